@@ -15,6 +15,8 @@ Usage:
                                    and, with the default path, cells.json
                                    and CELLS.md beside it
     generate_gfx.py --check        exit 1 if any committed output differs
+    generate_gfx.py --check --out PATH
+                                   exit 1 if the PNG at PATH differs
 """
 
 import argparse
@@ -121,11 +123,14 @@ def main(argv=None):
     parser.add_argument("--out", help="where to write the PNG (default: assets/gfx.png, "
                                       "which also rewrites assets/cells.json and assets/CELLS.md)")
     parser.add_argument("--check", action="store_true",
-                        help="exit 1 if assets/gfx.png, cells.json or CELLS.md differ from what would be generated")
+                        help="exit 1 if assets/gfx.png, cells.json or CELLS.md (or, with --out, "
+                             "that PNG alone) differ from what would be generated")
     args = parser.parse_args(argv)
 
     data = outputs()
     targets = {"png": DEFAULT_PNG, "json": DEFAULT_JSON, "md": DEFAULT_MD}
+    if args.out:
+        targets = {"png": args.out}
 
     if args.check:
         stale = []
@@ -145,8 +150,6 @@ def main(argv=None):
             return 1
         return 0
 
-    if args.out:
-        targets = {"png": args.out}
     for key, path in targets.items():
         try:
             with open(path, "wb") as f:

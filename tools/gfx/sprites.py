@@ -70,7 +70,7 @@ PALETTE = {
     "z": (176, 214, 100, 255),
     # translucent marker colours
     "x": (200, 240, 210, 80),
-    "X": (226, 255, 232, 230),
+    "X": (226, 255, 232, 255),
 }
 
 
@@ -786,36 +786,60 @@ sprite("goblin_shaman", 20, 1, 1, 1, CREATURES, "Goblin shaman in a purple hood 
 """))
 
 # --- interface icons ---------------------------------------------------------
-# Shown on grey GUI buttons at 16 to 26 points, so they carry a full dark
-# outline.  Several toolbar keys share a cell; each picture is chosen to read
-# for every use of its cell (see CELLS.md).
+# Shown on grey GUI buttons at 16 to 26 points, so each gets a dark outline
+# traced around its outside (outlined()); drawing them without it keeps the
+# shapes easy to edit.  Several toolbar keys share a cell; each picture is
+# chosen to read for every use of its cell (see CELLS.md).
 
 ICONS = "Interface icons"
 
-_ARROW_RIGHT = rows_of("""
-    ...kk...
-    ...kQk..
-    kkkkQQk.
-    kQQQQQQk
-    kqqqqqqk
-    kkkkqqk.
-    ...kqk..
-    ...kk...
-""")
+
+def outlined(rows, ink="k"):
+    """Adds an outline on every transparent pixel that touches the shape from
+    outside.  Holes enclosed by the shape stay open (a sickle's curve, a
+    cart's wheel spokes), which a plain neighbour test would fill in."""
+    h, w = len(rows), len(rows[0])
+    grid = [list(r) for r in rows]
+    outside = set()
+    stack = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
+    while stack:
+        x, y = stack.pop()
+        if (x, y) in outside or not (0 <= x < w and 0 <= y < h) or rows[y][x] != ".":
+            continue
+        outside.add((x, y))
+        stack += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    for (x, y) in outside:
+        for nx, ny in ((x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)):
+            if 0 <= nx < w and 0 <= ny < h and rows[ny][nx] != ".":
+                grid[y][x] = ink
+                break
+    return ["".join(r) for r in grid]
+
+
+_ARROW_RIGHT = outlined(rows_of("""
+    ........
+    ..Q.....
+    ..QQQ...
+    ..QQQQQ.
+    ..qqqqq.
+    ..qqq...
+    ..q.....
+    ........
+"""))
 
 sprite("icon_arrow_right", 0, 29, 1, 1, ICONS, "Right arrow: next appearance (embark)", CLIENT, _ARROW_RIGHT)
 sprite("icon_arrow_left", 1, 29, 1, 1, ICONS, "Left arrow: previous appearance (embark)", CLIENT, mirror(_ARROW_RIGHT))
 
-sprite("icon_die", 2, 29, 1, 1, ICONS, "Die showing five: randomize (embark)", CLIENT, rows_of("""
-    .kkkkkk.
-    kwwwwwWk
-    kwrwrwWk
-    kwwrwwWk
-    kwrwrwWk
-    kwwwwwWk
-    kWWWWW3k
-    .kkkkkk.
-"""))
+sprite("icon_die", 2, 29, 1, 1, ICONS, "Die showing four: randomize (embark)", CLIENT, outlined(rows_of("""
+    ........
+    .wwwwwW.
+    .wrwwrW.
+    .wwwwwW.
+    .wwwwwW.
+    .wrwwrW.
+    .WWWWW3.
+    ........
+""")))
 
 sprite("icon_crate", 0, 30, 1, 1, ICONS, "Wooden crate: zones, stockpile zone, save, stockpile counts", CLIENT, rows_of("""
     kkkkkkkk
@@ -828,71 +852,72 @@ sprite("icon_crate", 0, 30, 1, 1, ICONS, "Wooden crate: zones, stockpile zone, s
     kkkkkkkk
 """))
 
-sprite("icon_sprout", 1, 30, 1, 1, ICONS, "Sprout in soil: plant list, harvest zone", CLIENT, rows_of("""
+sprite("icon_sprout", 1, 30, 1, 1, ICONS, "Sprout in soil: plant list, harvest zone", CLIENT, outlined(rows_of("""
     ........
-    .kk..kk.
-    klGk.kGk
-    kGGgkgGk
-    .kkgGgk.
-    ..kkgkk.
-    .kFfffek
-    kkkkkkkk
-"""))
-
-sprite("icon_cart", 2, 30, 1, 1, ICONS, "Hand cart: haul zone, zone overlays", CLIENT, rows_of("""
+    .ll..G..
+    .lGG.Gg.
+    ..GGgg..
+    ....g...
+    ..FFffe.
+    .Ffffee.
     ........
-    .......k
-    kkkkkkkk
-    knBBBbkk
-    kBbbbbk.
-    kkkkkkk.
-    .k3k.k3k
-    ..k...k.
-"""))
+""")))
 
-sprite("icon_hammer", 1, 31, 1, 1, ICONS, "Hammer: build list, haul order", CLIENT, rows_of("""
-    .kkkkkk.
-    k544433k
-    k332221k
-    .kknBkk.
-    ..knBk..
-    ..knBk..
-    ..knbk..
-    ..kkkk..
-"""))
+sprite("icon_cart", 2, 30, 1, 1, ICONS, "Hand cart: haul zone, zone overlays", CLIENT, outlined(rows_of("""
+    ........
+    ......nB
+    nnnnnnB.
+    BBBBBbb.
+    .bbbbb..
+    ..323...
+    ..232...
+    ........
+""")))
 
-sprite("icon_axe", 2, 31, 1, 1, ICONS, "Axe: chop order, forestry zone, areas, debug tools", CLIENT, rows_of("""
-    ..kkk...
-    .k544k..
-    k5443Bk.
-    k433knBk
-    .kkkknBk
-    ....knBk
-    ....knbk
-    ....kkkk
-"""))
+sprite("icon_hammer", 1, 31, 1, 1, ICONS, "Hammer: build list, haul order", CLIENT, outlined(rows_of("""
+    ........
+    .55443..
+    .44332..
+    ...nb...
+    ...nb...
+    ...nb...
+    ...Bd...
+    ........
+""")))
 
-sprite("icon_sickle", 3, 31, 1, 1, ICONS, "Sickle: harvest order, population list", CLIENT, rows_of("""
-    ..kkkk..
-    .k5444k.
-    k4kkkk3k
-    k4k..k3k
-    .kk..k3k
-    ...kk2k.
-    ..knBk..
-    ..kkk...
-"""))
+sprite("icon_axe", 2, 31, 1, 1, ICONS, "Axe: chop order, forestry zone, areas, debug tools", CLIENT, outlined(rows_of("""
+    ........
+    ..5...n.
+    .544.n..
+    .543n...
+    ..3n....
+    ..n.....
+    .b......
+    ........
+""")))
 
-sprite("icon_pickaxe", 4, 31, 1, 1, ICONS, "Pickaxe: mine order, faction goals", CLIENT, rows_of("""
-    ..kkkk..
-    .k5443k.
-    k44kk32k
-    k3knBk1k
-    kkknBkkk
-    ..knBk..
-    ..knbk..
-    ..kkkk..
-"""))
+sprite("icon_sickle", 3, 31, 1, 1, ICONS, "Sickle: harvest order, population list", CLIENT, outlined(rows_of("""
+    ........
+    ...554..
+    ..4...3.
+    ..3...2.
+    ...3....
+    ..n.....
+    .b......
+    ........
+""")))
+
+sprite("icon_pickaxe", 4, 31, 1, 1, ICONS, "Pickaxe: mine order, faction goals", CLIENT, outlined(rows_of("""
+    ........
+    ..4554..
+    .4..n43.
+    ...n..3.
+    ..n...2.
+    .n......
+    b.......
+    ........
+""")))
+
 
 # --- colonists ------------------------------------------------------------------
 # 35 appearances, index i at cell (10 + i % 5, 1 + i // 5).  Each is one body
