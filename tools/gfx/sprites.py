@@ -70,6 +70,7 @@ PALETTE = {
     "z": (176, 214, 100, 255),
     # translucent marker colours
     "x": (200, 240, 210, 80),
+    "Z": (112, 242, 228, 110),
     "X": (226, 255, 232, 255),
 }
 
@@ -176,14 +177,14 @@ sprite("dirt_path", 1, 4, 1, 1, TERRAIN, "Dirt path tile (TileKind DirtPath), ti
 """))
 
 sprite("stone", 3, 4, 1, 1, TERRAIN, "Rocky ground tile (TileKind Stone), tiles seamlessly", CLIENT, rows_of("""
-    33343332
-    34433322
-    33322333
-    23333343
-    33334433
-    33333222
-    42233333
-    33323343
+    33332333
+    34333213
+    33332133
+    22333333
+    33323334
+    13332333
+    33333321
+    32213333
 """))
 
 sprite("flowers", 2, 2, 1, 1, TERRAIN, "Wild flowers, grass decoration", SERVER, rows_of("""
@@ -467,23 +468,23 @@ ROCKS = "Rocks"
 
 sprite("rock", 7, 2, 1, 1, ROCKS, "Rock to mine", splash(SERVER), rows_of("""
     ........
-    ........
-    ...kkkk.
-    .kk5443k
-    k5444332
-    k443322k
-    k322221k
+    ..kkkk..
+    .k5544k.
+    k554443k
+    k444332k
+    k433322k
+    k322211k
     .kkkkkk.
 """))
 
 sprite("rock_mossy", 7, 3, 1, 1, ROCKS, "Moss-covered rock", SERVER, rows_of("""
     ........
-    ........
-    ...lGGk.
-    .klGG43k
-    k54g4332
-    k443322k
-    k322221k
+    ..kGGk..
+    .klGGgk.
+    k5lg443k
+    k444332k
+    k43g322k
+    k322211k
     .kkkkkk.
 """))
 
@@ -647,14 +648,14 @@ sprite("bed", 21, 8, 1, 2, BUILD, "Wooden bed with pillow and blanket, 1 x 2", S
 """))
 
 sprite("construction_frame", 22, 8, 1, 1, BUILD, "Scaffold frame of a building under construction", SERVER, rows_of("""
-    nBnBnBnB
-    B.d..d.b
-    nd.dd.db
-    B..dd..b
-    nd.dd.db
+    nnnnnnnn
     Bd....db
-    nBnBnBnb
-    b..bb..b
+    B.d..d.b
+    B..dd..b
+    nnnnnnnn
+    B..dd..b
+    B.d..d.b
+    Bd....db
 """))
 
 sprite("stockpile_marker", 23, 8, 1, 1, BUILD, "Stockpile corner marker (flag on a post)", SERVER, rows_of("""
@@ -708,13 +709,13 @@ sprite("stove", 22, 3, 1, 1, WORK, "Stone kitchen stove with fire and pot", spla
 MAGIC = "Portals"
 
 sprite("teleporter", 24, 1, 1, 1, MAGIC, "Teleporter pad with a glowing rune", splash(SERVER), rows_of("""
-    .c....c.
-    ...cC...
-    ..c.C.c.
-    ...cCc..
-    .3aCCa3.
-    45aCCa32
-    34333321
+    .c.ZZ.c.
+    ..ZZZZ..
+    ..ZCCZ.c
+    c.ZCCZ..
+    .aCCCCa.
+    35aaaa42
+    24444321
     .222211.
 """))
 
@@ -1005,7 +1006,7 @@ APPEARANCES = [
     ("brown", "black", "hat", "tan", "white", "brown", False),
     ("fair", "grey", "bald", None, "orange", "navy", True),
     ("tan", "chestnut", "fringe", None, "pink", "grey", False),
-    ("deep", "white", "short", None, "navy", "tan", True),
+    ("deep", "white", "short", None, "navy", "tan", False),
     ("pale", "auburn", "long", None, "yellow", "olive", False),
     ("brown", "brown", "cap", "red", "grey", "navy", False),
     ("fair", "blonde", "spiky", None, "red", "brown", False),
