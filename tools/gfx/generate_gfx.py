@@ -88,6 +88,16 @@ def cells_markdown(table):
     out.append("- **client, splash**: one of the 19 title-screen splash candidates, shown 1 x 1 at 48 x 48 points.")
     out.append("- **server**: a world sprite; the sandbox server looks its cell up by name in `cells.json`. "
                "Names are stable; add new sprites under new names.\n")
+    out.append("Notes for sprite users:\n")
+    out.append("- A building under construction is drawn as the single top-left cell of its sprite "
+               "stretched over its footprint. For multi-cell buildings that cell is only a corner of the "
+               "picture, so a server may prefer to show `construction_frame` until the building is done.")
+    out.append("- Growth stages (`tree_stage_*`, `wheat_stage_*`, `cabbage_stage_*`) are 1 x 1 each so that "
+               "a plant's render size stays the same while only its cell changes.")
+    out.append("- Unused cells are fully transparent; `missing` at (0, 0) makes an unset sprite position "
+               "visible instead of invisible.")
+    out.append("- To look at the art, `/usr/bin/python3 tools/gfx/preview.py --dir /tmp` writes the sheet "
+               "at 4x with a grid, a mock map scene and the splash row.\n")
     groups = {}
     order = []
     for name, entry in table.items():

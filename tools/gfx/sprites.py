@@ -224,7 +224,7 @@ sprite("missing", 0, 0, 1, 1, TERRAIN, "Magenta question mark: what an unset spr
 
 BUILD = "Buildings"
 
-sprite("wall", 2, 1, 1, 1, BUILD, "Stone brick wall tile; the interior editor's wall", CLIENT, rows_of("""
+sprite("wall", 2, 1, 1, 1, BUILD, "Stone brick wall tile; the interior editor's wall and the server's stone wall", CLIENT + ", server", rows_of("""
     44454445
     34443444
     23332333
@@ -246,7 +246,7 @@ sprite("wood_wall", 3, 1, 1, 1, BUILD, "Wooden palisade wall segment", SERVER, r
     bbddbbdd
 """))
 
-sprite("door", 26, 4, 1, 1, BUILD, "Wooden door in a stone frame; the interior editor's door", CLIENT, rows_of("""
+sprite("door", 26, 4, 1, 1, BUILD, "Wooden door in a stone frame; the interior editor's door", CLIENT + ", server", rows_of("""
     3kkkkkk2
     4knBBbk2
     4kBBBbk2
