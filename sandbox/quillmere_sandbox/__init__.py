@@ -1,0 +1,1 @@
+"""Quillmere sandbox world: a local authoritative game server."""
