@@ -651,14 +651,32 @@ class Sim:
         self.store_carry(e)
 
     def store_carry(self, e):
+        """Put what the colonist carries onto stockpile tiles within reach; what
+        does not fit stays carried for another trip."""
+        w = self.world
         carry = self.carrying(e)
         if not carry:
             return
-        p = e.pos
-        area = self.world.area_of(e)
-        self.drop_items(area, p["x"], p["y"], carry["item"], carry["count"], e.owner,
-                        designate_haul=False, expires=carry.get("expires"))
-        self.set_carry(e, None, 0)
+        area = w.area_of(e)
+        item, left = carry["item"], carry["count"]
+        here = (e.pos["x"], e.pos["y"])
+        cap = defs.ITEMS[item]["max"]
+        while left > 0:
+            spot = self.stockpile_spot(area, e.owner, item, here)
+            if spot is None or max(abs(spot[0] - here[0]), abs(spot[1] - here[1])) > 1:
+                break
+            s = self.stack_at(area, *spot)
+            if s is not None:
+                n = min(left, cap - s.c["item_stack"]["count"])
+                s.c["item_stack"]["count"] += n
+                w.touch(s)
+            else:
+                n = min(left, cap)
+                s = make_stack(w, area.id, spot[0], spot[1], item, n, e.owner)
+                if carry.get("expires") is not None and "perishable" in s.c:
+                    s.c["perishable"]["expires_at_tick"] = carry["expires"]
+            left -= n
+        self.set_carry(e, item if left > 0 else None, left, carry.get("expires"))
 
     def job_dropoff(self, e, job):
         self.release(e)
