@@ -618,7 +618,7 @@ class Orders:
         area = self.own_area(conn, m["area_id"])
         area.display_name = _text(m["display_name"], "The map name", MAX_ISLAND_BYTES)
         self.server.broadcast_meta(area)
-        return []
+        return [OK]
 
     def SaveGame(self, conn, m):
         self.server.save()

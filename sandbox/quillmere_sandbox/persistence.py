@@ -17,7 +17,7 @@ VERSION = 1
 FILE_NAME = "world.json"
 
 # Work in progress is not saved: colonists pick their jobs again after a load.
-TRANSIENT_STATE = ("job", "walk", "unreach", "think_at", "shown")
+TRANSIENT_STATE = ("job", "walk", "unreach", "think_at", "xp")
 TRANSIENT_COMPONENTS = ("move_path", "sleeping")
 
 

@@ -84,11 +84,18 @@ class Sim:
         skills = e.c.get("skills")
         if skills is None:
             return
-        xp = skills["xp"]
-        before = xp.get(kind, 0)
-        xp[kind] = min(before + amount, 2 ** 32 - 1)
-        if before // 100 != xp[kind] // 100:
-            self.world.touch(e)
+        # Experience is credited when the piece of work ends (see release).
+        acc = e.s.setdefault("xp", {})
+        acc[kind] = acc.get(kind, 0) + amount
+
+    def credit_xp(self, e):
+        acc = e.s.pop("xp", None)
+        skills = e.c.get("skills")
+        if not acc or skills is None:
+            return
+        for kind, n in acc.items():
+            skills["xp"][kind] = min(skills["xp"].get(kind, 0) + n, 2 ** 32 - 1)
+        self.world.touch(e)
 
     def dist(self, e, other):
         a, b = e.pos, other.pos
@@ -262,6 +269,7 @@ class Sim:
     # Jobs
 
     def release(self, e):
+        self.credit_xp(e)
         job = e.s.pop("job", None)
         if job:
             for key in ("target", "source"):
@@ -822,9 +830,8 @@ class Sim:
             w.set(e, "sleeping", True)
         self.activity(e, "Sleeping" + (" in bed" if bed else ""))
         rate = bed.c["sleepable"]["recovery_rate"] if bed else 0.15
-        t = e.c["tiredness"]
-        t["current"] = max(0.0, t["current"] - rate)
-        if t["current"] <= 5:
+        self.drift(e, "tiredness", -rate)
+        if e.c["tiredness"]["current"] <= 5:
             self.release(e)
 
     def job_relax(self, e, job):
@@ -841,30 +848,40 @@ class Sim:
     # ------------------------------------------------------------------
     # Needs and fights
 
+    def drift(self, e, comp, amount, lo=0.0, hi=None):
+        """Change a need by a small amount. Small changes gather in the server's
+        own state and reach the component (and so the players) once they add up
+        to a whole point, so a snapshot always equals what the deltas said."""
+        c = e.c[comp]
+        hi = c.get("max", 100.0) if hi is None else hi
+        acc = e.s.setdefault("drift", {}).get(comp, 0.0) + amount
+        new = min(hi, max(lo, c["current"] + acc))
+        if int(new) != int(c["current"]) or abs(acc) >= 1.0:
+            c["current"] = new
+            e.s["drift"][comp] = 0.0
+            if comp == "tiredness":
+                e.c["pawn"]["energy"] = c["max"] - new
+            self.world.touch(e)
+        else:
+            e.s["drift"][comp] = acc
+
     def needs(self, e):
-        w = self.world
         hunger, tired, mood = e.c["hunger"], e.c["tiredness"], e.c["mood"]
         vit = e.c.get("vitality")
-        hunger["current"] = min(hunger["max"], hunger["current"] + 0.025)
+        self.drift(e, "hunger", 0.025)
         if "sleeping" not in e.c:
-            tired["current"] = min(tired["max"], tired["current"] + 0.02)
+            self.drift(e, "tiredness", 0.02)
         bonus = e.s.get("bonus", 0.0) * 0.999
         e.s["bonus"] = bonus
         target = 70.0 - max(0.0, hunger["current"] - 50) * 0.8 - max(0.0, tired["current"] - 60) * 0.8 + bonus
         if vit:
             target -= (vit["max"] - vit["current"]) * 0.2
-            vit["current"] = min(vit["max"], vit["current"] + (0.1 if e.s.get("downed") else 0.01))
+            self.drift(e, "vitality", 0.1 if e.s.get("downed") else 0.01)
             if e.s.get("downed") and vit["current"] >= 30:
                 e.s.pop("downed")
                 self.activity(e, "Idle")
         target = max(0.0, min(100.0, target))
-        mood["current"] += (target - mood["current"]) * 0.002
-        e.c["pawn"]["energy"] = tired["max"] - tired["current"]
-        shown = (int(hunger["current"]), int(tired["current"]), int(mood["current"]),
-                 int(vit["current"]) if vit else 0)
-        if shown != e.s.get("shown"):
-            e.s["shown"] = shown
-            w.touch(e)
+        self.drift(e, "mood", (target - mood["current"]) * 0.002, hi=100.0)
 
     def hostiles_near(self, e, radius):
         area = self.world.area_of(e)
@@ -963,6 +980,7 @@ class Sim:
         d = defs.PLANTS[plant]
         g = t.c["growable"]
         g["current"] = float(min(current, defs.GROWTH_MAX))
+        t.s.pop("grown", None)
         stage = plant_stage(plant, g["current"])
         if stage != g["stage"]:
             g["stage"] = stage
@@ -980,13 +998,13 @@ class Sim:
             g = t.c["growable"]
             if g["current"] >= g["max"]:
                 continue
-            before = int(g["current"] / 5)
+            # Growth reaches players in steps of 5 points; the rest is kept here.
             rate = defs.GROWTH_MAX * GROW_EVERY / defs.PLANTS[t.s["plant"]]["grow_ticks"]
-            new = min(g["max"], g["current"] + rate)
-            if int(new / 5) != before or plant_stage(t.s["plant"], new) != g["stage"]:
+            new = min(g["max"], t.s.get("grown", g["current"]) + rate)
+            if int(new / 5) != int(g["current"] / 5) or plant_stage(t.s["plant"], new) != g["stage"]:
                 self.set_growth(t, new)
             else:
-                g["current"] = new
+                t.s["grown"] = new
 
     def spoil(self):
         w = self.world

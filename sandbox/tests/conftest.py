@@ -165,12 +165,3 @@ def world_server(tmp_path):
         asyncio.run(main())
 
     return run
-
-
-def raw_payload(parsed):
-    """The payload of a parsed top-level message map {tag: payload}."""
-    assert isinstance(parsed, codec.Pairs) and len(parsed) == 1
-    return parsed[0][1]
-
-
-__all__ = ["Client", "client_bytes", "raw_payload", "msgpack", "SMALL_ISLAND"]
