@@ -8,8 +8,8 @@ changes reach subscribers through the next tick's deltas.
 """
 
 from . import defs
-from .pathfinding import approach, ring
-from .worldgen import COMMONS_ID, found_colony, free_tile_near, generate_island, rng_for, slug
+from .sim import HOLD_AFTER_MOVE
+from .worldgen import found_colony, free_tile_near, make_colonist, rng_for, slug
 from .world import Player, WATER
 
 MAX_NAME_BYTES = 64
@@ -195,7 +195,7 @@ class Orders:
         dest = self.area(m["area_id"])
         x, y = m["x"], m["y"]
         self.in_bounds(dest, x, y)
-        goals = {(x, y)} if dest.passable(x, y) else {t for t in _ring_tiles(dest, x, y)}
+        goals = {(x, y)} if dest.passable(x, y) else set(_ring_tiles(dest, x, y))
         if not goals:
             raise Refused(f"({x}, {y}) cannot be reached: nothing walkable there")
         segs = sim.route_to(e, dest.id, goals)
@@ -204,7 +204,7 @@ class Orders:
         sim.release(e)
         sim.begin(e, {"kind": "move"})
         sim.start_walk(e, segs)
-        e.s["hold_until"] = w.tick + sum(len(s) for _, s in segs) * 4 + sim_hold()
+        e.s["hold_until"] = w.tick + sum(len(s) for _, s in segs) * 4 + HOLD_AFTER_MOVE
         sim.activity(e, "Walking")
         return [OK]
 
@@ -602,7 +602,6 @@ class Orders:
             for goal in defs.GOAL_DEFS:
                 p.goals.append((goal, area.id))
         else:
-            from .worldgen import make_colonist
             area = w.areas[p.home_area]
             hx, hy = area.meta["home"]
             for first, last, cell in names:
@@ -617,6 +616,12 @@ class Orders:
     def RenameOwnedMap(self, conn, m):
         area = self.own_area(conn, m["area_id"])
         area.display_name = _text(m["display_name"], "The map name", MAX_ISLAND_BYTES)
+        # Gates that lead here are labelled with the map's name.
+        for gate in self.world.having("teleporter"):
+            t = gate.c["teleporter"]
+            if t["to_area"] == area.id:
+                prefix = "Portal to " if "portal_link" in gate.c else "To "
+                self.world.set(gate, "teleporter", dict(t, label=prefix + area.display_name))
         self.server.broadcast_meta(area)
         return [OK]
 
@@ -628,11 +633,6 @@ class Orders:
 def _ring_tiles(area, x, y):
     return [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)
             if (dx or dy) and area.passable(x + dx, y + dy)]
-
-
-def sim_hold():
-    from .sim import HOLD_AFTER_MOVE
-    return HOLD_AFTER_MOVE
 
 
 # Orders that need no colony: looking around, asking and saving.

@@ -8,8 +8,6 @@ chop the same tree. Work that cannot go on (no materials, no stockpile to take
 inputs from) is suspended with a reason, and stays so until its owner resumes it.
 """
 
-import math
-
 from . import defs
 from .pathfinding import approach, find_path, gate_open, plan_route
 from .worldgen import (free_tile_near, make_goblin, make_plant, make_stack, plant_stage, portal_components,
@@ -100,10 +98,6 @@ class Sim:
     def dist(self, e, other):
         a, b = e.pos, other.pos
         return max(abs(a["x"] - b["x"]), abs(a["y"] - b["y"]))
-
-    def owner_of_area(self, e):
-        area = self.world.area_of(e)
-        return area.owner_id if area else None
 
     def usable_by(self, thing, owner):
         """Whether a colonist of `owner` may take or use a loose thing."""
@@ -1182,7 +1176,6 @@ class Sim:
                                    "Harvest", 4)
 
     def goal_workbenchinfrastructure(self, player, area):
-        w = self.world
         for s in area.entities.values():
             if s.s.get("building") == "workbench" and s.owner == player.id:
                 return
@@ -1236,5 +1229,3 @@ class Sim:
     def spawn_goblin(self, area, x, y):
         return make_goblin(self.world, area.id, x, y, self.rng)
 
-    def distance(self, a, b):
-        return math.hypot(a[0] - b[0], a[1] - b[1])

@@ -6,7 +6,6 @@ import asyncio
 import os
 import sys
 
-import msgpack
 import pytest
 import websockets
 

@@ -305,6 +305,9 @@ def test_save_and_load_keep_players_maps_and_names(world_server, tmp_path):
         state = await c.ok("GoToArea", area_id=first.area)
         assert state["map_display_name"] == "Havre Lointain"
         assert len(c.mine(first.area)) == 3
+        commons = await c.ok("GoToArea", area_id=COMMONS_ID)
+        assert [e["teleporter"]["label"] for e in commons["entities"] if e.get("teleporter")] == [
+            "To Havre Lointain"]
 
     world_server(first, data_dir=data_dir)
     world_server(second, data_dir=data_dir, seed=12345)
