@@ -385,6 +385,10 @@ class Record(Type):
             self.by_key[f.name] = i
             for alias in f.aliases:
                 self.by_key[alias] = i
+        self.index = {f.name: i for i, f in enumerate(self.fields)}
+        self.required = [f.name for f in self.fields if f.status == REQ and not isinstance(f.type, Opt)]
+        self.filled_defaults = [(i, f) for i, f in enumerate(self.fields)
+                                if f.status == DEF and f.default is not None]
         # Positional arrays may end before trailing defaulted fields only.
         self.min_len = 0
         for i, f in enumerate(self.fields):
@@ -403,18 +407,26 @@ class Record(Type):
             raise EncodeError(f"{self.name}: expected a dict, got {_describe(value)}")
         try:
             if style.positional:
-                out = []
-                last = 0
-                for f in self.fields:
-                    v = value.get(f.name)
-                    if v is None and f.status == REQ and not isinstance(f.type, Opt):
-                        raise EncodeError(f"required field {f.name} is missing")
-                    if v is None:
-                        v = f.default if f.status == DEF else None
-                    out.append(f.type.encode(v, style) if v is not None else None)
-                    if not self._holds_default(f, v):
-                        last = len(out)
-                return out[:max(last, self.min_len)]
+                # Only the fields present are visited: an entity holds a few of its 46.
+                for name in self.required:
+                    if value.get(name) is None:
+                        raise EncodeError(f"required field {name} is missing")
+                fields = self.fields
+                out = [None] * len(fields)
+                for i, f in self.filled_defaults:
+                    if value.get(f.name) is None:
+                        out[i] = f.type.encode(f.default, style)
+                last = self.min_len
+                index = self.index
+                for k, v in value.items():
+                    i = index.get(k)
+                    if i is None or v is None:
+                        continue
+                    f = fields[i]
+                    out[i] = f.type.encode(v, style)
+                    if i >= last and not (f.status == DEF and v == f.default):
+                        last = i + 1
+                return out[:last]
             out = {}
             for i, f in enumerate(self.fields):
                 v = value.get(f.name)

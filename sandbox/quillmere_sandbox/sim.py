@@ -29,6 +29,7 @@ class Sim:
     def __init__(self, world):
         self.world = world
         self.rng = rng_for(world.seed, "sim")
+        self.growing = None
 
     # ------------------------------------------------------------------
     # The tick
@@ -36,9 +37,7 @@ class Sim:
     def step(self, timings=None):
         w = self.world
         w.tick += 1
-        systems = [("pawns", self.pawns)]
-        if w.tick % GROW_EVERY == 0:
-            systems.append(("growth", self.grow))
+        systems = [("pawns", self.pawns), ("growth", self.grow)]
         if w.tick % SPOIL_EVERY == 0:
             systems.append(("spoilage", self.spoil))
         if w.tick % ZONES_EVERY == 0:
@@ -984,8 +983,13 @@ class Sim:
         w.touch(t)
 
     def grow(self):
+        """Each plant grows every GROW_EVERY ticks; a twentieth of them each tick
+        keeps the cost of a tick even."""
         w = self.world
-        for pid in list(w.index["growable"]):
+        phase = w.tick % GROW_EVERY
+        if phase == 0 or self.growing is None:
+            self.growing = sorted(w.index["growable"])
+        for pid in self.growing[phase::GROW_EVERY]:
             t = w.entity(pid)
             if t is None or "plant" not in t.s:
                 continue

@@ -260,9 +260,12 @@ def test_a_full_size_island_ticks_well_within_budget():
     for _ in range(100):
         sim.step()
     world.take_deltas()
-    start = time.perf_counter()
+    times = []
     for _ in range(300):
+        start = time.perf_counter()
         sim.step()
         world.take_deltas()
-    per_tick_ms = (time.perf_counter() - start) / 300 * 1000
-    assert per_tick_ms < 25, f"{per_tick_ms:.1f} ms per tick"
+        times.append((time.perf_counter() - start) * 1000)
+    mean = sum(times) / len(times)
+    # 10 ticks a second leave 100 ms each; the rest of the time goes to players.
+    assert mean < 25 and max(times) < 100, f"mean {mean:.1f} ms, max {max(times):.1f} ms per tick"
