@@ -42,16 +42,18 @@ class Style:
     tag: variant tags by 'name' (str), 'bin' name, 'index', or 'any' (per tag).
     unit_map: write a variant without data as {tag: nil} instead of the tag alone.
     omit: in named form, leave out optional and defaulted fields holding nothing.
+    text: text values as 'str', as 'bin' holding UTF-8, or 'any' (per value).
     """
 
-    __slots__ = ("positional", "key", "tag", "unit_map", "omit", "rng")
+    __slots__ = ("positional", "key", "tag", "unit_map", "omit", "text", "rng")
 
-    def __init__(self, positional=True, key="str", tag="name", unit_map=False, omit=True, rng=None):
+    def __init__(self, positional=True, key="str", tag="name", unit_map=False, omit=True, text="str", rng=None):
         self.positional = positional
         self.key = key
         self.tag = tag
         self.unit_map = unit_map
         self.omit = omit
+        self.text = text
         self.rng = rng or random.Random(0)
 
     def key_kind(self):
@@ -80,7 +82,7 @@ def style_for(forms, rng):
     if forms == "named":
         return Style(positional=False, key=rng.choice(("str", "bin", "index", "any")),
                      tag=rng.choice(("name", "bin", "index", "any")), unit_map=None,
-                     omit=rng.random() < 0.7, rng=rng)
+                     omit=rng.random() < 0.7, text=rng.choice(("str", "str", "bin", "any")), rng=rng)
     if forms == "mixed":
         if rng.random() < 0.5:
             return Style(positional=True, tag=rng.choice(("name", "bin", "index", "any")),
@@ -151,7 +153,9 @@ class Text(Type):
     def encode(self, value, style):
         if not isinstance(value, str):
             raise EncodeError(f"expected text, got {_describe(value)}")
-        return value
+        if style.text == "str" or (style.text == "any" and style.rng.random() < 0.5):
+            return value
+        return value.encode()
 
     def decode(self, obj, where):
         if isinstance(obj, str):

@@ -587,6 +587,8 @@ class Orders:
         if count > 10:
             raise Refused("A faction spawns with at most 10 colonists")
         fid = m["faction_id"].strip()
+        if len(fid.encode()) > MAX_NAME_BYTES:
+            raise Refused(f"A faction id is at most {MAX_NAME_BYTES} bytes")
         rng = rng_for(w.seed, "faction", w.count("faction"))
         if not fid:
             fid = "faction_" + slug(rng.choice(defs.FACTION_NAMES)) + f"_{w.counters['faction']}"

@@ -141,15 +141,17 @@ def test_every_form_reads_back_the_same(forms):
         assert {"str", "bytes", "int"} <= seen_kinds
 
 
-def test_named_form_keys_come_in_every_kind():
+def test_named_form_keys_and_texts_come_in_every_kind():
     rng = random.Random(5)
-    keys = set()
-    for _ in range(30):
+    keys, texts = set(), set()
+    for _ in range(40):
         wire = codec.to_wire(codec.ServerMessage, ("Welcome", {"player_id": "ada"}), codec.style_for("named", rng))
         [payload] = wire.values()
         assert isinstance(payload, dict)
         keys.update(payload)
+        texts.update(payload.values())
     assert keys == {"player_id", b"player_id", 0}
+    assert texts == {"ada", b"ada"}
 
 
 def test_writing_a_value_that_does_not_fit_is_a_bug_caught_early():

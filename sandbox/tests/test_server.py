@@ -387,3 +387,49 @@ def test_goals_debug_meta_and_spawns(world_server):
         await c.until(lambda cl: any(e.get("hostile") for e in cl.entities(area).values()))
 
     world_server(body)
+
+
+def arbitrary(t, rng, words):
+    """A well-formed but arbitrary value of a declared type."""
+    if isinstance(t, codec.Opt):
+        return None if rng.random() < 0.3 else arbitrary(t.inner, rng, words)
+    if isinstance(t, codec.Text):
+        return rng.choice(words)
+    if isinstance(t, codec.Bool):
+        return rng.random() < 0.5
+    if isinstance(t, codec.Int):
+        return rng.choice([t.lo, t.hi, 0, 1, 2, 5, 30, 33, 50, 63, 64, t.hi // 2])
+    if isinstance(t, codec.F64):
+        return rng.choice([0.0, 0.5, 1.0, -3.0, 1e300, float("inf"), float("nan")])
+    if isinstance(t, codec.List):
+        return [arbitrary(t.inner, rng, words) for _ in range(rng.randint(0, 3))]
+    if isinstance(t, codec.Map):
+        return {arbitrary(t.key, rng, words): arbitrary(t.value, rng, words) for _ in range(rng.randint(0, 3))}
+    if isinstance(t, codec.Enum):
+        return rng.choice(t.variants)
+    if isinstance(t, codec.Record):
+        return {f.name: arbitrary(f.type, rng, words) for f in t.fields}
+    raise AssertionError(t)
+
+
+def test_arbitrary_orders_never_break_the_server(world_server, caplog):
+    async def body(server):
+        import random
+        rng = random.Random(9)
+        c = await Client.open(server.port, "ada")
+        area = await c.new_colony()
+        words = (["", "x", area, COMMONS_ID, "Chop", "Haul", "Stockpile", "LogReserve", "planks", "wall", "hut",
+                  "tree", "Log"] + rng.sample(sorted(c.entities(area)), 40))
+        variants = [v for v in codec.ClientMessage.variants if v.name not in ("Connect", "SaveGame")]
+        for _ in range(600):
+            v = rng.choice(variants)
+            fields = arbitrary(v.payload, rng, words) if v.payload else {}
+            n, m = await c.answer(v.name, **fields)
+            assert not (n == "Error" and "failed" in m["message"]), (v.name, fields, m)
+        await c.send("Ping")
+        await c.expect("Pong")
+        tick = server.world.tick
+        await c.expect("WorldClock", lambda m: m["tick"] > tick, timeout=5)
+
+    world_server(body)
+    assert not [r for r in caplog.records if r.levelname in ("ERROR", "CRITICAL")]
