@@ -12,6 +12,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -92,6 +93,10 @@ template <class... A> struct is_variant<std::variant<A...>> : std::true_type {};
 
 template <Record T>
 inline constexpr size_t field_count = std::tuple_size_v<decltype(T::fields())>;
+
+// The declaration as a constant, so that no reader ever builds it at run time.
+template <Record T>
+inline constexpr auto fields_of = T::fields();
 
 template <Record T>
 constexpr auto field_names() {
@@ -177,11 +182,21 @@ bool read_bin_as_array(Reader& r, F&& read_array) {
   return read_array(sub) && sub.at_end();
 }
 
-// Finds the index of a name in a list of names; -1 when absent.
+// Finds the index of a name in a list of names; -1 when absent. Length and first byte rule out almost
+// every candidate before a full comparison.
 template <size_t N>
 int index_of(const std::array<std::string_view, N>& names, std::string_view name) {
-  for (size_t i = 0; i < N; ++i)
-    if (names[i] == name) return static_cast<int>(i);
+  if (name.empty()) {
+    for (size_t i = 0; i < N; ++i)
+      if (names[i].empty()) return static_cast<int>(i);
+    return -1;
+  }
+  for (size_t i = 0; i < N; ++i) {
+    const std::string_view candidate = names[i];
+    if (candidate.size() == name.size() && candidate[0] == name[0] &&
+        std::memcmp(candidate.data(), name.data(), name.size()) == 0)
+      return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -205,8 +220,8 @@ bool read_tag(Reader& r, const std::array<std::string_view, N>& names, size_t& i
 
 template <Record T, size_t I>
 bool read_field_at(Reader& r, T& out) {
-  constexpr auto f = std::get<I>(T::fields());
-  return read_value(r, out.*(f.member));
+  constexpr auto member = std::get<I>(fields_of<T>).member;
+  return read_value(r, out.*member);
 }
 
 template <Record T>
@@ -219,10 +234,10 @@ bool read_positional(Reader& r, T& out) {
   uint32_t n = 0;
   if (!r.read_array_header(n)) return false;
   constexpr size_t count = field_count<T>;
-  if (n < min_positional_length<T>() || n > count) return false;
+  constexpr size_t min = min_positional_length<T>();
+  if (n < min || n > count) return false;
   const bool ok = [&]<size_t... I>(std::index_sequence<I...>) {
-    [[maybe_unused]] constexpr auto fs = T::fields();
-    return (... && (I >= n || read_value(r, out.*(std::get<I>(fs).member))));
+    return (... && (I >= n || read_field_at<T, I>(r, out)));
   }(std::make_index_sequence<count>{});
   if (!ok) return false;
   r.leave();
@@ -287,7 +302,8 @@ bool read_record(Reader& r, T& out) {
 template <class V, size_t I>
 bool read_alternative_payload(Reader& r, V& out) {
   using A = std::variant_alternative_t<I, V>;
-  auto& alt = out.template emplace<I>();
+  // Every reader fills a freshly constructed value, so an alternative already in place is a default one.
+  auto& alt = out.index() == I ? std::get<I>(out) : out.template emplace<I>();
   if constexpr (Newtype<A>) {
     return read_value(r, alt.*(A::wire_value));
   } else if constexpr (UnitAlternative<A>) {
@@ -440,7 +456,7 @@ void write_value(Writer& w, const T& v);
 template <Record T>
 void write_record(Writer& w, const T& v) {
   w.array_header(static_cast<uint32_t>(field_count<T>));
-  std::apply([&](auto... f) { (write_value(w, v.*(f.member)), ...); }, T::fields());
+  std::apply([&](const auto&... f) { (write_value(w, v.*(f.member)), ...); }, fields_of<T>);
 }
 
 template <class V>

@@ -59,7 +59,9 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
-Kind kind_of(uint8_t m) {
+namespace {
+
+constexpr Kind classify(uint8_t m) {
   if (m <= 0x7f) return Kind::UInt;
   if (m <= 0x8f) return Kind::Map;
   if (m <= 0x9f) return Kind::Array;
@@ -100,6 +102,14 @@ Kind kind_of(uint8_t m) {
     default: return Kind::Invalid;  // 0xc1 is never used
   }
 }
+
+}  // namespace
+
+const std::array<Kind, 256> kKindOf = [] {
+  std::array<Kind, 256> table{};
+  for (int m = 0; m < 256; ++m) table[static_cast<size_t>(m)] = classify(static_cast<uint8_t>(m));
+  return table;
+}();
 
 bool Reader::read_integer(bool& negative, uint64_t& u, int64_t& s) {
   if (pos_ == end_) return false;

@@ -1,6 +1,7 @@
 // MessagePack at byte level: a bounds-checked reading cursor and an appending writer.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -21,7 +22,8 @@ bool is_valid_utf8(std::string_view text);
 // The kind of the next value, told by its first byte.
 enum class Kind : uint8_t { Nil, Bool, UInt, NegInt, Float, Str, Bin, Array, Map, Ext, Invalid };
 
-Kind kind_of(uint8_t marker);
+extern const std::array<Kind, 256> kKindOf;
+inline Kind kind_of(uint8_t marker) { return kKindOf[marker]; }
 
 // Reads values from a payload. Every method either consumes one complete item and returns true, or
 // returns false, after which the reader's position is unspecified and the whole decode is abandoned.
