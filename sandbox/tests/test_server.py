@@ -324,6 +324,20 @@ def test_portals_link_two_players_islands(world_server):
 
         listed = (await a.ok("ListAvailablePortals"))["portals"]
         assert [(p["portal_id"], p["status"], p["owner_player_id"]) for p in listed] == [(pb["id"], "Free", "bo")]
+        def offers(cl, area, portal):
+            return cl.entities(area)[portal["id"]]["pending_portal_offers"]
+
+        # An offer can be withdrawn or turned down; both sides then forget it.
+        for undo in ("cancel", "reject"):
+            await a.ok("OfferPortalLink", from_portal_id=pa["id"], to_portal_id=pb["id"])
+            await b.until(lambda cl: offers(cl, area_b, pb)["incoming"])
+            if undo == "cancel":
+                await a.ok("CancelPortalOffer", from_portal_id=pa["id"])
+            else:
+                await b.ok("RejectPortalLink", my_portal_id=pb["id"], from_portal_id=pa["id"])
+            await b.until(lambda cl: not offers(cl, area_b, pb)["incoming"])
+            await a.until(lambda cl: offers(cl, area_a, pa)["outgoing"] is None)
+
         await a.ok("OfferPortalLink", from_portal_id=pa["id"], to_portal_id=pb["id"])
         assert (await a.ok("ListAvailablePortals"))["portals"][0]["status"] == "PendingIncomingFromMe"
         assert (await b.ok("ListAvailablePortals"))["portals"][0]["status"] == "PendingOutgoingToMe"
