@@ -1,0 +1,68 @@
+// The connection to the game server: a worker thread of its own, met only through two bounded queues.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "shared/messages.hpp"
+
+namespace qm {
+
+class NetworkTestPeer;
+
+// One connection. The frame loop holds it, queues orders with send() and drains what arrived with
+// try_receive(). Dropping it closes both queues; the worker then winds down by itself and is never
+// joined. There is no reconnect: every connection gets a new Network, thread and socket.
+class Network {
+ public:
+  static constexpr size_t kQueueCapacity = 256;
+
+  // Starts the worker for `url`, which first sends Connect with `player_name`, and returns at once.
+  // A failure to connect arrives later as a msg::Error in the incoming queue.
+  static Network connect(std::string url, std::string player_name);
+
+  // A Network whose far ends are held by a test instead of a worker: the test sees every message
+  // sent, in order, and delivers server messages, without a socket.
+  static std::pair<Network, NetworkTestPeer> in_memory();
+
+  Network(Network&&) noexcept;
+  Network& operator=(Network&&) noexcept;
+  Network(const Network&) = delete;
+  Network& operator=(const Network&) = delete;
+  ~Network();
+
+  // Queues one message for the writer. Waits while kQueueCapacity messages are queued; once the
+  // worker has ended the message is discarded without a word. Main thread only.
+  void send(ClientMessage message) const;
+
+  // The next received message, without waiting; none when nothing is queued or the worker is gone.
+  std::optional<ServerMessage> try_receive() const;
+
+  struct Queues;
+
+ private:
+  explicit Network(std::shared_ptr<Queues> queues);
+  std::shared_ptr<Queues> queues_;
+};
+
+// The worker's side of an in-memory Network, for tests.
+class NetworkTestPeer {
+ public:
+  // Messages sent so far and not yet taken, oldest first.
+  std::vector<ClientMessage> take_sent();
+  // Queues a server message for try_receive; false when the incoming queue is full or closed.
+  bool deliver(ServerMessage message);
+  // Ends the worker's side, as when the connection is gone: later sends are discarded.
+  void close();
+
+ private:
+  friend class Network;
+  explicit NetworkTestPeer(std::shared_ptr<Network::Queues> queues);
+  std::shared_ptr<Network::Queues> queues_;
+};
+
+}  // namespace qm
