@@ -8,6 +8,7 @@ changes reach subscribers through the next tick's deltas.
 """
 
 from . import defs
+from .pathfinding import DEFAULT_BUDGET
 from .sim import HOLD_AFTER_MOVE
 from .worldgen import found_colony, free_tile_near, make_colonist, rng_for, slug
 from .world import Player, WATER
@@ -198,7 +199,7 @@ class Orders:
         goals = {(x, y)} if dest.passable(x, y) else set(_ring_tiles(dest, x, y))
         if not goals:
             raise Refused(f"({x}, {y}) cannot be reached: nothing walkable there")
-        segs = sim.route_to(e, dest.id, goals)
+        segs = sim.route_to(e, dest.id, goals, DEFAULT_BUDGET)
         if segs is None:
             raise Refused(f"No path for {e.c['name']['first']} to ({x}, {y}) in {dest.id}")
         sim.release(e)

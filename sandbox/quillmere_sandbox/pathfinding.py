@@ -113,12 +113,12 @@ def arrival_tile(world, gate):
     return free_tile_near(dest, t["to_x"], t["to_y"], avoid_entities=False)
 
 
-def plan_route(world, area_id, start, dest_area_id, goals):
+def plan_route(world, area_id, start, dest_area_id, goals, budget=DEFAULT_BUDGET):
     """Segments [(area id, [(x, y), ...]), ...] from start to one of the goal
     tiles in dest_area_id, passing teleporters as needed; None if impossible.
     The first step of every later segment is the arrival tile of its gate."""
     if area_id == dest_area_id:
-        path = find_path(world.areas[area_id], start, goals)
+        path = find_path(world.areas[area_id], start, goals, budget)
         return None if path is None else [(area_id, path)]
     # Breadth-first over areas: fewest gates first.
     prev = {area_id: None}
@@ -143,7 +143,7 @@ def plan_route(world, area_id, start, dest_area_id, goals):
     arrived = False
     for g in hops:
         gp = g.pos
-        path = find_path(world.areas[here_area], here, {(gp["x"], gp["y"])})
+        path = find_path(world.areas[here_area], here, {(gp["x"], gp["y"])}, budget)
         if path is None:
             return None
         segments.append((here_area, ([here] if arrived else []) + path))
@@ -152,7 +152,7 @@ def plan_route(world, area_id, start, dest_area_id, goals):
         if here is None:
             return None
         arrived = True
-    path = find_path(world.areas[here_area], here, goals)
+    path = find_path(world.areas[here_area], here, goals, budget)
     if path is None:
         return None
     segments.append((here_area, [here] + path))

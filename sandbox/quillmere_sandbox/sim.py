@@ -23,6 +23,7 @@ GROW_EVERY = 20
 SPOIL_EVERY = 50
 ZONES_EVERY = 25
 GOALS_EVERY = 50
+JOB_SEARCH_BUDGET = 3000
 
 
 class Sim:
@@ -254,9 +255,12 @@ class Sim:
             self.publish_path(e)
         return "walking"
 
-    def route_to(self, e, target_area_id, goals):
+    def route_to(self, e, target_area_id, goals, budget=JOB_SEARCH_BUDGET):
+        """A route for a colonist. Jobs search only near by (they are picked
+        nearest first, and an unreachable one must not stall the tick); the
+        player's own orders may search the whole map."""
         p = e.pos
-        return plan_route(self.world, p["area"], (p["x"], p["y"]), target_area_id, goals)
+        return plan_route(self.world, p["area"], (p["x"], p["y"]), target_area_id, goals, budget)
 
     # ------------------------------------------------------------------
     # Jobs
@@ -362,7 +366,7 @@ class Sim:
                     return True
         return False
 
-    def nearest(self, e, things, limit=4):
+    def nearest(self, e, things, limit=3):
         things = sorted(things, key=lambda t: (self.dist(e, t), t.id))
         return things[:limit]
 
