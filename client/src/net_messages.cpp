@@ -1,0 +1,272 @@
+// Applying server messages: one table of handlers per phase, the area snapshot and the entity deltas.
+#include "net_messages.hpp"
+
+#include <array>
+#include <type_traits>
+
+#include <fmt/format.h>
+
+#include "log.hpp"
+
+namespace qm {
+namespace {
+
+constexpr double kToastSeconds = 2.0;
+
+// What one handler sees: the application, the frame clock, and the slot for a transition.
+struct Batch {
+  AppContext& app;
+  std::optional<ScreenTransition>& transition;
+  double now;
+  GameState& game() { return app.game; }
+  const Network& network() { return *app.network; }
+};
+
+// ---- handlers ------------------------------------------------------------------------------------
+
+void subscribe_and_fetch(Batch& b, const std::string& area_id) {
+  b.app.status_line = "Loading world...";
+  b.network().send(msg::SubscribeToArea{area_id});
+  b.network().send(msg::FetchAreaState{area_id});
+}
+
+void welcome(Batch& b, msg::Welcome& m) {
+  b.game().my_player_id = std::move(m.player_id);
+  b.app.status_line = "Checking player...";
+  b.network().send(msg::CheckPlayer{});
+}
+
+void connecting_error(Batch& b, msg::Error& m) { on_error(b.app, std::move(m.message), false, b.now); }
+void playing_error(Batch& b, msg::Error& m) { on_error(b.app, std::move(m.message), true, b.now); }
+
+void connecting_snapshot(Batch& b, msg::AreaState& m) {
+  apply_area_snapshot(b.transition, b.app, std::move(m), SnapshotMode::Connecting);
+}
+void playing_snapshot(Batch& b, msg::AreaState& m) {
+  std::optional<ScreenTransition> none;
+  apply_area_snapshot(none, b.app, std::move(m), SnapshotMode::Playing);
+}
+
+void player_initialized(Batch& b, msg::PlayerInitialized& m) { subscribe_and_fetch(b, m.starting_area_id); }
+
+void player_status(Batch& b, msg::PlayerStatus& m) {
+  if (m.is_new) {
+    b.app.embark = roll_embark(b.app.rng);
+    b.transition = transition::ToEmbark{};
+  } else if (m.starting_area_id) {
+    subscribe_and_fetch(b, *m.starting_area_id);
+  }
+}
+
+void my_colonists(Batch& b, msg::MyColonists& m) { b.game().set_colonist_ids_from_server(m.colonists); }
+void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { b.game().set_my_faction_goals(std::move(m.goals)); }
+
+void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), std::move(m)); }
+
+// Cached GUI sprites of a list are keyed by a prefix; a new list may have moved them on the sheet.
+void forget_sprites(GameState& game, std::string_view prefix) {
+  std::erase_if(game.sprite_textures, [&](const auto& entry) { return entry.first.starts_with(prefix); });
+}
+
+void buildable_list(Batch& b, msg::BuildableList& m) {
+  b.game().buildables = std::move(m.items);
+  forget_sprites(b.game(), "build:");
+}
+
+void plantable_list(Batch& b, msg::PlantableList& m) {
+  b.game().plantables = std::move(m.items);
+  forget_sprites(b.game(), "plant:");
+}
+
+void recipe_list(Batch& b, msg::RecipeList& m) { b.game().recipes = std::move(m.recipes); }
+void portal_list(Batch& b, msg::PortalList& m) { b.game().portals = std::move(m.portals); }
+
+void debug_world_meta(Batch& b, msg::DebugWorldMeta& m) {
+  b.game().debug_area_ids = std::move(m.area_ids);
+  b.game().world_tick = m.tick;
+}
+
+void save_complete(Batch& b, msg::SaveComplete&) {
+  log_line("[client] Save complete");
+  b.game().save_pending = false;
+  b.game().toast = "Save complete";
+  b.game().toast_until = b.now + kToastSeconds;
+}
+
+void world_clock(Batch& b, msg::WorldClock& m) { b.game().world_tick = m.tick; }
+
+void map_meta_updated(Batch& b, msg::MapMetaUpdated& m) {
+  const auto it = b.game().areas.find(m.area_id);
+  if (it == b.game().areas.end()) return;
+  it->second.map_display_name = std::move(m.map_display_name);
+  it->second.map_owner_id = std::move(m.map_owner_id);
+}
+
+// ---- the tables ----------------------------------------------------------------------------------
+
+using Handler = void (*)(Batch&, ServerMessage&);
+
+template <class M, class V>
+struct alternative_index;
+template <class M, class... A>
+struct alternative_index<M, std::variant<A...>> {
+  static constexpr size_t value = [] {
+    constexpr bool matches[] = {std::is_same_v<M, A>...};
+    for (size_t i = 0; i < sizeof...(A); ++i)
+      if (matches[i]) return i;
+    return sizeof...(A);
+  }();
+};
+
+template <class F>
+struct handled_message;
+template <class M>
+struct handled_message<void (*)(Batch&, M&)> {
+  using type = M;
+};
+
+template <auto F>
+void dispatch(Batch& b, ServerMessage& m) {
+  using M = typename handled_message<decltype(F)>::type;
+  F(b, std::get<M>(m));
+}
+
+// A table indexed by the message's variant index; messages without a handler are dropped.
+template <auto... F>
+constexpr std::array<Handler, std::variant_size_v<ServerMessage>> handlers() {
+  std::array<Handler, std::variant_size_v<ServerMessage>> table{};
+  ((table[alternative_index<typename handled_message<decltype(F)>::type, ServerMessage>::value] = &dispatch<F>), ...);
+  return table;
+}
+
+constexpr auto kConnecting = handlers<&welcome, &connecting_error, &connecting_snapshot, &player_initialized,
+                                      &player_status, &my_colonists, &my_faction_goals>();
+constexpr auto kEmbark = handlers<&connecting_error>();
+constexpr auto kPlaying = handlers<&playing_error, &playing_snapshot, &state_update, &buildable_list, &plantable_list,
+                                   &recipe_list, &my_colonists, &my_faction_goals, &portal_list, &debug_world_meta,
+                                   &save_complete, &world_clock, &map_meta_updated>();
+
+const std::array<Handler, std::variant_size_v<ServerMessage>>& table_of(Phase phase) {
+  switch (phase) {
+    case Phase::Connecting: return kConnecting;
+    case Phase::Embark: return kEmbark;
+    case Phase::Playing: break;
+  }
+  return kPlaying;
+}
+
+}  // namespace
+
+void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now) {
+  if (!app.network) return;
+  std::vector<ServerMessage> batch;
+  while (auto message = app.network->try_receive()) batch.push_back(std::move(*message));
+
+  const auto& table = table_of(phase);
+  std::optional<ScreenTransition> yielded;
+  Batch b{app, yielded, now};
+  for (auto& message : batch) {
+    if (const Handler handle = table[message.index()]) handle(b, message);
+    if (yielded) {
+      transition = std::move(yielded);
+      return;
+    }
+  }
+}
+
+void on_error(AppContext& app, std::string message, bool server_error, double now) {
+  GameState& game = app.game;
+  if (!server_error) {
+    log_line(fmt::format("[client] Error: {}", message));
+    app.status_line = fmt::format("Error: {}", message);
+    return;
+  }
+  log_line(fmt::format("[client] Server error: {}", message));
+  if (game.save_pending) {
+    game.save_pending = false;
+    game.toast = fmt::format("Error: {}", message);
+    game.toast_until = now + kToastSeconds;
+  }
+  if (game.faction_goals_open) game.faction_goals_error = fmt::format("Error: {}", message);
+}
+
+void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext& app, msg::AreaState snapshot,
+                         SnapshotMode mode) {
+  if (!app.network) return;
+  GameState& game = app.game;
+  game.world_tick = snapshot.world_tick;
+
+  AreaCache area;
+  area.entities.reserve(snapshot.entities.size());
+  for (auto& entity : snapshot.entities) {
+    std::string key = entity.id;
+    area.entities.insert_or_assign(std::move(key), std::move(entity));  // a repeated id: the last one wins
+  }
+  const auto previous = game.areas.find(snapshot.area_id);
+  area.camera = previous != game.areas.end()
+                    ? previous->second.camera
+                    : std::pair{static_cast<float>(snapshot.map_width) * 0.5f,
+                                static_cast<float>(snapshot.map_height) * 0.5f};
+  area.grid = std::move(snapshot.grid);
+  area.map_display_name = std::move(snapshot.map_display_name);
+  area.map_owner_id = std::move(snapshot.map_owner_id);
+  area.map_width = snapshot.map_width;
+  area.map_height = snapshot.map_height;
+  game.areas.insert_or_assign(snapshot.area_id, std::move(area));
+
+  if (snapshot.area_id != game.active_area_id) game.rename_dialog.reset();
+  game.active_area_id = snapshot.area_id;
+  game.last_click_tile.reset();
+
+  if (mode == SnapshotMode::Playing) {
+    std::vector<std::string> evicted;
+    for (auto it = game.areas.begin(); game.areas.size() > kMaxCachedAreas && it != game.areas.end();) {
+      if (it->first == game.active_area_id) {
+        ++it;
+        continue;
+      }
+      evicted.push_back(it->first);
+      it = game.areas.erase(it);
+    }
+    for (auto& id : evicted) app.network->send(msg::UnsubscribeFromArea{std::move(id)});
+  }
+
+  if (std::optional<std::string> pending = std::exchange(game.pending_select_id, std::nullopt)) {
+    const AreaCache* active = game.active_area();
+    if (active && active->entities.contains(*pending)) game.select_entity(*app.network, std::move(pending), std::nullopt);
+  }
+
+  app.network->send(msg::GetMyColonists{});
+  if (mode == SnapshotMode::Connecting) transition = transition::ToPlaying{};
+}
+
+void apply_state_update(GameState& game, msg::StateUpdate update) {
+  if (const auto it = game.areas.find(update.area_id); it != game.areas.end()) {
+    auto& entities = it->second.entities;
+    for (auto& event : update.events) {
+      std::visit(
+          [&](auto& kind) {
+            using K = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<K, delta::Full>) {
+              entities.insert_or_assign(event.id, std::move(kind.entity));
+            } else if constexpr (std::is_same_v<K, delta::Destroy>) {
+              entities.erase(event.id);
+            } else {
+              if (const auto e = entities.find(event.id); e != entities.end()) e->second.position = std::move(kind.position);
+            }
+          },
+          event.delta);
+    }
+  }
+  // A destroyed selection goes, even when a later delta of the same list brings the entity back.
+  if (update.area_id != game.active_area_id || !game.selected_entity_id) return;
+  for (const auto& event : update.events) {
+    if (std::holds_alternative<delta::Destroy>(event.delta) && event.id == *game.selected_entity_id) {
+      game.selected_entity_id.reset();
+      game.info_tab = InfoTab::Info;
+      return;
+    }
+  }
+}
+
+}  // namespace qm

@@ -1,0 +1,32 @@
+// Handles to textures owned by the platform layer, so the game state can hold them without knowing
+// the graphics API.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace qm {
+
+// A texture in the window's graphics context. It is freed when its last handle is dropped.
+class Texture {
+ public:
+  virtual ~Texture() = default;
+  // What the GUI toolkit and the drawing layer pass to the graphics API.
+  virtual uint64_t native_handle() const = 0;
+  virtual uint32_t width() const = 0;
+  virtual uint32_t height() const = 0;
+};
+
+using TextureRef = std::shared_ptr<Texture>;
+
+// The sprite sheet: its texture for drawing and its pixels (straight RGBA, row by row) for cutting
+// GUI sprites out of it.
+struct SpriteSheet {
+  TextureRef texture;
+  std::vector<uint8_t> rgba;
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+
+}  // namespace qm

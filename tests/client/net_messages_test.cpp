@@ -1,0 +1,299 @@
+// Server messages applied to the game state: the login, the playing phase, snapshots and deltas.
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "net_messages.hpp"
+
+namespace qm {
+namespace {
+
+using test::area_with;
+using test::entity;
+using test::pawn;
+
+msg::AreaState snapshot(std::string id, std::vector<SerializedEntity> entities = {}, uint32_t w = 64, uint32_t h = 48) {
+  msg::AreaState s;
+  s.area_id = std::move(id);
+  s.entities = std::move(entities);
+  s.map_width = w;
+  s.map_height = h;
+  s.grid.assign(h, std::vector<TileKind>(w, TileKind::Grass));
+  return s;
+}
+
+struct Poll : test::App {
+  std::optional<ScreenTransition> poll(Phase phase, std::vector<ServerMessage> messages, double now = 10.0) {
+    for (auto& m : messages) EXPECT_TRUE(peer.deliver(std::move(m)));
+    std::optional<ScreenTransition> transition;
+    poll_phase(transition, app, phase, now);
+    return transition;
+  }
+};
+
+TEST(Login, WelcomeStatusAndInitializedDriveTheHandshake) {
+  Poll t;
+  test::StderrCapture log;
+  EXPECT_FALSE(t.poll(Phase::Connecting, {msg::Welcome{"p-ada"}}).has_value());
+  EXPECT_EQ(t.app.game.my_player_id, "p-ada");
+  EXPECT_EQ(t.app.status_line, "Checking player...");
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::CheckPlayer{}}));
+
+  // A returning player without a starting area: nothing happens.
+  EXPECT_FALSE(t.poll(Phase::Connecting, {msg::PlayerStatus{false, std::nullopt}}).has_value());
+  EXPECT_EQ(t.app.status_line, "Checking player...");
+  EXPECT_TRUE(t.sent().empty());
+
+  EXPECT_FALSE(t.poll(Phase::Connecting, {msg::PlayerStatus{false, "home"}}).has_value());
+  EXPECT_EQ(t.app.status_line, "Loading world...");
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::SubscribeToArea{"home"}, msg::FetchAreaState{"home"}}));
+
+  EXPECT_FALSE(t.poll(Phase::Connecting, {msg::PlayerInitialized{"isle"}}).has_value());
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::SubscribeToArea{"isle"}, msg::FetchAreaState{"isle"}}));
+  EXPECT_EQ(log.text(), "");
+}
+
+TEST(Login, NewPlayerRollsAnEmbarkAndEndsTheBatch) {
+  Poll t;
+  t.app.rng = Pcg32(5);
+  Pcg32 mirror(5);
+  const auto transition = t.poll(Phase::Connecting, {msg::PlayerStatus{true, std::nullopt}, msg::Welcome{"late"}});
+  EXPECT_EQ(transition, ScreenTransition(transition::ToEmbark{}));
+  ASSERT_TRUE(t.app.embark.has_value());
+  EXPECT_EQ(*t.app.embark, roll_embark(mirror));
+  EXPECT_EQ(t.app.game.my_player_id, "");  // the Welcome after the transition was dropped
+  EXPECT_FALSE(t.poll(Phase::Connecting, {}).has_value());
+}
+
+TEST(Login, FirstSnapshotSwitchesToPlayingAndLosesTheRestOfTheFrame) {
+  Poll t;
+  msg::StateUpdate update{"isle", {{"t1", delta::Destroy{}}}};
+  const auto transition = t.poll(Phase::Connecting, {snapshot("isle", {entity("t1", "isle", 1, 1)}), update});
+  EXPECT_EQ(transition, ScreenTransition(transition::ToPlaying{}));
+  EXPECT_EQ(t.app.game.active_area_id, "isle");
+  EXPECT_TRUE(t.app.game.areas.at("isle").entities.contains("t1"));
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
+  EXPECT_FALSE(t.poll(Phase::Connecting, {}).has_value());
+}
+
+TEST(Errors, WhileConnectingOrEmbarkingTheyReplaceTheStatusLine) {
+  for (const Phase phase : {Phase::Connecting, Phase::Embark}) {
+    Poll t;
+    test::StderrCapture log;
+    t.poll(phase, {msg::Error{"IO error: Connection refused (os error 111)"}});
+    EXPECT_EQ(t.app.status_line, "Error: IO error: Connection refused (os error 111)");
+    EXPECT_EQ(log.text(), "[client] Error: IO error: Connection refused (os error 111)\n");
+  }
+}
+
+TEST(Errors, WhilePlayingTheyReachTheLogTheSaveToastAndTheGoalsWindow) {
+  Poll t;
+  {
+    test::StderrCapture log;
+    t.poll(Phase::Playing, {msg::Error{"nope"}});
+    EXPECT_EQ(log.text(), "[client] Server error: nope\n");
+    EXPECT_EQ(t.app.game.toast, "");
+    EXPECT_EQ(t.app.game.faction_goals_error, "");
+    EXPECT_EQ(t.app.status_line, "");
+  }
+  t.app.game.save_pending = true;
+  t.app.game.faction_goals_open = true;
+  test::StderrCapture log;
+  t.poll(Phase::Playing, {msg::Error{"disk full"}}, 100.0);
+  EXPECT_FALSE(t.app.game.save_pending);
+  EXPECT_EQ(t.app.game.toast, "Error: disk full");
+  EXPECT_EQ(t.app.game.toast_until, 102.0);
+  EXPECT_EQ(t.app.game.faction_goals_error, "Error: disk full");
+  EXPECT_EQ(log.text(), "[client] Server error: disk full\n");
+}
+
+TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
+  Poll t;
+  t.app.game.save_pending = true;
+  test::StderrCapture log;
+  t.poll(Phase::Playing, {msg::SaveComplete{}}, 7.5);
+  EXPECT_EQ(log.text(), "[client] Save complete\n");
+  EXPECT_FALSE(t.app.game.save_pending);
+  EXPECT_EQ(t.app.game.toast, "Save complete");
+  EXPECT_EQ(t.app.game.toast_until, 9.5);
+}
+
+TEST(Playing, ListsReplaceTheirFieldAndDropTheirCachedSprites) {
+  Poll t;
+  GameState& g = t.app.game;
+  for (const char* key : {"build:hut", "build:", "plant:wheat", "tb:save", "buil"}) g.sprite_textures[key] = nullptr;
+  BuildableInfo hut;
+  hut.id = "hut";
+  t.poll(Phase::Playing, {msg::BuildableList{{hut}}});
+  ASSERT_TRUE(g.buildables.has_value());
+  EXPECT_EQ(g.buildables->size(), 1u);
+  std::vector<std::string> keys;
+  for (const auto& [key, texture] : g.sprite_textures) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<std::string>{"buil", "plant:wheat", "tb:save"}));
+
+  t.poll(Phase::Playing, {msg::PlantableList{{}}, msg::RecipeList{{}}, msg::PortalList{{}}});
+  EXPECT_EQ(g.plantables, std::vector<PlantableInfo>{});
+  EXPECT_EQ(g.recipes, std::vector<RecipeInfo>{});
+  EXPECT_EQ(g.portals, std::vector<PortalSummary>{});
+  EXPECT_FALSE(g.sprite_textures.contains("plant:wheat"));
+}
+
+TEST(Playing, ClockMetaGoalsColonistsAndMapNames) {
+  Poll t;
+  GameState& g = t.app.game;
+  g.my_player_id = "me";
+  g.areas["a"] = area_with({});
+  t.poll(Phase::Playing, {msg::WorldClock{4800}});
+  EXPECT_EQ(g.world_tick, 4800u);
+  msg::DebugWorldMeta meta;
+  meta.tick = 9000;
+  meta.area_ids = {"a", "b"};
+  t.poll(Phase::Playing, {meta, msg::MyFactionGoals{{{"LogReserve", "b"}, {"FoodStockpile", "a"}}},
+                          msg::MyColonists{{pawn("p1", "a", 0, 0, "me")}}, msg::MapMetaUpdated{"a", "Home", "me"},
+                          msg::MapMetaUpdated{"uncached", "X", std::nullopt}, msg::Welcome{"someone-else"}});
+  EXPECT_EQ(g.world_tick, 9000u);
+  EXPECT_EQ(g.debug_area_ids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(g.my_faction_goals.front().def_id, "FoodStockpile");
+  EXPECT_EQ(g.my_colonist_ids, (std::vector<std::string>{"p1"}));
+  EXPECT_EQ(g.areas.at("a").map_display_name, "Home");
+  EXPECT_EQ(g.areas.at("a").map_owner_id, "me");
+  EXPECT_FALSE(g.areas.contains("uncached"));
+  EXPECT_EQ(g.my_player_id, "me");  // Welcome is ignored while playing
+}
+
+TEST(Phases, EachPhaseIgnoresWhatItDoesNotHandle) {
+  Poll t;
+  t.poll(Phase::Connecting, {msg::WorldClock{5}, msg::SaveComplete{}, msg::StateUpdate{"a", {}}});
+  EXPECT_EQ(t.app.game.world_tick, 0u);
+  EXPECT_EQ(t.app.game.toast, "");
+  t.poll(Phase::Embark, {msg::Welcome{"x"}, snapshot("a")});
+  EXPECT_EQ(t.app.game.my_player_id, "");
+  EXPECT_TRUE(t.app.game.areas.empty());
+  EXPECT_TRUE(t.sent().empty());
+}
+
+TEST(Phases, WithoutANetworkNothingIsTaken) {
+  Poll t;
+  auto network = std::move(t.app.network);
+  t.app.network.reset();
+  EXPECT_TRUE(t.peer.deliver(msg::WorldClock{5}));
+  std::optional<ScreenTransition> transition;
+  poll_phase(transition, t.app, Phase::Playing, 0.0);
+  EXPECT_EQ(t.app.game.world_tick, 0u);
+  t.app.network = std::move(network);
+  poll_phase(transition, t.app, Phase::Playing, 0.0);
+  EXPECT_EQ(t.app.game.world_tick, 5u);
+}
+
+TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
+  Poll t;
+  GameState& g = t.app.game;
+  t.poll(Phase::Playing, {snapshot("a", {}, 64, 48)});
+  EXPECT_EQ(g.areas.at("a").camera, (std::pair{32.0f, 24.0f}));
+  g.areas.at("a").camera = {3.0f, 4.0f};
+  g.rename_dialog = std::pair<std::string, std::string>{"a", "New name"};
+  g.last_click_tile = TileCoord{1, 1};
+  t.poll(Phase::Playing, {snapshot("a", {}, 10, 10)});
+  EXPECT_EQ(g.areas.at("a").camera, (std::pair{3.0f, 4.0f}));
+  EXPECT_TRUE(g.rename_dialog.has_value());
+  EXPECT_FALSE(g.last_click_tile.has_value());
+  EXPECT_EQ(g.areas.at("a").map_width, 10u);
+
+  t.poll(Phase::Playing, {snapshot("b")});
+  EXPECT_EQ(g.active_area_id, "b");
+  EXPECT_FALSE(g.rename_dialog.has_value());
+}
+
+TEST(Snapshot, RepeatedIdsKeepTheLastAndTheTickFollowsTheSnapshot) {
+  Poll t;
+  msg::AreaState s = snapshot("a", {entity("e", "a", 1, 1), entity("e", "a", 2, 2)});
+  s.world_tick = 777;
+  t.poll(Phase::Playing, {s});
+  EXPECT_EQ(t.app.game.areas.at("a").entities.at("e").position->x, 2);
+  EXPECT_EQ(t.app.game.world_tick, 777u);
+}
+
+TEST(Snapshot, ANinthAreaEvictsOneOtherAndUnsubscribesWhilePlayingOnly) {
+  Poll t;
+  GameState& g = t.app.game;
+  for (int i = 0; i < 8; ++i) t.poll(Phase::Connecting, {snapshot("area" + std::to_string(i))});
+  t.poll(Phase::Connecting, {snapshot("area8")});
+  EXPECT_EQ(g.areas.size(), 9u);  // no bound while connecting
+  t.sent();
+
+  t.poll(Phase::Playing, {snapshot("area0")});
+  EXPECT_EQ(g.areas.size(), 8u);
+  EXPECT_TRUE(g.areas.contains("area0"));  // the active one is never evicted
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::UnsubscribeFromArea{"area1"}, msg::GetMyColonists{}}));
+
+  t.poll(Phase::Playing, {snapshot("area9")});
+  EXPECT_EQ(g.areas.size(), 8u);
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::UnsubscribeFromArea{"area0"}, msg::GetMyColonists{}}));
+}
+
+TEST(Snapshot, PendingSelectionIsConsumedAndSelectedWhenPresent) {
+  Poll t;
+  GameState& g = t.app.game;
+  g.pending_select_id = "ghost";
+  t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
+  EXPECT_FALSE(g.pending_select_id.has_value());
+  EXPECT_FALSE(g.selected_entity_id.has_value());
+
+  g.pending_select_id = "p1";
+  test::StderrCapture log;
+  t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
+  EXPECT_EQ(g.selected_entity_id, "p1");
+  EXPECT_EQ(log.text(), "[input] Selected: Some(\"p1\")\n");
+}
+
+TEST(Snapshot, IgnoredWithoutANetwork) {
+  AppContext app;
+  std::optional<ScreenTransition> transition;
+  apply_area_snapshot(transition, app, snapshot("a"), SnapshotMode::Connecting);
+  EXPECT_FALSE(transition.has_value());
+  EXPECT_TRUE(app.game.areas.empty());
+}
+
+TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
+  GameState g;
+  g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
+  SerializedEntity bare;
+  bare.id = "bare";
+  g.areas["a"].entities["bare"] = bare;
+  SerializedEntity renamed = entity("t1", "a", 9, 9);
+  renamed.name = Name{"Oak", "Oak", ""};
+  apply_state_update(g, {"a",
+                         {{"t1", delta::Full{renamed}},
+                          {"t2", delta::Destroy{}},
+                          {"gone", delta::Destroy{}},
+                          {"bare", delta::Position{{5, 6, "a"}}},
+                          {"nobody", delta::Position{{1, 1, "a"}}},
+                          {"new", delta::Full{entity("new", "a", 3, 3)}}}});
+  const auto& entities = g.areas.at("a").entities;
+  EXPECT_EQ(entities.at("t1"), renamed);
+  EXPECT_FALSE(entities.contains("t2"));
+  EXPECT_EQ(*entities.at("bare").position, (Position{5, 6, "a"}));
+  EXPECT_FALSE(entities.contains("nobody"));
+  EXPECT_TRUE(entities.contains("new"));
+
+  apply_state_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
+  EXPECT_FALSE(g.areas.contains("uncached"));
+}
+
+TEST(Deltas, DestroyingTheSelectionClearsItOnlyInTheActiveArea) {
+  GameState g;
+  g.areas["a"] = area_with({entity("t1", "a", 1, 1)});
+  g.areas["b"] = area_with({entity("t1", "b", 1, 1)});
+  g.active_area_id = "a";
+  g.selected_entity_id = "t1";
+  g.info_tab = InfoTab::Debug;
+  apply_state_update(g, {"b", {{"t1", delta::Destroy{}}}});
+  EXPECT_EQ(g.selected_entity_id, "t1");
+  // Even when the same list brings the entity back.
+  apply_state_update(g, {"a", {{"t1", delta::Destroy{}}, {"t1", delta::Full{entity("t1", "a", 1, 1)}}}});
+  EXPECT_FALSE(g.selected_entity_id.has_value());
+  EXPECT_EQ(g.info_tab, InfoTab::Info);
+  EXPECT_TRUE(g.areas.at("a").entities.contains("t1"));
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,238 @@
+// The game state's lookups, selection, tools and footprints.
+#include <gtest/gtest.h>
+
+#include "fixtures.hpp"
+#include "state.hpp"
+
+namespace qm {
+namespace {
+
+using test::area_with;
+using test::entity;
+using test::pawn;
+
+TEST(FindEntity, ActiveAreaFirstThenOtherAreasByIdPreferringAMatchingPosition) {
+  GameState g;
+  g.areas["b"] = area_with({entity("e", "elsewhere", 0, 0)});
+  g.areas["c"] = area_with({entity("e", "c", 1, 1)});
+  g.areas["a"] = area_with({});
+  g.active_area_id = "a";
+  ASSERT_NE(g.find_entity("e"), nullptr);
+  EXPECT_EQ(g.find_entity("e")->position->area, "c");
+
+  // Without a matching position, the first area in id order wins.
+  g.areas["c"].entities["e"].position->area = "nowhere";
+  EXPECT_EQ(g.find_entity("e")->position->area, "elsewhere");
+
+  g.areas["a"] = area_with({entity("e", "a", 5, 5)});
+  EXPECT_EQ(g.find_entity("e")->position->area, "a");
+  EXPECT_EQ(g.find_entity("missing"), nullptr);
+}
+
+TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
+  test::App t;
+  GameState& g = t.app.game;
+  SerializedEntity bench = entity("w1", "a", 2, 2);
+  bench.workshop = Workshop{"carpentry", 0, 0};
+  g.areas["a"] = area_with({bench, entity("t1", "a", 3, 3)});
+  g.active_area_id = "a";
+
+  test::StderrCapture log;
+  g.info_tab = InfoTab::Work;
+  g.select_entity(*t.app.network, "w1", TileCoord{3, 4});
+  EXPECT_EQ(g.info_tab, InfoTab::Info);
+  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetRecipes{"w1"}}));
+
+  // The same selection again: no log, no request, but the per-selection caches are cleared.
+  g.recipes = std::vector<RecipeInfo>{};
+  g.portals = std::vector<PortalSummary>{};
+  g.portal_picker_open = true;
+  g.info_tab = InfoTab::Work;
+  g.select_entity(*t.app.network, "w1", std::nullopt);
+  EXPECT_FALSE(g.recipes.has_value());
+  EXPECT_FALSE(g.portals.has_value());
+  EXPECT_FALSE(g.portal_picker_open);
+  EXPECT_EQ(g.info_tab, InfoTab::Work);
+  EXPECT_TRUE(t.sent().empty());
+
+  g.select_entity(*t.app.network, "t1", std::nullopt);
+  g.select_entity(*t.app.network, std::nullopt, std::nullopt);
+  g.select_entity(*t.app.network, std::nullopt, std::nullopt);
+  g.select_entity(*t.app.network, "quo\"te\\", TileCoord{-1, 0});
+  EXPECT_EQ(log.text(),
+            "[input] Selected: Some(\"w1\") at (3, 4)\n"
+            "[input] Selected: Some(\"t1\")\n"
+            "[input] Selected: None\n"
+            "[input] Selected: Some(\"quo\\\"te\\\\\") at (-1, 0)\n");
+  EXPECT_TRUE(t.sent().empty());
+}
+
+TEST(SelectedPawn, OwnPawnAndVisiblePath) {
+  test::App t;
+  GameState& g = t.app.game;
+  g.my_player_id = "me";
+  SerializedEntity walker = pawn("p1", "a", 1, 1, "me");
+  walker.move_path = MovePath{{AreaStep{"a", {{2, 1}}}}, 0, 0};
+  g.areas["a"] = area_with({walker, pawn("p2", "a", 2, 2, "them"), pawn("p3", "b", 0, 0, "me")});
+  g.active_area_id = "a";
+  g.my_colonist_ids = {"p1", "p2", "p3"};
+
+  const std::tuple<const char*, bool, bool> cases[] = {
+      {"p1", true, true},    // own pawn with a path here
+      {"p2", false, false},  // another player's pawn
+      {"p3", true, false},   // own pawn standing in another area: no path shown here
+  };
+  for (const auto& [id, own, path] : cases) {
+    g.selected_entity_id = id;
+    EXPECT_EQ(g.selected_is_own_pawn(), own) << id;
+    EXPECT_EQ(g.selected_path_entity() != nullptr, path) << id;
+  }
+  g.my_colonist_ids = {"p3"};
+  g.selected_entity_id = "p1";
+  EXPECT_FALSE(g.selected_is_own_pawn());  // not in the server's list of own colonists
+}
+
+TEST(ColonistIds, OwnPawnsSortedWithoutDuplicates) {
+  GameState g;
+  g.my_player_id = "me";
+  SerializedEntity not_a_pawn = entity("x", "a", 0, 0);
+  not_a_pawn.owner_id = "me";
+  g.set_colonist_ids_from_server(
+      {pawn("p2", "a", 0, 0, "me"), pawn("p1", "a", 0, 0, "me"), pawn("p2", "a", 0, 0, "me"),
+       pawn("q", "a", 0, 0, "other"), not_a_pawn});
+  EXPECT_EQ(g.my_colonist_ids, (std::vector<std::string>{"p1", "p2"}));
+  g.set_colonist_ids_from_server({});
+  EXPECT_TRUE(g.my_colonist_ids.empty());
+}
+
+TEST(FactionGoals, SortedByDefinitionThenArea) {
+  GameState g;
+  g.set_my_faction_goals({{"LogReserve", "b"}, {"FoodStockpile", "z"}, {"LogReserve", "a"}});
+  EXPECT_EQ(g.my_faction_goals,
+            (std::vector<FactionGoal>{{"FoodStockpile", "z"}, {"LogReserve", "a"}, {"LogReserve", "b"}}));
+}
+
+TEST(ZoneTool, ArmsRearmsAndDisarms) {
+  struct Case {
+    const char* name;
+    InputMode before;
+    ZoneType before_type;
+    ZoneType pressed;
+    InputMode after;
+    ZoneType after_type;
+    bool drag_kept;
+  };
+  const Case cases[] = {
+      {"arm from normal", mode::Normal{}, ZoneType::Stockpile, ZoneType::Harvest, mode::ZoneArmed{}, ZoneType::Harvest, true},
+      {"same type disarms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Harvest, mode::Normal{}, ZoneType::Harvest, false},
+      {"other type rearms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul, true},
+      {"drag, other type", mode::ZoneDrag{1, 2}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul, false},
+      {"drag, same type", mode::ZoneDrag{1, 2}, ZoneType::Haul, ZoneType::Haul, mode::Normal{}, ZoneType::Haul, false},
+      {"from bulk", mode::BulkDrag{"Chop", 0, 0}, ZoneType::Haul, ZoneType::Forestry, mode::ZoneArmed{}, ZoneType::Forestry, false},
+      {"placing keeps", mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, ZoneType::Harvest,
+       mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, true},
+      {"goblin keeps", mode::DebugGoblin{}, ZoneType::Haul, ZoneType::Harvest, mode::DebugGoblin{}, ZoneType::Haul, true},
+  };
+  for (const auto& c : cases) {
+    GameState g;
+    g.input_mode = c.before;
+    g.zone_type = c.before_type;
+    g.drag_rect = std::array<int32_t, 4>{1, 2, 3, 4};
+    g.show_zone_overlays = false;
+    g.try_arm_zone_placement(c.pressed);
+    EXPECT_EQ(g.input_mode, c.after) << c.name;
+    EXPECT_EQ(g.zone_type, c.after_type) << c.name;
+    EXPECT_EQ(g.drag_rect.has_value(), c.drag_kept) << c.name;
+    EXPECT_EQ(g.show_zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
+  }
+}
+
+TEST(ZoneTool, ReplantingSurvivesOnlyTheForestryTool) {
+  GameState g;
+  g.replant_trees = true;
+  g.try_arm_zone_placement(ZoneType::Forestry);
+  EXPECT_TRUE(g.replant_trees);
+  g.try_arm_zone_placement(ZoneType::Haul);
+  EXPECT_FALSE(g.replant_trees);
+  g.replant_trees = true;
+  g.try_arm_zone_placement(ZoneType::Haul);  // disarming clears it too
+  EXPECT_FALSE(g.replant_trees);
+}
+
+TEST(BulkTool, SwitchesKindsAndTogglesOff) {
+  struct Case {
+    InputMode before;
+    const char* kind;
+    InputMode after;
+  };
+  const Case cases[] = {
+      {mode::Normal{}, "Chop", mode::BulkDesignate{"Chop"}},
+      {mode::BulkDesignate{"Mine"}, "Chop", mode::BulkDesignate{"Chop"}},
+      {mode::BulkDesignate{"Chop"}, "Chop", mode::Normal{}},
+      {mode::ZoneDrag{0, 0}, "Haul", mode::BulkDesignate{"Haul"}},
+      {mode::BulkDrag{"Chop", 1, 1}, "Mine", mode::BulkDrag{"Chop", 1, 1}},
+      {mode::PlacePlant{"wheat", std::nullopt}, "Mine", mode::PlacePlant{"wheat", std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    GameState g;
+    g.input_mode = c.before;
+    g.try_bulk_designate_tool(c.kind);
+    EXPECT_EQ(g.input_mode, c.after) << c.kind;
+  }
+}
+
+TEST(Footprint, ZoneThenSizeThenRenderEachAtLeastOne) {
+  SerializedEntity e = entity("z", "a", 10, 20);
+  e.zone = Zone{ZoneType::Haul, 0, 3, false};
+  e.size = Size{5, 5};
+  const std::tuple<int32_t, int32_t, bool> zone_cases[] = {{10, 20, true}, {10, 22, true}, {11, 20, false}, {10, 23, false}, {9, 20, false}};
+  for (const auto& [x, y, inside] : zone_cases) {
+    EXPECT_EQ(GameState::entity_footprint_contains_active_tile("a", e, x, y), inside) << x << "," << y;
+  }
+  e.zone.reset();
+  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", e, 14, 24));
+  e.size.reset();
+  e.render = Render{0, 0, 2, 1, 0};
+  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", e, 11, 20));
+  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("a", e, 10, 21));
+  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("b", e, 10, 20));
+  SerializedEntity edge = entity("far", "a", 2147483647, 0);
+  edge.size = Size{4, 1};
+  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", edge, 2147483647, 0));
+  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("a", edge, -2147483647 - 1, 0));
+}
+
+TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {
+  GameState g;
+  auto other = [](std::string id, int32_t y, uint32_t layer, uint32_t h) {
+    SerializedEntity e = entity(std::move(id), "a", 4, y);
+    e.render = Render{0, 0, 1, h, layer};
+    return e;
+  };
+  g.areas["a"] = area_with({pawn("p2", "a", 4, 4, "x"), pawn("p1", "a", 4, 4, "y"), other("low", 4, 0, 1),
+                            other("tall", 3, 1, 2), other("top", 4, 1, 1), other("b", 4, 1, 1),
+                            entity("elsewhere", "b", 4, 4)});
+  g.active_area_id = "a";
+  EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
+
+  SerializedEntity gate = entity("gate", "a", 4, 4);
+  gate.teleporter = Teleporter{"b", 0, 0, "To b"};
+  g.areas["a"].entities["gate"] = gate;
+  EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
+  EXPECT_TRUE(g.entities_at({0, 0}).empty());
+  g.active_area_id = "none";
+  EXPECT_TRUE(g.entities_at({4, 4}).empty());
+}
+
+TEST(AreaCache, TileAtNeverReadsOutsideAShortGrid) {
+  AreaCache a;
+  a.map_width = 4;
+  a.map_height = 3;
+  a.grid = {{TileKind::Sand, TileKind::Stone}, {}};  // two rows instead of three, short rows
+  EXPECT_EQ(a.tile_at(1, 0), TileKind::Stone);
+  const std::pair<int64_t, int64_t> missing[] = {{2, 0}, {0, 1}, {0, 2}, {-1, 0}, {0, -1}, {4, 0}, {0, 3}};
+  for (const auto& [x, y] : missing) EXPECT_FALSE(a.tile_at(x, y).has_value()) << x << "," << y;
+}
+
+}  // namespace
+}  // namespace qm
