@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 namespace qm {
@@ -19,6 +21,14 @@ class Texture {
 };
 
 using TextureRef = std::shared_ptr<Texture>;
+
+// Makes textures from RGBA pixels, sampled nearest-neighbour, clamped at the edges, without mipmaps.
+class TextureFactory {
+ public:
+  virtual ~TextureFactory() = default;
+  // `rgba` holds width x height pixels, row by row from the top. `name` only helps debugging.
+  virtual TextureRef create(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, std::string_view name) = 0;
+};
 
 // The sprite sheet: its texture for drawing and its pixels (straight RGBA, row by row) for cutting
 // GUI sprites out of it.
