@@ -126,7 +126,7 @@ struct GameState {
   std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
   float pan_travel = 0.0f;
   std::map<std::string, AreaCache> areas;
-  std::map<std::string, TextureRef> sprite_textures;
+  SpriteCache sprite_textures;
   uint64_t world_tick = 0;
   size_t goal_template_index = 0;
   std::optional<TileCoord> last_click_tile;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <string>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,9 @@ class Texture {
 };
 
 using TextureRef = std::shared_ptr<Texture>;
+
+// GUI textures cut from the sprite sheet, by key.
+using SpriteCache = std::map<std::string, TextureRef, std::less<>>;
 
 // Makes textures from RGBA pixels, sampled nearest-neighbour, clamped at the edges, without mipmaps.
 class TextureFactory {
