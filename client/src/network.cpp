@@ -1,0 +1,535 @@
+// The connection to the game server: one detached worker thread per Network running an Asio runtime,
+// Beast WebSocket over TCP or TLS, and the two bounded queues that are all it shares with the frame loop.
+//
+// The queues are Asio concurrent channels. In Boost 1.81 close() neither wakes a blocked sender nor
+// keeps buffered items readable, and cancel() after close() completes a blocked send as if it had
+// succeeded. So each queue is closed only from the side that can never be blocked in it:
+//   outgoing: the handle closes it on drop (its only sender is the handle's own thread). The worker,
+//             when it stops taking, sets writer_gone and cancels, which wakes a blocked send; a send
+//             that joins the queue after that cancel sees writer_gone and cancels for itself.
+//   incoming: never closed, so what is queued stays readable after the worker has gone. The handle,
+//             on drop, sets handle_dropped and cancels, which wakes a reader blocked on a full queue;
+//             a reader that joins after that is woken by the worker's own cancel when it finishes,
+//             which runs on the connection's strand, after which the reader never sends again.
+// Every operation a worker starts on a queue is therefore completed before its runtime runs out of
+// work, so none outlives the io_context it would complete on.
+#include "network.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
+
+#include <algorithm>
+#include <atomic>
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/experimental/concurrent_channel.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ssl.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
+#include <boost/asio/use_awaitable.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http/error.hpp>
+#include <boost/beast/ssl.hpp>
+#include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <future>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "network_url.hpp"
+
+namespace qm {
+
+namespace net_worker {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace websocket = beast::websocket;
+namespace http = beast::http;
+namespace ssl = asio::ssl;
+using boost::system::error_code;
+using tcp = asio::ip::tcp;
+
+using OutgoingQueue = asio::experimental::concurrent_channel<void(error_code, ClientMessage)>;
+using IncomingQueue = asio::experimental::concurrent_channel<void(error_code, ServerMessage)>;
+
+// The queues outlive every worker's runtime, so their own executor belongs to a context that never
+// runs and is never destroyed: no completion is ever posted to it, and no worker still in flight at
+// process exit can find it gone.
+asio::io_context& queue_home() {
+  static auto* home = new asio::io_context(1);
+  return *home;
+}
+
+// Runs a completion in the thread that completes the operation. Used only for the frame loop's
+// blocking send, whose handler does nothing but wake the frame loop, so it needs no thread of its own.
+struct WakeExecutor {
+  template <class F>
+  void execute(F&& f) const {
+    std::forward<F>(f)();
+  }
+  WakeExecutor require(asio::execution::blocking_t::never_t) const noexcept { return *this; }
+  friend bool operator==(const WakeExecutor&, const WakeExecutor&) noexcept { return true; }
+  friend bool operator!=(const WakeExecutor&, const WakeExecutor&) noexcept { return false; }
+};
+
+}  // namespace net_worker
+
+struct Network::Queues {
+  net_worker::OutgoingQueue outgoing{net_worker::queue_home().get_executor(), kQueueCapacity};
+  net_worker::IncomingQueue incoming{net_worker::queue_home().get_executor(), kQueueCapacity};
+  std::atomic<bool> handle_dropped{false};  // the Network is gone: nobody drains `incoming`
+  std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
+  std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
+
+  // The taking side of `outgoing` has stopped: wake a blocked send and make every later one a no-op.
+  void stop_taking() {
+    writer_gone.store(true);
+    outgoing.cancel();
+  }
+};
+
+namespace net_worker {
+
+using Queues = Network::Queues;
+using asio::use_awaitable;
+constexpr auto use_tuple = asio::as_tuple(use_awaitable);
+
+// ---- failure texts ---------------------------------------------------------------------------------
+
+bool is_ip_literal(const std::string& host) {
+  in6_addr v6{};
+  in_addr v4{};
+  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 || inet_pton(AF_INET, host.c_str(), &v4) == 1;
+}
+
+std::string tls_failure(const error_code& ec, SSL* ssl) {
+  std::string text = "TLS error: " + ec.message();
+  // OpenSSL's own error says only "certificate verify failed"; the verify result says why.
+  if (ssl != nullptr) {
+    const long result = SSL_get_verify_result(ssl);
+    if (result != X509_V_OK) {
+      text += ": ";
+      text += X509_verify_cert_error_string(result);
+    }
+  }
+  return text;
+}
+
+// The text of a failure to open the connection, in the forms the title screen shows.
+std::string open_failure(const error_code& ec, const websocket::response_type& response, SSL* ssl) {
+  const auto& category = ec.category();
+  if (category == asio::error::get_ssl_category() || category == ssl::error::get_stream_category()) {
+    return tls_failure(ec, ssl);
+  }
+  if (category == websocket::make_error_code(websocket::error::closed).category()) {
+    switch (static_cast<websocket::error>(ec.value())) {
+      case websocket::error::upgrade_declined: {
+        std::string text = "HTTP error: " + std::to_string(response.result_int());
+        const auto reason = response.reason().empty() ? http::obsolete_reason(response.result()) : response.reason();
+        if (!reason.empty() && reason != "<unknown-status>") text += " " + std::string(reason);
+        return text;
+      }
+      case websocket::error::closed:
+        return "Connection closed normally";
+      case websocket::error::buffer_overflow:
+      case websocket::error::message_too_big:
+        return "Space limit exceeded: " + ec.message();
+      default:
+        return "WebSocket protocol error: " + ec.message();
+    }
+  }
+  if (category == http::make_error_code(http::error::end_of_stream).category()) {
+    switch (static_cast<http::error>(ec.value())) {
+      case http::error::end_of_stream:
+      case http::error::partial_message:
+        return "IO error: " + ec.message();
+      case http::error::header_limit:
+      case http::error::body_limit:
+      case http::error::buffer_overflow:
+        return "Space limit exceeded: " + ec.message();
+      default:
+        return "HTTP format error: " + ec.message();
+    }
+  }
+  return "IO error: " + ec.message();
+}
+
+// ---- one connection --------------------------------------------------------------------------------
+
+template <bool Tls>
+using Transport = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, beast::tcp_stream>;
+
+// Everything the connection task, the reader and the drop watch share. All three run on one strand
+// (Beast allows one read and one write at a time, but not from two threads at once), so the plain
+// fields need no synchronisation.
+template <bool Tls>
+struct Session {
+  Session(asio::strand<asio::io_context::executor_type> executor, std::shared_ptr<Queues> q,
+          std::unique_ptr<ssl::context> context)
+      : queues(std::move(q)),
+        tls_context(std::move(context)),
+        ws(make_stream(executor, tls_context.get())),
+        resolver(executor),
+        drop_watch(executor) {}
+
+  static websocket::stream<Transport<Tls>, false> make_stream(const asio::any_io_executor& executor,
+                                                               ssl::context* context) {
+    if constexpr (Tls) {
+      return websocket::stream<Transport<Tls>, false>(executor, *context);
+    } else {
+      (void)context;
+      return websocket::stream<Transport<Tls>, false>(executor);
+    }
+  }
+
+  SSL* ssl_handle() {
+    if constexpr (Tls) {
+      return ws.next_layer().native_handle();
+    } else {
+      return nullptr;
+    }
+  }
+
+  // Stops whatever step of opening is under way; it then completes with operation_aborted.
+  void abort() {
+    resolver.cancel();
+    error_code ignored;
+    beast::get_lowest_layer(ws).socket().close(ignored);
+  }
+
+  std::shared_ptr<Queues> queues;
+  std::unique_ptr<ssl::context> tls_context;
+  websocket::stream<Transport<Tls>, false> ws;
+  tcp::resolver resolver;
+  asio::steady_timer drop_watch;
+  bool opened = false;
+  bool finished = false;
+};
+
+// While opening, nothing else notices that the handle was dropped, and an unresponsive server could
+// hold the worker for as long as the operating system lets a connection hang. So look every 50 ms.
+template <bool Tls>
+asio::awaitable<void> watch_for_drop(std::shared_ptr<Session<Tls>> s) {
+  while (!s->opened && !s->finished) {
+    s->drop_watch.expires_after(std::chrono::milliseconds(50));
+    co_await s->drop_watch.async_wait(use_tuple);
+    if (s->opened || s->finished) co_return;
+    if (s->queues->handle_dropped.load()) {
+      s->abort();
+      co_return;
+    }
+  }
+}
+
+// Configures the server name for SNI and the certificate check before the TLS handshake.
+bool prepare_tls(SSL* ssl, const std::string& host) {
+  if (is_ip_literal(host)) {
+    // SNI carries names only; an address is checked against the certificate's IP entries.
+    return X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), host.c_str()) == 1;
+  }
+  return SSL_set_tlsext_host_name(ssl, host.c_str()) == 1 && SSL_set1_host(ssl, host.c_str()) == 1;
+}
+
+// Resolves, connects, runs the TLS handshake for wss:// and the upgrade. The failure's text, or none.
+template <bool Tls>
+asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const WebSocketTarget& target) {
+  const auto dropped = [&] { return s.queues->handle_dropped.load(); };
+  static const std::string kAborted = "IO error: " + error_code(asio::error::operation_aborted).message();
+
+  auto [resolve_error, endpoints] = co_await s.resolver.async_resolve(target.host, target.port, use_tuple);
+  if (resolve_error) co_return "IO error: " + resolve_error.message();
+  if (dropped()) co_return kAborted;
+
+  auto [connect_error, endpoint] = co_await beast::get_lowest_layer(s.ws).async_connect(endpoints, use_tuple);
+  if (connect_error) co_return "IO error: " + connect_error.message();
+  if (dropped()) co_return kAborted;
+
+  if constexpr (Tls) {
+    if (!prepare_tls(s.ssl_handle(), target.host)) co_return "TLS error: the server name cannot be used";
+    auto [tls_error] = co_await s.ws.next_layer().async_handshake(ssl::stream_base::client, use_tuple);
+    if (tls_error) co_return open_failure(tls_error, {}, s.ssl_handle());
+    if (dropped()) co_return kAborted;
+  }
+
+  websocket::response_type response;
+  auto [upgrade_error] = co_await s.ws.async_handshake(response, target.host_header, target.target, use_tuple);
+  if (upgrade_error) co_return open_failure(upgrade_error, response, s.ssl_handle());
+  co_return std::nullopt;
+}
+
+// Puts a failure into the incoming queue, unless nobody is left to read it.
+asio::awaitable<void> report(Queues& queues, std::string text) {
+  if (queues.handle_dropped.load()) co_return;
+  ServerMessage message = msg::Error{std::move(text)};
+  if (queues.incoming.try_send(error_code{}, std::move(message))) co_return;
+  co_await queues.incoming.async_send(error_code{}, std::move(message), use_tuple);
+}
+
+template <bool Tls>
+asio::awaitable<void> reader_task(std::shared_ptr<Session<Tls>> s) {
+  beast::flat_buffer buffer;
+  for (;;) {
+    auto [read_error, size] = co_await s->ws.async_read(buffer, use_tuple);
+    if (read_error || s->finished) co_return;
+    std::optional<ServerMessage> message;
+    // Text messages are not part of the protocol; Beast has already answered pings and closes.
+    if (s->ws.got_binary()) {
+      const auto bytes = buffer.cdata();
+      message = decode_server_message({static_cast<const uint8_t*>(bytes.data()), bytes.size()});
+    }
+    buffer.clear();
+    if (!message) continue;
+    Queues& queues = *s->queues;
+    if (queues.handle_dropped.load() || s->finished) co_return;
+    if (queues.incoming.try_send(error_code{}, std::move(*message))) continue;
+    // A full queue holds back reading, so a slow frame loop slows the socket instead of growing memory.
+    auto [send_error] = co_await queues.incoming.async_send(error_code{}, std::move(*message), use_tuple);
+    if (send_error) co_return;
+  }
+}
+
+// Ends the connection: whatever step the tasks are in completes, and nothing is left waiting in a queue.
+template <bool Tls>
+struct Finish {
+  explicit Finish(Session<Tls>& session) : s(session) {}
+  Finish(const Finish&) = delete;
+  Finish& operator=(const Finish&) = delete;
+  ~Finish() {
+    s.finished = true;
+    s.queues->stop_taking();
+    s.queues->incoming.cancel();
+    s.drop_watch.cancel();
+    s.abort();
+  }
+  Session<Tls>& s;
+};
+
+using Strand = asio::strand<asio::io_context::executor_type>;
+
+std::variant<std::unique_ptr<ssl::context>, std::string> make_tls_context() {
+  std::unique_ptr<ssl::context> context;
+  try {
+    context = std::make_unique<ssl::context>(ssl::context::tls_client);
+  } catch (const boost::system::system_error& e) {
+    return "TLS error: " + e.code().message();
+  }
+  error_code ec;
+  // The system's trust store: OpenSSL's default paths, which SSL_CERT_FILE and SSL_CERT_DIR can replace.
+  context->set_default_verify_paths(ec);
+  if (!ec) context->set_verify_mode(ssl::verify_peer, ec);
+  if (ec) return "TLS error: " + ec.message();
+  return context;
+}
+
+template <bool Tls>
+asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queues, WebSocketTarget target,
+                                     std::string player_name) {
+  std::unique_ptr<ssl::context> tls_context;
+  if constexpr (Tls) {
+    auto made = make_tls_context();
+    if (auto* failure = std::get_if<std::string>(&made)) {
+      co_await report(*queues, std::move(*failure));
+      queues->stop_taking();
+      co_return;
+    }
+    tls_context = std::move(std::get<std::unique_ptr<ssl::context>>(made));
+  }
+
+  auto s = std::make_shared<Session<Tls>>(strand, queues, std::move(tls_context));
+  const Finish<Tls> finish(*s);
+  asio::co_spawn(strand, watch_for_drop(s), asio::detached);
+  std::optional<std::string> failure = co_await open(*s, target);
+  s->opened = true;
+  s->drop_watch.cancel();
+  if (failure) {
+    co_await report(*queues, std::move(*failure));
+    co_return;
+  }
+
+  s->ws.binary(true);
+  // One frame per message: there is nothing to interleave, and servers see whole messages at once.
+  s->ws.auto_fragment(false);
+  const std::vector<uint8_t> hello = encode_client_message(msg::Connect{std::move(player_name)});
+  if (auto [hello_error, n] = co_await s->ws.async_write(asio::buffer(hello), use_tuple); hello_error) co_return;
+
+  asio::co_spawn(strand, reader_task(s), asio::detached);
+
+  for (;;) {
+    auto [receive_error, message] = co_await queues->outgoing.async_receive(use_tuple);
+    if (receive_error) co_return;  // the handle was dropped
+    const std::vector<uint8_t> bytes = encode_client_message(message);
+    if (auto [write_error, n] = co_await s->ws.async_write(asio::buffer(bytes), use_tuple); write_error) co_return;
+  }
+}
+
+asio::awaitable<void> connection_task(Strand strand, std::shared_ptr<Queues> queues, std::string url,
+                                      std::string player_name) {
+  auto parsed = parse_websocket_url(url);
+  if (auto* reason = std::get_if<std::string>(&parsed)) {
+    co_await report(*queues, "URL error: " + *reason);
+    queues->stop_taking();
+    co_return;
+  }
+  WebSocketTarget& target = std::get<WebSocketTarget>(parsed);
+  if (target.tls) {
+    co_await run_connection<true>(strand, std::move(queues), std::move(target), std::move(player_name));
+  } else {
+    co_await run_connection<false>(strand, std::move(queues), std::move(target), std::move(player_name));
+  }
+}
+
+void fatal(const char* what, const std::exception& e) { std::fprintf(stderr, "[network] %s: %s\n", what, e.what()); }
+
+// The worker thread: a runtime with one thread per logical processor (this one among them), the
+// connection task on it, and nothing more once the runtime has run out of work.
+void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string player_name) {
+  const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+  std::optional<asio::io_context> runtime;
+  std::vector<std::thread> helpers;
+  try {
+    runtime.emplace(static_cast<int>(threads));
+    auto work = asio::make_work_guard(*runtime);
+    try {
+      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&runtime] { runtime->run(); });
+    } catch (const std::system_error&) {
+      work.reset();
+      runtime->stop();
+      for (std::thread& helper : helpers) helper.join();
+      throw;
+    }
+    const Strand strand = asio::make_strand(*runtime);
+    asio::co_spawn(strand, connection_task(strand, queues, std::move(url), std::move(player_name)),
+                   [](std::exception_ptr failure) {
+                     if (!failure) return;
+                     try {
+                       std::rethrow_exception(failure);
+                     } catch (const std::exception& e) {
+                       fatal("the connection task failed", e);
+                     }
+                   });
+  } catch (const std::exception& e) {
+    // The interface hears nothing: its queue ends are dropped as they are.
+    fatal("cannot start the network runtime", e);
+    queues->stop_taking();
+    return;
+  }
+  runtime->run();
+  for (std::thread& helper : helpers) helper.join();
+  queues->stop_taking();
+}
+
+}  // namespace net_worker
+
+// ---- the handle ------------------------------------------------------------------------------------
+
+namespace {
+
+void drop(const std::shared_ptr<Network::Queues>& queues) {
+  if (!queues) return;
+  queues->handle_dropped.store(true);
+  // This thread is the only sender, and it is here, so no send is blocked and close() is safe.
+  queues->outgoing.close();
+  queues->incoming.cancel();
+}
+
+}  // namespace
+
+Network Network::connect(std::string url, std::string player_name) {
+  auto queues = std::make_shared<Queues>();
+  try {
+    std::thread(net_worker::run_worker, queues, std::move(url), std::move(player_name)).detach();
+  } catch (const std::system_error& e) {
+    net_worker::fatal("cannot start the network thread", e);
+    std::abort();
+  }
+  return Network(std::move(queues));
+}
+
+std::pair<Network, NetworkTestPeer> Network::in_memory() {
+  auto queues = std::make_shared<Queues>();
+  return {Network(queues), NetworkTestPeer(queues)};
+}
+
+Network::Network(std::shared_ptr<Queues> queues) : queues_(std::move(queues)) {}
+Network::Network(Network&&) noexcept = default;
+
+Network& Network::operator=(Network&& other) noexcept {
+  if (this != &other) {
+    drop(queues_);
+    queues_ = std::move(other.queues_);
+  }
+  return *this;
+}
+
+Network::~Network() { drop(queues_); }
+
+void Network::send(ClientMessage message) const {
+  if (!queues_) return;
+  Queues& queues = *queues_;
+  if (queues.writer_gone.load()) return;
+  if (queues.outgoing.try_send(net_worker::error_code{}, std::move(message))) return;
+
+  std::promise<void> woken;
+  std::future<void> done = woken.get_future();
+  queues.outgoing.async_send(net_worker::error_code{}, std::move(message),
+                             boost::asio::bind_executor(net_worker::WakeExecutor{},
+                                                        [woken = std::move(woken)](net_worker::error_code) mutable {
+                                                          woken.set_value();
+                                                        }));
+  // The writer may have stopped between the check above and this send joining the queue, after its
+  // own cancel; then nobody else would wake us.
+  if (queues.writer_gone.load()) queues.outgoing.cancel();
+  done.wait();
+}
+
+std::optional<ServerMessage> Network::try_receive() const {
+  if (!queues_) return std::nullopt;
+  std::optional<ServerMessage> received;
+  queues_->incoming.try_receive([&received](net_worker::error_code ec, ServerMessage message) {
+    if (!ec) received = std::move(message);
+  });
+  return received;
+}
+
+NetworkTestPeer::NetworkTestPeer(std::shared_ptr<Network::Queues> queues) : queues_(std::move(queues)) {}
+
+std::vector<ClientMessage> NetworkTestPeer::take_sent() {
+  std::vector<ClientMessage> sent;
+  while (queues_->outgoing.try_receive([&sent](net_worker::error_code ec, ClientMessage message) {
+    if (!ec) sent.push_back(std::move(message));
+  })) {
+  }
+  return sent;
+}
+
+bool NetworkTestPeer::deliver(ServerMessage message) {
+  if (queues_->peer_closed.load() || queues_->handle_dropped.load()) return false;
+  return queues_->incoming.try_send(net_worker::error_code{}, std::move(message));
+}
+
+void NetworkTestPeer::close() {
+  queues_->peer_closed.store(true);
+  queues_->stop_taking();
+}
+
+}  // namespace qm

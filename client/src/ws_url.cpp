@@ -1,0 +1,258 @@
+// Turning the server address a player typed into a WebSocket URL.
+#include "ws_url.hpp"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+namespace qm {
+namespace {
+
+// One code point read from UTF-8 and the offset of its far end (its first byte when reading
+// backwards, the byte after it when reading forwards). A byte that is not part of a well-formed
+// sequence reads as U+FFFD, which is no white space, so trimming stops at it.
+struct CodePoint {
+  char32_t value;
+  size_t boundary;
+};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+size_t sequence_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xF8) return 0;
+  if (lead >= 0xF0) return 4;
+  if (lead >= 0xE0) return 3;
+  if (lead >= 0xC0) return 2;
+  return 0;  // a continuation byte cannot lead
+}
+
+CodePoint next_code_point(std::string_view text, size_t begin) {
+  const auto lead = static_cast<unsigned char>(text[begin]);
+  const size_t length = sequence_length(lead);
+  if (length == 1) return {lead, begin + 1};
+  if (length == 0 || begin + length > text.size()) return {kReplacement, begin + 1};
+  char32_t value = lead & (0x7F >> length);
+  for (size_t i = begin + 1; i < begin + length; ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if ((byte & 0xC0) != 0x80) return {kReplacement, begin + 1};
+    value = (value << 6) | (byte & 0x3F);
+  }
+  return {value, begin + length};
+}
+
+CodePoint previous_code_point(std::string_view text, size_t end) {
+  size_t begin = end - 1;
+  while (begin > 0 && end - begin < 4 && (static_cast<unsigned char>(text[begin]) & 0xC0) == 0x80) --begin;
+  const CodePoint forward = next_code_point(text, begin);
+  if (forward.boundary != end) return {kReplacement, end - 1};
+  return {forward.value, begin};
+}
+
+// Unicode's White_Space property.
+bool is_white_space(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+  size_t begin = 0;
+  while (begin < text.size()) {
+    const CodePoint c = next_code_point(text, begin);
+    if (!is_white_space(c.value)) break;
+    begin = c.boundary;
+  }
+  size_t end = text.size();
+  while (end > begin) {
+    const CodePoint c = previous_code_point(text, end);
+    if (!is_white_space(c.value)) break;
+    end = c.boundary;
+  }
+  return text.substr(begin, end - begin);
+}
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
+}
+
+// inet_pton wants a terminated string; hosts longer than any address text are no address.
+template <size_t N>
+bool terminated_copy(std::string_view text, std::array<char, N>& out) {
+  if (text.size() >= N) return false;
+  text.copy(out.data(), text.size());
+  out[text.size()] = '\0';
+  return true;
+}
+
+// Dotted-decimal IPv4 only: inet_pton takes exactly four decimal octets, none with a leading zero.
+std::optional<std::array<uint8_t, 4>> parse_ipv4(std::string_view text) {
+  std::array<char, INET_ADDRSTRLEN> buffer{};
+  in_addr address{};
+  if (!terminated_copy(text, buffer) || inet_pton(AF_INET, buffer.data(), &address) != 1) return std::nullopt;
+  std::array<uint8_t, 4> octets{};
+  static_assert(sizeof(address) == octets.size());
+  std::memcpy(octets.data(), &address, octets.size());
+  return octets;
+}
+
+// The text forms of RFC 4291 section 2.2; inet_pton takes no brackets and no zone index.
+std::optional<std::array<uint8_t, 16>> parse_ipv6(std::string_view text) {
+  std::array<char, INET6_ADDRSTRLEN> buffer{};
+  in6_addr address{};
+  if (!terminated_copy(text, buffer) || inet_pton(AF_INET6, buffer.data(), &address) != 1) return std::nullopt;
+  std::array<uint8_t, 16> bytes{};
+  static_assert(sizeof(address) == bytes.size());
+  std::memcpy(bytes.data(), &address, bytes.size());
+  return bytes;
+}
+
+std::optional<uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// The player's own machine or private network, where a server is reached without TLS.
+bool is_local_host(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  if (equals_ignoring_ascii_case(host, "localhost")) return true;
+  if (const auto v4 = parse_ipv4(host)) {
+    const auto& o = *v4;
+    return o[0] == 10 || o[0] == 127 || (o[0] == 172 && o[1] >= 16 && o[1] <= 31) || (o[0] == 192 && o[1] == 168);
+  }
+  if (const auto v6 = parse_ipv6(host)) {
+    const auto& b = *v6;
+    static constexpr std::array<uint8_t, 16> kLoopback{0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    const bool unique_local = (b[0] & 0xFE) == 0xFC;
+    const bool link_local = b[0] == 0xFE && (b[1] & 0xC0) == 0x80;
+    return b == kLoopback || unique_local || link_local;
+  }
+  return false;
+}
+
+// An IPv6 literal typed without brackets gets them in the URL: "ws://::1:8080/" would put the
+// port inside the address.
+std::string url(std::string_view scheme, std::string_view host, std::optional<uint16_t> port, std::string_view path) {
+  const bool bracket = host.find(':') != std::string_view::npos && host.front() != '[';
+  std::string out;
+  out.reserve(scheme.size() + host.size() + 2 + 6 + path.size());
+  out += scheme;
+  if (bracket) out += '[';
+  out += host;
+  if (bracket) out += ']';
+  if (port) {
+    out += ':';
+    out += std::to_string(*port);
+  }
+  out += path.empty() ? std::string_view("/") : path;
+  return out;
+}
+
+}  // namespace
+
+std::string_view message_of(ServerAddressError error) {
+  switch (error) {
+    case ServerAddressError::Empty:
+      return "server address is empty";
+    case ServerAddressError::InvalidHost:
+      return "invalid server host";
+    case ServerAddressError::InvalidPort:
+      return "invalid port";
+  }
+  return "invalid server host";
+}
+
+AuthorityAndPath split_authority_and_path(std::string_view text) {
+  // Only ASCII bytes matter here, and UTF-8 never uses them inside a longer sequence, so walking
+  // bytes is walking code points.
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == '/' && depth == 0) {
+      return {text.substr(0, i), text.substr(i)};
+    }
+  }
+  return {text, {}};
+}
+
+std::variant<HostPort, ServerAddressError> parse_host_port(std::string_view authority) {
+  if (authority.empty()) return ServerAddressError::InvalidHost;
+
+  if (authority.front() == '[') {
+    const size_t close = authority.find(']');
+    if (close == std::string_view::npos) return ServerAddressError::InvalidHost;
+    if (close + 1 == authority.size()) return HostPort{authority, std::nullopt};
+    if (authority[close + 1] != ':') return ServerAddressError::InvalidHost;
+    const auto port = parse_port(authority.substr(close + 2));
+    if (!port) return ServerAddressError::InvalidPort;
+    return HostPort{authority.substr(0, close + 1), port};
+  }
+
+  const size_t colon = authority.find(':');
+  if (colon == std::string_view::npos) return HostPort{authority, std::nullopt};
+  if (authority.find(':', colon + 1) == std::string_view::npos) {
+    // The port is judged first, so ":x" reports the port rather than the missing host.
+    const auto port = parse_port(authority.substr(colon + 1));
+    if (!port) return ServerAddressError::InvalidPort;
+    if (colon == 0) return ServerAddressError::InvalidHost;
+    return HostPort{authority.substr(0, colon), port};
+  }
+  if (!parse_ipv6(authority)) return ServerAddressError::InvalidHost;
+  return HostPort{authority, std::nullopt};
+}
+
+std::variant<std::string, ServerAddressError> server_url_from_input(std::string_view typed) {
+  const std::string_view text = trim_white_space(typed);
+  if (text.empty()) return ServerAddressError::Empty;
+
+  if (starts_with_ignoring_ascii_case(text, "ws://") || starts_with_ignoring_ascii_case(text, "wss://")) {
+    return std::string(text);
+  }
+
+  std::string_view scheme = "ws://";
+  std::string_view rest = text;
+  bool explicit_scheme = true;
+  if (starts_with_ignoring_ascii_case(text, "http://")) {
+    rest.remove_prefix(7);
+  } else if (starts_with_ignoring_ascii_case(text, "https://")) {
+    scheme = "wss://";
+    rest.remove_prefix(8);
+  } else {
+    explicit_scheme = false;
+  }
+
+  const AuthorityAndPath parts = split_authority_and_path(rest);
+  const auto parsed = parse_host_port(parts.authority);
+  if (const auto* error = std::get_if<ServerAddressError>(&parsed)) return *error;
+  const HostPort& host_port = std::get<HostPort>(parsed);
+
+  if (explicit_scheme) return url(scheme, host_port.host, host_port.port, parts.path);
+  if (is_local_host(host_port.host)) return url("ws://", host_port.host, host_port.port.value_or(8080), parts.path);
+  return url("wss://", host_port.host, host_port.port, parts.path);
+}
+
+}  // namespace qm
