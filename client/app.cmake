@@ -1,0 +1,12 @@
+# The frame loop and the program.
+add_library(quillmere_app STATIC src/frame_loop.cpp src/startup.cpp)
+target_include_directories(quillmere_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(quillmere_app PUBLIC quillmere_ui quillmere_core quillmere_net PRIVATE qm_warnings)
+
+add_executable(quillmere src/main.cpp)
+target_link_libraries(quillmere PRIVATE quillmere_app quillmere_platform qm_warnings)
+# The sheet the client draws from, found beside the executable.
+add_custom_command(TARGET quillmere POST_BUILD
+  COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/assets/gfx.png
+          $<TARGET_FILE_DIR:quillmere>/assets/gfx.png
+  VERBATIM)

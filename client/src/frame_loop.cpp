@@ -1,0 +1,157 @@
+// The frame loop: pacing, the screen state machine, and at most one screen transition per frame.
+#include "frame_loop.hpp"
+
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "net_messages.hpp"
+#include "ui/screens/embark.hpp"
+#include "ui/screens/playing.hpp"
+#include "ui/screens/title.hpp"
+#include "ws_url.hpp"
+
+namespace qm {
+
+std::chrono::nanoseconds SteadyFrameClock::now() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+void SteadyFrameClock::sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
+
+FrameLoop::FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect)
+    : app_(app), gui_(gui), clock_(clock), connect_(std::move(connect)), loop_start_(clock.now()) {}
+
+void FrameLoop::pace() {
+  if (frame_start_) {
+    // A clock that went backwards counts as no time passed.
+    const auto elapsed = std::max(clock_.now() - *frame_start_, std::chrono::nanoseconds{0});
+    if (elapsed < kFramePeriod) clock_.sleep_for(kFramePeriod - elapsed);
+  }
+  frame_start_ = clock_.now();
+}
+
+double FrameLoop::frame_clock() const {
+  return std::chrono::duration<double>(clock_.now() - loop_start_).count();
+}
+
+void FrameLoop::step(const FrameInput& input, Painter& painter) {
+  switch (screen_) {
+    case Screen::Title: title_step(); break;
+    case Screen::Connecting: connecting_step(input); break;
+    case Screen::Embark: embark_step(input); break;
+    case Screen::Playing: playing_step(input, painter); break;
+  }
+}
+
+void FrameLoop::finish_frame() {
+  gui_.frame_textures.clear();
+  if (pending_) apply(*std::exchange(pending_, std::nullopt));
+}
+
+void FrameLoop::title_step() {
+  ui::begin_full_window("##title", true);
+  ui::title::draw(gui_, app_);
+  ui::end_full_window();
+  if (!app_.connect_requested) return;
+  app_.connect_requested = false;
+  auto url = server_url_from_input(app_.server_address);
+  if (const auto* error = std::get_if<ServerAddressError>(&url)) {
+    app_.status_line = std::string(message_of(*error));
+    return;
+  }
+  pending_ = transition::Connect{std::move(std::get<std::string>(url)), app_.player_name};
+}
+
+void FrameLoop::connecting_step(const FrameInput& input) {
+  poll_phase(pending_, app_, Phase::Connecting, frame_clock());
+  if (!pending_ && input.pressed(Key::Escape)) {
+    app_.network.reset();
+    pending_ = transition::ToTitle{};
+  }
+  ui::begin_full_window("##connecting", true);
+  ui::title::draw_connecting(gui_, app_);
+  ui::end_full_window();
+}
+
+void FrameLoop::embark_step(const FrameInput& input) {
+  ui::begin_full_window("##embark", true);
+  if (app_.embark) {
+    const auto previews = ui::embark::make_previews(gui_, *app_.embark, app_.atlas);
+    gui_.frame_textures.insert(gui_.frame_textures.end(), previews.begin(), previews.end());
+    bool requested = false;
+    ui::embark::draw(gui_, *app_.embark, app_.atlas, app_.game.sprite_textures, previews, app_.rng, requested);
+    if (requested) app_.embark_requested = true;
+  }
+  ui::end_full_window();
+
+  std::optional<ScreenTransition> ignored;
+  poll_phase(ignored, app_, Phase::Embark, frame_clock());
+
+  if (app_.embark_requested) {
+    app_.embark_requested = false;
+    if (app_.embark) {
+      if (app_.network) app_.network->send(ui::embark::initialize_message(*app_.embark));
+      app_.embark.reset();
+      pending_ = transition::ToConnecting{"Creating your island..."};
+    }
+  } else if (input.pressed(Key::Escape)) {
+    app_.network.reset();
+    app_.embark.reset();
+    pending_ = transition::ToTitle{};
+  }
+}
+
+void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
+  GameState& game = app_.game;
+  if (game.toast_until && frame_clock() >= *game.toast_until) {
+    game.toast_until.reset();
+    game.toast.clear();
+  }
+  std::optional<ScreenTransition> ignored;
+  poll_phase(ignored, app_, Phase::Playing, frame_clock());
+
+  if (input.pressed(Key::Escape)) {
+    if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
+      game.input_mode = mode::Normal{};
+      game.drag_rect.reset();
+      game.placement_hover.reset();
+      game.open_panel = OpenPanel::None;
+    } else if (game.open_panel != OpenPanel::None) {
+      game.open_panel = OpenPanel::None;
+    } else {
+      app_.network.reset();
+      app_.game = GameState{};
+      app_.embark.reset();
+      app_.status_line.clear();
+      pending_ = transition::ToTitle{};
+    }
+  }
+  ui::playing::draw(gui_, app_, input, painter);
+}
+
+void FrameLoop::apply(ScreenTransition transition) {
+  std::visit(
+      [&](auto& t) {
+        using T = std::decay_t<decltype(t)>;
+        if constexpr (std::is_same_v<T, transition::Connect>) {
+          // The new connection starts before the old one is dropped.
+          Network network = connect_(std::move(t.url), t.player_name);
+          app_.network = std::move(network);
+          app_.game.my_player_id = t.player_name;
+          app_.status_line = fmt::format("Connecting as '{}'...", t.player_name);
+          screen_ = Screen::Connecting;
+        } else if constexpr (std::is_same_v<T, transition::ToEmbark>) {
+          screen_ = Screen::Embark;
+        } else if constexpr (std::is_same_v<T, transition::ToPlaying>) {
+          screen_ = Screen::Playing;
+        } else if constexpr (std::is_same_v<T, transition::ToTitle>) {
+          app_.title_splash = roll_title_splash(app_.rng);
+          screen_ = Screen::Title;
+        } else {
+          app_.status_line = std::move(t.message);
+          screen_ = Screen::Connecting;
+        }
+      },
+      transition);
+}
+
+}  // namespace qm

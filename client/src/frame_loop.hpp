@@ -1,0 +1,70 @@
+// The frame loop: pacing, the screen state machine, and at most one screen transition per frame.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "frame_input.hpp"
+#include "painter.hpp"
+#include "state.hpp"
+#include "ui/gui.hpp"
+
+namespace qm {
+
+// The monotonic clock the loop paces itself with; tests pass a fake one.
+class FrameClock {
+ public:
+  virtual ~FrameClock() = default;
+  virtual std::chrono::nanoseconds now() = 0;
+  virtual void sleep_for(std::chrono::nanoseconds duration) = 0;
+};
+
+class SteadyFrameClock final : public FrameClock {
+ public:
+  std::chrono::nanoseconds now() override;
+  void sleep_for(std::chrono::nanoseconds duration) override;
+};
+
+inline constexpr std::chrono::nanoseconds kFramePeriod{16'666'667};  // 60 frames per second
+inline constexpr Rgba kClearColour{8, 27, 27, 255};
+
+class FrameLoop {
+ public:
+  // Opens the connection a Connect transition asks for; the real one is Network::connect.
+  using Connector = std::function<Network(std::string url, std::string player_name)>;
+
+  FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect);
+
+  // Before each frame: sleeps out the rest of the frame period, then records the frame's start.
+  void pace();
+  // The current screen's step, inside the frame's GUI pass (between the GUI's new frame and its
+  // rendering). The world layer is drawn through `painter`.
+  void step(const FrameInput& input, Painter& painter);
+  // After the frame has been rendered: applies the pending transition and releases the textures the
+  // frame drew.
+  void finish_frame();
+
+  Screen screen() const { return screen_; }
+  // Seconds since the loop started, on the monotonic clock: the clock of toasts.
+  double frame_clock() const;
+
+ private:
+  void title_step();
+  void connecting_step(const FrameInput& input);
+  void embark_step(const FrameInput& input);
+  void playing_step(const FrameInput& input, Painter& painter);
+  void apply(ScreenTransition transition);
+
+  AppContext& app_;
+  ui::Gui& gui_;
+  FrameClock& clock_;
+  Connector connect_;
+  Screen screen_ = Screen::Title;
+  std::optional<ScreenTransition> pending_;
+  std::chrono::nanoseconds loop_start_;
+  std::optional<std::chrono::nanoseconds> frame_start_;
+};
+
+}  // namespace qm

@@ -1,0 +1,79 @@
+// The Quillmere client: one window, one frame loop, until the window is closed.
+#include <SDL.h>
+#include <imgui.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "frame_loop.hpp"
+#include "platform/window.hpp"
+#include "startup.hpp"
+#include "ui/style.hpp"
+
+namespace {
+
+std::optional<std::filesystem::path> executable_path() {
+  char* base = SDL_GetBasePath();
+  if (!base) return std::nullopt;
+  std::filesystem::path path = std::filesystem::path(base) / "quillmere";
+  SDL_free(base);
+  return path;
+}
+
+}  // namespace
+
+int main(int, char**) {
+  using namespace qm;
+  IMGUI_CHECKVERSION();
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;  // the client keeps no files between runs
+  const ui::Fonts fonts = ui::load_fonts(io);
+  ui::apply_style(ImGui::GetStyle());
+
+  platform::WindowConfig config;
+  config.icon = platform::window_icon_from_sheet();
+  auto opened = platform::Window::open(config);
+  if (auto* error = std::get_if<std::string>(&opened)) {
+    std::fprintf(stderr, "quillmere: cannot open the window: %s\n", error->c_str());
+    return 1;
+  }
+  std::unique_ptr<platform::Window> window = std::move(std::get<std::unique_ptr<platform::Window>>(opened));
+
+  {
+    AppContext app;
+    app.rng = Pcg32(wall_clock_seed());
+    const auto sheet_path = find_sprite_sheet(executable_path(), [](const std::filesystem::path& p) {
+      std::error_code ignored;
+      return std::filesystem::exists(p, ignored);
+    });
+    if (!sheet_path) {
+      std::fprintf(stderr, "quillmere: cannot find the sprite sheet gfx.png\n");
+      return 1;
+    }
+    auto sheet = load_sprite_sheet(*sheet_path, window->textures());
+    if (auto* error = std::get_if<std::string>(&sheet)) {
+      std::fprintf(stderr, "quillmere: %s\n", error->c_str());
+      return 1;
+    }
+    app.atlas = std::move(std::get<SpriteSheet>(sheet));
+    app.title_splash = roll_title_splash(app.rng);
+
+    ui::Gui gui{window->textures(), fonts, {}};
+    SteadyFrameClock clock;
+    FrameLoop loop(app, gui, clock, &Network::connect);
+    FrameInput input;
+    for (;;) {
+      loop.pace();
+      if (!window->begin_frame(input)) break;
+      window->clear(kClearColour);
+      loop.step(input, window->world_painter());
+      window->end_frame();
+      loop.finish_frame();
+    }
+  }  // textures held by the game go before the window and its GL context
+  window.reset();
+  ImGui::DestroyContext();
+  return 0;
+}

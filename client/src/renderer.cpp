@@ -1,0 +1,356 @@
+// Drawing the active area.
+#include "renderer.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace qm {
+namespace {
+
+constexpr float kCell = 8.0f;  // sheet pixels per cell
+
+constexpr Rgba kGridLine{0, 0, 0, 25};
+constexpr Rgba kPickupRadius{60, 120, 200, 80};
+constexpr Rgba kSelection{252, 250, 0, 255};
+constexpr Rgba kDesignation{255, 140, 0, 200};
+constexpr Rgba kBarBackground{40, 40, 40, 180};
+constexpr Rgba kConstructionFill{80, 180, 80, 255};
+constexpr Rgba kPlantingFill{100, 160, 90, 255};
+constexpr Rgba kPausedOutline{200, 100, 200, 220};
+constexpr Rgba kPausedText{220, 130, 200, 240};
+constexpr Rgba kSleepingText{100, 120, 200, 230};
+constexpr Rgba kNameSelected{80, 60, 0, 180};
+constexpr Rgba kLabelBackground{0, 0, 0, 140};
+constexpr Rgba kHoverSelected{20, 40, 100, 200};
+constexpr Rgba kPathLine{90, 220, 210, 210};
+constexpr Rgba kFirstStepFill{150, 255, 245, 140};
+constexpr Rgba kFirstStepOutline{220, 255, 250, 255};
+constexpr Rgba kStepFill{90, 220, 210, 70};
+constexpr Rgba kStepOutline{140, 255, 245, 200};
+constexpr Rgba kDraggedFill{80, 200, 80, 70};
+constexpr Rgba kDraggedOutline{80, 200, 80, 120};
+constexpr Rgba kGhostTint{255, 255, 255, 140};
+constexpr Rgba kGhostOutline{80, 200, 80, 180};
+
+struct ZoneColours {
+  Rgba fill, outline, text;
+};
+
+ZoneColours zone_colours(const Zone& zone) {
+  switch (zone.zone_type) {
+    case ZoneType::Harvest: return {{200, 160, 40, 40}, {200, 160, 40, 120}, {200, 160, 40, 180}};
+    case ZoneType::Haul: return {{160, 80, 200, 40}, {160, 80, 200, 120}, {160, 80, 200, 180}};
+    case ZoneType::Stockpile: return {{60, 120, 200, 40}, {60, 120, 200, 120}, {60, 120, 200, 180}};
+    case ZoneType::Forestry: break;
+  }
+  if (zone.replant_trees) return {{80, 160, 80, 45}, {80, 180, 90, 130}, {80, 200, 100, 190}};
+  return {{200, 120, 60, 40}, {200, 120, 60, 120}, {200, 120, 60, 180}};
+}
+
+std::pair<Rgba, Rgba> zone_drag_colours(ZoneType type) {
+  switch (type) {
+    case ZoneType::Harvest: return {{200, 160, 40, 50}, {200, 160, 40, 200}};
+    case ZoneType::Haul: return {{160, 80, 200, 50}, {160, 80, 200, 200}};
+    case ZoneType::Stockpile: return {{60, 120, 200, 50}, {60, 120, 200, 200}};
+    case ZoneType::Forestry: break;
+  }
+  return {{200, 120, 60, 50}, {200, 120, 60, 200}};
+}
+
+std::pair<Rgba, Rgba> bulk_drag_colours(std::string_view kind) {
+  if (kind == "Harvest") return {{80, 180, 90, 55}, {80, 200, 100, 210}};
+  if (kind == "Haul") return {{160, 80, 200, 55}, {180, 100, 220, 210}};
+  if (kind == "Chop") return {{200, 120, 60, 55}, {220, 140, 70, 210}};
+  if (kind == "Mine") return {{140, 140, 160, 55}, {170, 170, 190, 210}};
+  return {{120, 120, 120, 50}, {180, 180, 180, 200}};
+}
+
+std::optional<RectF> terrain_source(TileKind kind) {
+  switch (kind) {
+    case TileKind::Water: return RectF{8, 16, 8, 8};
+    case TileKind::Sand: return RectF{8, 24, 8, 8};
+    case TileKind::Stone: return RectF{24, 32, 8, 8};
+    case TileKind::DirtPath: return RectF{8, 32, 8, 8};
+    case TileKind::Grass: break;  // the window's clear colour shows through
+  }
+  return std::nullopt;
+}
+
+// Rounded to the nearest point, halves away from zero.
+RectF grown_and_rounded(RectF r, float by) {
+  return {std::round(r.x - by), std::round(r.y - by), std::round(r.w + 2 * by), std::round(r.h + 2 * by)};
+}
+
+bool in_area(const SerializedEntity& e, const std::string& area_id) {
+  return e.position && e.position->area == area_id;
+}
+
+void text_centred(Painter& painter, std::string_view text, float size, float x, float width, float baseline,
+                  Rgba colour) {
+  const auto [text_width, text_height] = painter.measure_text(size, text);
+  painter.text(x + (width - text_width) / 2.0f, baseline, size, colour, text);
+}
+
+float progress(double done, double required) {
+  if (!(required > 0.0)) return 0.0f;
+  return static_cast<float>(std::min(done / required, 1.0));
+}
+
+void draw_entity_bar(Painter& painter, Rgba fill, float x, float y, float w, float h, float tile_px,
+                     float fraction) {
+  const float bar_w = 0.8f * w;
+  draw_bar(painter, fill, kBarBackground, x + (w - bar_w) / 2.0f, y + h + 1.0f, bar_w, std::max(0.1f * tile_px, 2.0f),
+           fraction);
+}
+
+void draw_path(Painter& painter, const GameState& game, const ScreenMapping& m) {
+  const SerializedEntity* e = game.selected_path_entity();
+  if (!e) return;
+  const MovePath& path = *e->move_path;
+  std::vector<std::pair<int32_t, int32_t>> steps;
+  for (size_t s = 0; s < path.segments.size(); ++s) {
+    if (s < path.seg_idx || path.segments[s].area != game.active_area_id) continue;
+    const auto& all = path.segments[s].steps;
+    const size_t from = s == path.seg_idx ? static_cast<size_t>(std::min<uint64_t>(path.step_idx, all.size())) : 0;
+    steps.insert(steps.end(), all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
+  }
+  if (steps.empty()) return;
+  const float half = m.tile_px / 2.0f;
+  const float inset = std::max(0.22f * m.tile_px, 2.0f);
+  const float side = std::max(m.tile_px - 2.0f * inset, 2.0f);
+  auto square = [&](std::pair<int32_t, int32_t> t) { return RectF{m.tile_x(t.first) + inset, m.tile_y(t.second) + inset, side, side}; };
+  painter.line(m.tile_x(e->position->x) + half, m.tile_y(e->position->y) + half, m.tile_x(steps[0].first) + half,
+               m.tile_y(steps[0].second) + half, kPathLine, 3.0f);
+  painter.fill_rect(square(steps[0]), kFirstStepFill);
+  painter.outline_rect(square(steps[0]), kFirstStepOutline, 2.5f);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    painter.line(m.tile_x(steps[i - 1].first) + half, m.tile_y(steps[i - 1].second) + half,
+                 m.tile_x(steps[i].first) + half, m.tile_y(steps[i].second) + half, kPathLine, 2.0f);
+    painter.fill_rect(square(steps[i]), kStepFill);
+    painter.outline_rect(square(steps[i]), kStepOutline, 1.5f);
+  }
+}
+
+struct Ghost {
+  uint32_t sprite_x, sprite_y, render_w, render_h, width, height;
+};
+
+template <class Info>
+std::optional<Ghost> ghost_of(const std::optional<std::vector<Info>>& list, const std::string& id) {
+  if (!list) return std::nullopt;
+  for (const Info& info : *list) {
+    if (info.id == id && info.render_w != 0 && info.render_h != 0)
+      return Ghost{info.sprite_x, info.sprite_y, info.render_w, info.render_h, info.width, info.height};
+  }
+  return std::nullopt;
+}
+
+void draw_ghost(Painter& painter, const GameState& game, const SpriteSheet& sheet, const ScreenMapping& m) {
+  if (!game.placement_hover) return;
+  const float x = m.tile_x(game.placement_hover->first);
+  const float y = m.tile_y(game.placement_hover->second);
+  std::optional<Ghost> ghost;
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode)) ghost = ghost_of(game.buildables, b->building_type);
+  if (const auto* e = std::get_if<mode::EditInterior>(&game.input_mode)) ghost = ghost_of(game.buildables, e->building_type);
+  if (const auto* p = std::get_if<mode::PlacePlant>(&game.input_mode)) ghost = ghost_of(game.plantables, p->plant_type);
+  RectF drawn{x, y, m.tile_px, m.tile_px};
+  if (ghost) {
+    drawn = {x, y, static_cast<float>(ghost->width) * m.tile_px, static_cast<float>(ghost->height) * m.tile_px};
+    if (sheet.texture)
+      painter.image(*sheet.texture,
+                    {static_cast<float>(ghost->sprite_x) * kCell, static_cast<float>(ghost->sprite_y) * kCell,
+                     static_cast<float>(ghost->render_w) * kCell, static_cast<float>(ghost->render_h) * kCell},
+                    drawn, kGhostTint);
+  } else if (sheet.texture) {
+    painter.image(*sheet.texture, {224, 16, 8, 8}, drawn, kWhite);
+  }
+  painter.outline_rect(grown_and_rounded(drawn, 1.0f), kGhostOutline, 2.0f);
+}
+
+}  // namespace
+
+int32_t saturate_to_i32(float value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
+  if (value < -2147483648.0f) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(value);
+}
+
+ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
+  ScreenMapping m;
+  m.tile_px = kCell * game.zoom;
+  const AreaCache* area = game.active_area();
+  const auto camera = area ? area->camera : std::pair{0.0f, 0.0f};
+  m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
+  m.origin_y = window.y / 2.0f - camera.second * m.tile_px;
+  return m;
+}
+
+TileCoord ScreenMapping::tile_at(Vec2f point) const {
+  return {saturate_to_i32(std::floor((point.x - origin_x) / tile_px)),
+          saturate_to_i32(std::floor((point.y - origin_y) / tile_px))};
+}
+
+void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width,
+                float tile_px) {
+  const float size = std::max(0.45f * tile_px, 10.0f);
+  const float measured_size = static_cast<float>(static_cast<uint16_t>(std::clamp(size, 0.0f, 65535.0f)));
+  const auto [text_width, text_height] = painter.measure_text(measured_size, text);
+  const float text_x = x + (width - text_width) / 2.0f;
+  painter.fill_rect({text_x - 2.0f, y - 2.0f - text_height - 1.0f, text_width + 4.0f, text_height + 2.0f}, background);
+  painter.text(text_x, y - 2.0f, size, kWhite, text);
+}
+
+void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, float width, float height,
+              float fraction) {
+  painter.fill_rect({x, y, width, height}, background);
+  if (fraction > 0.0f) painter.fill_rect({x, y, width * fraction, height}, fill);
+}
+
+void draw_world(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse) {
+  const AreaCache* area = game.active_area();
+  if (!area) return;
+  const ScreenMapping m = ScreenMapping::of(game, window);
+  const float tp = m.tile_px;
+  const std::string& here = game.active_area_id;
+
+  // 1. The visible range of tiles, in 64 bits so huge maps or far cameras cannot overflow.
+  auto clamp_index = [](float v, uint32_t limit) {
+    if (!(v > 0.0f)) return int64_t{0};
+    return std::min<int64_t>(static_cast<int64_t>(std::min(v, 4.0e9f)), limit);
+  };
+  const int64_t x0 = clamp_index(std::floor(-m.origin_x / tp), area->map_width);
+  const int64_t y0 = clamp_index(std::floor(-m.origin_y / tp), area->map_height);
+  const int64_t x1 = clamp_index(std::ceil((window.x - m.origin_x) / tp), area->map_width);
+  const int64_t y1 = clamp_index(std::ceil((window.y - m.origin_y) / tp), area->map_height);
+
+  // 2. Terrain.
+  if (sheet.texture) {
+    for (int64_t ty = y0; ty < y1; ++ty) {
+      for (int64_t tx = x0; tx < x1; ++tx) {
+        const auto kind = area->tile_at(tx, ty);
+        if (!kind) continue;
+        if (const auto source = terrain_source(*kind)) painter.image(*sheet.texture, *source, {m.tile_x(tx), m.tile_y(ty), tp, tp}, kWhite);
+      }
+    }
+  }
+
+  // 3. Grid.
+  if (game.zoom >= 4.0f) {
+    for (int64_t ty = y0; ty <= y1; ++ty) painter.line(m.tile_x(x0), m.tile_y(ty), m.tile_x(x1), m.tile_y(ty), kGridLine, 1.0f);
+    for (int64_t tx = x0; tx <= x1; ++tx) painter.line(m.tile_x(tx), m.tile_y(y0), m.tile_x(tx), m.tile_y(y1), kGridLine, 1.0f);
+  }
+
+  // 4. Zone overlays.
+  if (game.show_zone_overlays) {
+    const float f = std::max(0.35f * tp, 10.0f);
+    for (const auto& [id, e] : area->entities) {
+      if (!in_area(e, here) || !e.zone) continue;
+      const RectF r{m.tile_x(e.position->x), m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
+                    static_cast<float>(e.zone->height) * tp};
+      const ZoneColours c = zone_colours(*e.zone);
+      painter.fill_rect(r, c.fill);
+      painter.outline_rect(grown_and_rounded(r, 1.0f), c.outline, 2.0f);
+      const bool replanting = e.zone->zone_type == ZoneType::Forestry && e.zone->replant_trees;
+      painter.text(r.x + 2.0f, r.y + 8.0f - f, f, c.text, replanting ? "Forestry+Replant" : display_name(e.zone->zone_type));
+    }
+  }
+
+  // 5. The selected workshop's pickup radius.
+  if (game.selected_entity_id) {
+    const auto it = area->entities.find(*game.selected_entity_id);
+    if (it != area->entities.end() && in_area(it->second, here) && it->second.workshop &&
+        it->second.workshop->pickup_radius != 0) {
+      const SerializedEntity& e = it->second;
+      const float r = static_cast<float>(e.workshop->pickup_radius) * tp;
+      const float w = e.size ? static_cast<float>(e.size->width) * tp : tp;
+      const float h = e.size ? static_cast<float>(e.size->height) * tp : tp;
+      const RectF around{m.tile_x(e.position->x) - r, m.tile_y(e.position->y) - r, w + 2.0f * r, h + 2.0f * r};
+      painter.outline_rect(grown_and_rounded(around, 1.0f), kPickupRadius, 2.0f);
+    }
+  }
+
+  // 6. The rectangle of a zone or designation drag.
+  if (game.drag_rect) {
+    const auto [ax, ay, bx, by] = *game.drag_rect;
+    const RectF r{m.tile_x(std::min(ax, bx)), m.tile_y(std::min(ay, by)),
+                  static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
+                  static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
+    const auto* bulk = std::get_if<mode::BulkDrag>(&game.input_mode);
+    const auto [fill, outline] = bulk ? bulk_drag_colours(bulk->kind) : zone_drag_colours(game.zone_type);
+    painter.fill_rect(r, fill);
+    painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
+  }
+
+  // 7. Entities, lower layers and upper rows first.
+  std::vector<const SerializedEntity*> order;
+  order.reserve(area->entities.size());
+  for (const auto& [id, e] : area->entities) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
+    const uint32_t la = a->render ? a->render->layer : 0;
+    const uint32_t lb = b->render ? b->render->layer : 0;
+    if (la != lb) return la < lb;
+    return (a->position ? a->position->y : 0) < (b->position ? b->position->y : 0);
+  });
+  std::optional<TileCoord> hover;
+  if (!game.pointer_over_gui) hover = m.tile_at(mouse);
+
+  for (const SerializedEntity* entity : order) {
+    const SerializedEntity& e = *entity;
+    if (!in_area(e, here) || e.zone || !e.render) continue;
+    const Render& render = *e.render;
+    const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
+    const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
+    const float x = m.tile_x(e.position->x);
+    const float y = m.tile_y(e.position->y);
+    if (x + w < 0.0f || x > window.x || y + h < 0.0f || y > window.y) continue;
+
+    if (sheet.texture) {
+      const float sw = e.under_construction ? kCell : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCell;
+      const float sh = e.under_construction ? kCell : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCell;
+      painter.image(*sheet.texture, {static_cast<float>(render.sprite_x) * kCell, static_cast<float>(render.sprite_y) * kCell, sw, sh},
+                    {x, y, w, h}, kWhite);
+    }
+    if (e.item_stack && e.item_stack->count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
+    const bool selected = game.selected_entity_id == e.id;
+    const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
+    if (selected) painter.outline_rect(around, kSelection, 2.0f);
+    if (e.designated) painter.outline_rect(around, kDesignation, 2.0f);
+    if (e.under_construction && e.buildable)
+      draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, progress(e.under_construction->work_done, e.buildable->work_required));
+    if (e.being_planted && e.plantable)
+      draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, progress(e.being_planted->work_done, e.plantable->work_required));
+    if (e.suspended_work_order) {
+      painter.outline_rect({x - 3.0f, y - 3.0f, w + 6.0f, h + 6.0f}, kPausedOutline, 2.0f);
+      text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
+    }
+    if (e.pawn && e.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
+    if (e.pawn && e.name) draw_label(painter, e.name->first, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
+    if (hover && e.teleporter &&
+        GameState::entity_footprint_contains_active_tile(here, e, hover->first, hover->second)) {
+      draw_label(painter, e.teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
+    }
+  }
+
+  // 8. Where the selected pawn is going.
+  draw_path(painter, game, m);
+
+  // 9. Tiles painted by a placement drag.
+  const std::optional<std::set<TileCoord>>* dragged = nullptr;
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode)) dragged = &b->dragged;
+  if (const auto* p = std::get_if<mode::PlacePlant>(&game.input_mode)) dragged = &p->dragged;
+  if (dragged && *dragged) {
+    for (const auto& [tx, ty] : **dragged) {
+      painter.fill_rect({m.tile_x(tx), m.tile_y(ty), tp, tp}, kDraggedFill);
+      painter.outline_rect({m.tile_x(tx) - 1.0f, m.tile_y(ty) - 1.0f, tp + 2.0f, tp + 2.0f}, kDraggedOutline, 2.0f);
+    }
+  }
+
+  // 10. The ghost of what is being placed.
+  draw_ghost(painter, game, sheet, m);
+}
+
+}  // namespace qm

@@ -1,0 +1,58 @@
+// What the client needs before its first frame.
+#include "startup.hpp"
+
+#include <stb_image.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "random.hpp"
+
+namespace qm {
+
+std::optional<std::filesystem::path> find_sprite_sheet(
+    const std::optional<std::filesystem::path>& executable,
+    const std::function<bool(const std::filesystem::path&)>& exists) {
+  std::vector<std::filesystem::path> candidates;
+  if (executable && executable->has_parent_path()) {
+    const std::filesystem::path directory = executable->parent_path();
+    if (directory.has_parent_path() && directory.parent_path() != directory)
+      candidates.push_back(directory.parent_path() / "Resources" / "gfx.png");
+    candidates.push_back(directory / "assets" / "gfx.png");
+  }
+  candidates.emplace_back(std::filesystem::path("assets") / "gfx.png");
+  for (const auto& candidate : candidates)
+    if (exists(candidate)) return candidate;
+  return std::nullopt;
+}
+
+std::variant<SpriteSheet, std::string> load_sprite_sheet(const std::filesystem::path& path, TextureFactory& textures) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return "cannot read the sprite sheet " + path.string();
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  int width = 0;
+  int height = 0;
+  int channels = 0;
+  unsigned char* pixels =
+      stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
+  if (!pixels) return "the sprite sheet " + path.string() + " is not a readable PNG: " + stbi_failure_reason();
+  SpriteSheet sheet;
+  sheet.width = static_cast<uint32_t>(width);
+  sheet.height = static_cast<uint32_t>(height);
+  sheet.rgba.assign(pixels, pixels + size_t{sheet.width} * sheet.height * 4);
+  stbi_image_free(pixels);
+  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "gfx.png");
+  if (!sheet.texture) return "the sprite sheet could not be uploaded";
+  return sheet;
+}
+
+uint64_t wall_clock_seed() {
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
+  const auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - seconds);
+  return Pcg32::seed_from_wall_clock(seconds.count(), static_cast<uint32_t>(nanoseconds.count()));
+}
+
+}  // namespace qm

@@ -1,0 +1,181 @@
+// The embark screen.
+#include "ui/screens/embark.hpp"
+
+#include <imgui_stdlib.h>
+
+#include <algorithm>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "ui/spritesheet_atlas.hpp"
+#include "ui/text_fields.hpp"
+#include "ui/widgets/atlas_sprite.hpp"
+
+namespace qm::ui::embark {
+namespace {
+
+const ImVec2 kBox{760.0f, 680.0f};
+constexpr float kIslandFieldWidth = 280.0f;
+constexpr float kColumnSprite = 16.0f;
+constexpr float kPreviewSize = 48.0f;
+constexpr Cell kDieCell{2, 29};
+constexpr Cell kLeftArrowCell{1, 29};
+constexpr Cell kRightArrowCell{0, 29};
+
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+
+// The side of the square a sprite button of `size` takes.
+float button_side(float size) {
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  return std::max({size + 2.0f * padding.x, size + 2.0f * padding.y, kMinInteractiveHeight});
+}
+
+void colonist_column(Gui& gui, ColonistInput& colonist, int index, const ColumnLayout& layout,
+                     const SpriteSheet& sheet, SpriteCache& cache, const TextureRef& preview, Pcg32& rng) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float die_cell = layout.die_cell;
+  const float name_width = layout.name_field;
+  ImGui::PushID(index);
+  ImGui::BeginGroup();
+  ImGui::Text("Colonist %d:", index + 1);
+
+  const ImVec2 names_top = ImGui::GetCursorScreenPos();
+  ImGui::BeginGroup();
+  ImGui::SetNextItemWidth(name_width);
+  ImGui::InputText("##first", &colonist.first_name);
+  mark_item(fmt::format("colonist{}:first", index));
+  cut_to_bytes(colonist.first_name, kColonistNameLimit);
+  ImGui::SetNextItemWidth(name_width);
+  ImGui::InputText("##last", &colonist.last_name);
+  mark_item(fmt::format("colonist{}:last", index));
+  cut_to_bytes(colonist.last_name, kColonistNameLimit);
+  ImGui::EndGroup();
+  const float block_height = ImGui::GetItemRectSize().y;
+  const float side = button_side(kColumnSprite);
+  ImGui::SetCursorScreenPos({names_top.x + name_width + style.ItemSpacing.x + (die_cell - side) * 0.5f,
+                             names_top.y + (block_height - side) * 0.5f});
+  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", kColumnSprite, kDieCell.first,
+                               kDieCell.second, false, "Randomize")) {
+    colonist = ColonistInput::random(rng);
+  }
+  mark_item(fmt::format("colonist{}:randomize", index));
+  ImGui::SetCursorScreenPos({names_top.x, names_top.y + block_height + style.ItemSpacing.y});
+
+  if (preview) {
+    texture_image(gui, preview, {kPreviewSize, kPreviewSize});
+  } else {
+    ImGui::Dummy({kPreviewSize, kPreviewSize});
+  }
+  mark_item(fmt::format("colonist{}:preview", index));
+
+  if (toggleable_sprite_button(gui, sheet, cache, "embark:arrow:left", kColumnSprite, kLeftArrowCell.first,
+                               kLeftArrowCell.second, false, "Previous appearance")) {
+    colonist.appearance = colonist.appearance == 0 ? kAppearanceCount - 1 : colonist.appearance - 1;
+  }
+  mark_item(fmt::format("colonist{}:previous", index));
+  ImGui::SameLine();
+  if (toggleable_sprite_button(gui, sheet, cache, "embark:arrow:right", kColumnSprite, kRightArrowCell.first,
+                               kRightArrowCell.second, false, "Next appearance")) {
+    colonist.appearance = (colonist.appearance + 1) % kAppearanceCount;
+  }
+  mark_item(fmt::format("colonist{}:next", index));
+  ImGui::EndGroup();
+  ImGui::PopID();
+}
+
+}  // namespace
+
+ColumnLayout column_layout(float available_width, float spacing) {
+  ColumnLayout layout;
+  layout.die_cell = std::max(kMinInteractiveHeight, 36.0f);
+  layout.column = std::max((available_width - 2.0f * spacing) / 3.0f, 80.0f);
+  layout.name_field = std::max(layout.column - layout.die_cell - spacing, 40.0f);
+  return layout;
+}
+
+bool ready_to_embark(const EmbarkState& embark) {
+  if (trim_white_space(embark.island_name).empty()) return false;
+  return std::all_of(embark.colonists.begin(), embark.colonists.end(),
+                     [](const ColonistInput& c) { return !trim_white_space(c.first_name).empty(); });
+}
+
+msg::InitializeNewPlayer initialize_message(const EmbarkState& embark) {
+  msg::InitializeNewPlayer m;
+  m.island_name = trimmed(embark.island_name);
+  for (const auto& c : embark.colonists) {
+    const auto [x, y] = appearance_cell(c.appearance);
+    m.colonists.push_back({trimmed(c.first_name), trimmed(c.last_name), x, y});
+  }
+  return m;
+}
+
+std::array<TextureRef, 3> make_previews(Gui& gui, const EmbarkState& embark, const SpriteSheet& sheet) {
+  std::array<TextureRef, 3> previews;
+  for (size_t i = 0; i < previews.size(); ++i) {
+    const auto [cx, cy] = appearance_cell(embark.colonists[i].appearance);
+    previews[i] = uncached_region_texture(gui, sheet, fmt::format("colonist_preview_{}", i), cx, cy, 1, 1);
+  }
+  return previews;
+}
+
+void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& cache,
+          const std::array<TextureRef, 3>& previews, Pcg32& rng, bool& requested) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ImVec2 centre{viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f};
+  ImGui::SetCursorScreenPos({centre.x - kBox.x * 0.5f, centre.y - kBox.y * 0.5f});
+  ImGui::BeginChild("embark", kBox, false);
+
+  ImGui::PushFont(gui.fonts.heading);
+  ImGui::TextUnformatted("Embark - Prepare Your Expedition");
+  ImGui::PopFont();
+  ImGui::Dummy({0.0f, 8.0f - ImGui::GetStyle().ItemSpacing.y});
+  ImGui::TextUnformatted("Name your island:");
+
+  // The island row, its items centred vertically.
+  const float die_side = button_side(std::max(kMinInteractiveHeight, 16.0f));
+  const float field_height = ImGui::GetFrameHeight();
+  const float row_height = std::max(die_side, field_height);
+  const ImVec2 row = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos({row.x, row.y + (row_height - field_height) * 0.5f});
+  ImGui::SetNextItemWidth(kIslandFieldWidth);
+  ImGui::InputText("##island", &embark.island_name);
+  mark_item("island");
+  ImGui::SameLine();
+  ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, row.y + (row_height - die_side) * 0.5f});
+  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", std::max(kMinInteractiveHeight, 16.0f),
+                               kDieCell.first, kDieCell.second, false, "Randomize")) {
+    embark.island_name = roll_island_name(rng);
+  }
+  mark_item("island:randomize");
+  ImGui::SetCursorScreenPos({row.x, row.y + row_height + ImGui::GetStyle().ItemSpacing.y});
+  cut_to_bytes(embark.island_name, kIslandNameLimit);
+
+  ImGui::Separator();
+  ImGui::Dummy({0.0f, 16.0f - ImGui::GetStyle().ItemSpacing.y});
+
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const ColumnLayout layout = column_layout(ImGui::GetContentRegionAvail().x, spacing);
+  const ImVec2 columns_top = ImGui::GetCursorScreenPos();
+  float bottom = columns_top.y;
+  for (int i = 0; i < 3; ++i) {
+    ImGui::SetCursorScreenPos({columns_top.x + static_cast<float>(i) * (layout.column + spacing), columns_top.y});
+    colonist_column(gui, embark.colonists[static_cast<size_t>(i)], i, layout, sheet, cache,
+                    previews[static_cast<size_t>(i)], rng);
+    bottom = std::max(bottom, ImGui::GetItemRectMax().y);
+  }
+  ImGui::SetCursorScreenPos({columns_top.x, bottom + 28.0f});
+
+  if (ready_to_embark(embark)) {
+    if (ImGui::Button("Embark!")) requested = true;
+    mark_item("Embark!");
+  } else {
+    ImGui::TextUnformatted("(Enter island name and first name for each colonist)");
+    mark_item("embark_hint");
+  }
+  ImGui::TextUnformatted("Press Esc to go back");
+  ImGui::EndChild();
+  mark_item("embark_box");
+}
+
+}  // namespace qm::ui::embark

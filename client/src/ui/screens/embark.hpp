@@ -1,0 +1,35 @@
+// The embark screen: naming the island and the three colonists, choosing their looks.
+#pragma once
+
+#include <array>
+
+#include "random.hpp"
+#include "state.hpp"
+#include "ui/gui.hpp"
+
+namespace qm::ui::embark {
+
+// The form for this frame, editing `embark` in place; sets `requested` when "Embark!" is clicked.
+// `previews` are the three colonists' appearance textures made for this pass.
+void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& cache,
+          const std::array<TextureRef, 3>& previews, Pcg32& rng, bool& requested);
+
+// The three preview textures "colonist_preview_{i}", each the cell of that colonist's appearance.
+std::array<TextureRef, 3> make_previews(Gui& gui, const EmbarkState& embark, const SpriteSheet& sheet);
+
+// The founding order built from the form: every name trimmed, each look as its sheet cell.
+msg::InitializeNewPlayer initialize_message(const EmbarkState& embark);
+
+// The widths of the colonist columns for the width available to them: the die cell d, the column A
+// and the name fields N.
+struct ColumnLayout {
+  float die_cell = 0.0f;
+  float column = 0.0f;
+  float name_field = 0.0f;
+};
+ColumnLayout column_layout(float available_width, float spacing);
+
+// True when the island and every colonist have a name that is not blank (last names may be).
+bool ready_to_embark(const EmbarkState& embark);
+
+}  // namespace qm::ui::embark

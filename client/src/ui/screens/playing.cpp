@@ -1,0 +1,14 @@
+// The playing screen: the world of the active area, with the game's GUI over it.
+#include "ui/screens/playing.hpp"
+
+#include "renderer.hpp"
+
+namespace qm::ui::playing {
+
+void draw(Gui& /*gui*/, AppContext& app, const FrameInput& input, Painter& painter) {
+  draw_world(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
+  // The GUI knows at the end of its pass whether the pointer is over one of its windows.
+  app.game.pointer_over_gui = ImGui::GetIO().WantCaptureMouse;
+}
+
+}  // namespace qm::ui::playing

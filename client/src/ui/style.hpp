@@ -1,0 +1,20 @@
+// The one GUI style and its fonts, set up once at start-up.
+#pragma once
+
+#include <imgui.h>
+
+#include "ui/gui.hpp"
+
+namespace qm::ui {
+
+// Adds the embedded DejaVu fonts at the style's sizes (FreeType rasteriser) and makes the body font
+// the default. The caller builds the atlas (the GL backend does so on its first frame).
+Fonts load_fonts(ImGuiIO& io);
+
+// The toolkit's dark style with the game's spacing, padding, rounding and colours.
+void apply_style(ImGuiStyle& style);
+
+// A colour given premultiplied, as the straight-alpha colour the toolkit blends with.
+ImVec4 from_premultiplied(int r, int g, int b, int a);
+
+}  // namespace qm::ui

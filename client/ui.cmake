@@ -1,0 +1,34 @@
+# The GUI: style and fonts, the sprite atlas and its widgets, the screens. ImGui only (no window), so
+# tests run every screen on a headless ImGui context.
+find_package(ICU REQUIRED COMPONENTS uc)
+
+foreach(font IN ITEMS DejaVuSans:dejavu_sans_ttf DejaVuSansMono:dejavu_sans_mono_ttf)
+  string(REPLACE ":" ";" parts ${font})
+  list(GET parts 0 file)
+  list(GET parts 1 function)
+  set(ttf /usr/share/fonts/truetype/dejavu/${file}.ttf)
+  add_custom_command(
+    OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp
+    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/embed.py ${ttf}
+            ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp ${function}
+    DEPENDS ${PROJECT_SOURCE_DIR}/tools/embed.py ${ttf}
+    COMMENT "Embedding ${file}.ttf"
+    VERBATIM)
+  list(APPEND embedded_fonts ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp)
+endforeach()
+
+add_library(quillmere_ui STATIC
+  src/ui/gui.cpp
+  src/ui/style.cpp
+  src/ui/text_fields.cpp
+  src/ui/spritesheet_atlas.cpp
+  src/ui/widgets/atlas_sprite.cpp
+  src/ui/widgets/labeled_bar.cpp
+  src/ui/screens/title.cpp
+  src/ui/screens/embark.cpp
+  src/ui/screens/playing.cpp
+  ${embedded_fonts})
+target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(quillmere_ui
+  PUBLIC quillmere_core quillmere_gui_draw PkgConfig::IMGUI Freetype::Freetype fmt::fmt
+  PRIVATE qm_warnings ICU::uc)

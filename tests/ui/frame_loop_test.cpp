@@ -1,0 +1,213 @@
+// The frame loop's pacing and screen state machine, driven by scripted input and a fake clock.
+#include <gtest/gtest.h>
+
+#include "frame_loop.hpp"
+#include "support.hpp"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct FakeClock final : FrameClock {
+  std::chrono::nanoseconds t{1'000'000'000};
+  std::vector<std::chrono::nanoseconds> sleeps;
+  std::chrono::nanoseconds now() override { return t; }
+  void sleep_for(std::chrono::nanoseconds d) override {
+    sleeps.push_back(d);
+    t += d;
+  }
+};
+
+struct Loop : ::testing::Test {
+  test::HeadlessGui gui;
+  AppContext app;
+  FakeClock clock;
+  std::vector<std::pair<std::string, std::string>> connects;
+  std::vector<NetworkTestPeer> peers;
+  test::RecordingPainter painter;
+  FrameLoop loop{app, gui.gui, clock, [this](std::string url, std::string name) {
+                   connects.emplace_back(url, name);
+                   auto [network, peer] = Network::in_memory();
+                   peers.push_back(std::move(peer));
+                   return std::move(network);
+                 }};
+
+  Loop() {
+    app.atlas = test::patterned_sheet(gui.textures);
+    app.title_splash = roll_title_splash(app.rng);
+  }
+
+  void frame(const FrameInput& input = {}) {
+    loop.pace();
+    gui.frame([&] { loop.step(input, painter); });
+    loop.finish_frame();
+  }
+  static FrameInput escape() {
+    FrameInput input;
+    input.press(Key::Escape);
+    return input;
+  }
+  void connect_as(const std::string& name) {
+    app.player_name = name;
+    app.connect_requested = true;
+    frame();
+  }
+};
+
+TEST_F(Loop, PacingSleepsOutTheFrameAndNeverAfterASlowOne) {
+  frame();
+  EXPECT_TRUE(clock.sleeps.empty());  // the first frame does not wait
+  clock.t += 5ms;
+  frame();
+  ASSERT_EQ(clock.sleeps.size(), 1u);
+  EXPECT_EQ(clock.sleeps[0], kFramePeriod - 5ms);
+  clock.t += 20ms;
+  frame();
+  EXPECT_EQ(clock.sleeps.size(), 1u);  // a 20 ms frame is followed at once
+  clock.t -= 3s;                       // a clock that went backwards counts as no time passed
+  frame();
+  ASSERT_EQ(clock.sleeps.size(), 2u);
+  EXPECT_EQ(clock.sleeps[1], kFramePeriod);
+}
+
+TEST_F(Loop, AnInvalidAddressStaysOnTheTitleWithTheReason) {
+  app.server_address = "host:70000";
+  connect_as("Ada");
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_EQ(app.status_line, "invalid port");
+  EXPECT_FALSE(app.connect_requested);
+  EXPECT_TRUE(connects.empty());
+  app.server_address = "   ";
+  app.connect_requested = true;
+  frame();
+  EXPECT_EQ(app.status_line, "server address is empty");
+}
+
+TEST_F(Loop, ConnectStartsTheNetworkAndShowsWhoIsConnecting) {
+  connect_as("Ada");
+  EXPECT_EQ(loop.screen(), Screen::Connecting);
+  EXPECT_EQ(connects, (std::vector<std::pair<std::string, std::string>>{{"ws://127.0.0.1:8080/", "Ada"}}));
+  EXPECT_EQ(app.status_line, "Connecting as 'Ada'...");
+  EXPECT_EQ(app.game.my_player_id, "Ada");
+  ASSERT_TRUE(app.network.has_value());
+}
+
+TEST_F(Loop, EscapeWhileConnectingDropsTheNetworkUnlessTheDrainMovedOn) {
+  connect_as("Ada");
+  const auto splash = app.title_splash;
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_FALSE(app.network.has_value());
+  EXPECT_FALSE(peers[0].deliver(msg::Pong{}));  // both queues closed with the handle
+  EXPECT_NE(app.title_splash, splash);
+  EXPECT_EQ(app.player_name, "Ada");
+
+  connect_as("Ada");
+  msg::AreaState area;
+  area.area_id = "isle";
+  ASSERT_TRUE(peers[1].deliver(area));
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Playing);
+  EXPECT_TRUE(app.network.has_value());
+}
+
+TEST_F(Loop, ANewPlayerEmbarksAndTheOrderGoesOut) {
+  connect_as("Ada");
+  ASSERT_TRUE(peers[0].deliver(msg::Welcome{"Ada"}));
+  ASSERT_TRUE(peers[0].deliver(msg::PlayerStatus{true, std::nullopt}));
+  frame();
+  EXPECT_EQ(loop.screen(), Screen::Embark);
+  ASSERT_TRUE(app.embark.has_value());
+  app.embark->island_name = "  Brumeveil ";
+  const EmbarkState chosen = *app.embark;
+  EXPECT_EQ(peers[0].take_sent(), (std::vector<ClientMessage>{msg::CheckPlayer{}}));
+
+  // Clicking "Embark!" in the form.
+  frame();
+  const ImVec2 button = gui.rect("Embark!").centre();
+  ImGui::GetIO().MousePos = button;
+  frame();
+  ImGui::GetIO().MouseDown[0] = true;
+  frame();
+  ImGui::GetIO().MouseDown[0] = false;
+  frame();
+  EXPECT_EQ(loop.screen(), Screen::Connecting);
+  EXPECT_EQ(app.status_line, "Creating your island...");
+  EXPECT_FALSE(app.embark.has_value());
+  const auto sent = peers[0].take_sent();
+  ASSERT_EQ(sent.size(), 1u);
+  const auto& order = std::get<msg::InitializeNewPlayer>(sent[0]);
+  EXPECT_EQ(order.island_name, "Brumeveil");
+  EXPECT_EQ(order.colonists[2].name_first, chosen.colonists[2].first_name);
+  EXPECT_EQ(order.colonists[2].sprite_x, appearance_cell(chosen.colonists[2].appearance).first);
+}
+
+TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
+  connect_as("Ada");
+  ASSERT_TRUE(peers[0].deliver(msg::PlayerStatus{true, std::nullopt}));
+  frame();
+  ASSERT_EQ(loop.screen(), Screen::Embark);
+  ASSERT_TRUE(peers[0].deliver(msg::Error{"late"}));
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_FALSE(app.embark.has_value());
+  EXPECT_FALSE(app.network.has_value());
+  EXPECT_EQ(app.status_line, "Error: late");  // errors while embarking only reach the status line
+}
+
+TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
+  connect_as("Ada");
+  msg::AreaState area;
+  area.area_id = "isle";
+  ASSERT_TRUE(peers[0].deliver(area));
+  frame();
+  ASSERT_EQ(loop.screen(), Screen::Playing);
+
+  app.game.input_mode = mode::BulkDesignate{"Chop"};
+  app.game.drag_rect = std::array<int32_t, 4>{1, 1, 2, 2};
+  app.game.open_panel = OpenPanel::Orders;
+  frame(escape());
+  EXPECT_EQ(app.game.input_mode, InputMode(mode::Normal{}));
+  EXPECT_FALSE(app.game.drag_rect.has_value());
+  EXPECT_EQ(app.game.open_panel, OpenPanel::None);
+  EXPECT_EQ(loop.screen(), Screen::Playing);
+
+  app.game.open_panel = OpenPanel::BuildList;
+  frame(escape());
+  EXPECT_EQ(app.game.open_panel, OpenPanel::None);
+  EXPECT_EQ(loop.screen(), Screen::Playing);
+
+  const auto splash = app.title_splash;
+  app.status_line = "Loading world...";
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_FALSE(app.network.has_value());
+  EXPECT_TRUE(app.game.areas.empty());
+  EXPECT_EQ(app.game.my_player_id, "");
+  EXPECT_EQ(app.status_line, "");
+  EXPECT_EQ(app.player_name, "Ada");
+  EXPECT_EQ(app.server_address, "127.0.0.1");
+  EXPECT_NE(app.title_splash, splash);
+}
+
+TEST_F(Loop, ToastsExpireOnTheFrameClock) {
+  connect_as("Ada");
+  msg::AreaState area;
+  area.area_id = "isle";
+  ASSERT_TRUE(peers[0].deliver(area));
+  frame();
+  ASSERT_TRUE(peers[0].deliver(msg::SaveComplete{}));
+  frame();
+  ASSERT_EQ(app.game.toast, "Save complete");
+  clock.t += 1s;
+  frame();
+  EXPECT_EQ(app.game.toast, "Save complete");
+  clock.t += 1s;
+  frame();
+  EXPECT_EQ(app.game.toast, "");
+  EXPECT_FALSE(app.game.toast_until.has_value());
+}
+
+}  // namespace
+}  // namespace qm

@@ -1,0 +1,129 @@
+// Test support for the GUI and the world layer: a headless ImGui context with the real fonts and
+// style, textures that only remember their pixels, and a painter that records what is drawn.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "painter.hpp"
+#include "texture.hpp"
+#include "ui/gui.hpp"
+
+namespace qm::test {
+
+struct FakeTexture final : Texture {
+  uint64_t id = 0;
+  uint32_t w = 0;
+  uint32_t h = 0;
+  std::vector<uint8_t> pixels;
+  std::string name;
+  uint64_t native_handle() const override { return id; }
+  uint32_t width() const override { return w; }
+  uint32_t height() const override { return h; }
+};
+
+struct FakeTextures final : TextureFactory {
+  std::vector<std::weak_ptr<FakeTexture>> made;
+  int created = 0;
+  TextureRef create(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, std::string_view name) override {
+    auto t = std::make_shared<FakeTexture>();
+    t->id = static_cast<uint64_t>(++created) + 100;
+    t->w = width;
+    t->h = height;
+    t->pixels.assign(rgba.begin(), rgba.end());
+    t->name = std::string(name);
+    made.push_back(t);
+    return t;
+  }
+};
+
+// A sheet of `cells` x `cells` cells whose cell (cx, cy) is filled with colour (cx, cy, 7, 255).
+inline SpriteSheet patterned_sheet(FakeTextures& textures, uint32_t cells = 32) {
+  SpriteSheet sheet;
+  sheet.width = sheet.height = cells * 8;
+  sheet.rgba.resize(size_t{sheet.width} * sheet.height * 4);
+  for (uint32_t y = 0; y < sheet.height; ++y) {
+    for (uint32_t x = 0; x < sheet.width; ++x) {
+      uint8_t* p = &sheet.rgba[(size_t{y} * sheet.width + x) * 4];
+      p[0] = static_cast<uint8_t>(x / 8);
+      p[1] = static_cast<uint8_t>(y / 8);
+      p[2] = 7;
+      p[3] = 255;
+    }
+  }
+  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "sheet");
+  return sheet;
+}
+
+// One headless ImGui context with the client's fonts and style, for the life of the object.
+class HeadlessGui {
+ public:
+  HeadlessGui(float width = 1200.0f, float height = 1200.0f);
+  ~HeadlessGui();
+  HeadlessGui(const HeadlessGui&) = delete;
+  HeadlessGui& operator=(const HeadlessGui&) = delete;
+
+  // One GUI frame running `draw` (mouse and typed text as set before).
+  void frame(const std::function<void()>& draw);
+  // A full click on the widget marked `name`: a layout frame, a hover frame, a press and a release.
+  void click(const std::string& name, const std::function<void()>& draw);
+  // Clicks the text field marked `name`, then types `text` into it.
+  void type(const std::string& name, const std::string& text, const std::function<void()>& draw);
+  // The rectangle of a marked widget in the last frame.
+  bool has(const std::string& name) const { return log_.rects.contains(name); }
+  ui::ItemRect rect(const std::string& name) const;
+
+  FakeTextures textures;
+  ui::Gui gui{textures, {}, {}};
+
+ private:
+  ImGuiContext* context_;
+  ui::ItemLog log_;
+};
+
+// The painter's calls, in order.
+struct Drawn {
+  enum Kind { Image, Fill, Outline, Line, Text } kind;
+  RectF rect;        // image destination, filled or outlined rectangle; a line's ends as x, y, x + w, y + h
+  RectF source;      // image source
+  Rgba colour;       // tint, fill or stroke colour
+  float thickness = 0.0f;
+  float size = 0.0f;  // text size
+  std::string text;
+};
+
+class RecordingPainter final : public Painter {
+ public:
+  std::vector<Drawn> calls;
+  void image(const Texture&, RectF source, RectF dest, Rgba tint) override {
+    calls.push_back({Drawn::Image, dest, source, tint, 0.0f, 0.0f, {}});
+  }
+  void fill_rect(RectF rect, Rgba colour) override { calls.push_back({Drawn::Fill, rect, {}, colour, 0.0f, 0.0f, {}}); }
+  void outline_rect(RectF rect, Rgba colour, float thickness) override {
+    calls.push_back({Drawn::Outline, rect, {}, colour, thickness, 0.0f, {}});
+  }
+  void line(float x0, float y0, float x1, float y1, Rgba colour, float thickness) override {
+    calls.push_back({Drawn::Line, {x0, y0, x1, y1}, {}, colour, thickness, 0.0f, {}});
+  }
+  void text(float x, float baseline_y, float size, Rgba colour, std::string_view text) override {
+    calls.push_back({Drawn::Text, {x, baseline_y, 0, 0}, {}, colour, 0.0f, size, std::string(text)});
+  }
+  // Every character is 0.5 x size wide and the line `size` high: simple enough to check positions.
+  std::pair<float, float> measure_text(float size, std::string_view text) override {
+    return {0.5f * size * static_cast<float>(text.size()), size};
+  }
+  std::vector<Drawn> of(Drawn::Kind kind) const {
+    std::vector<Drawn> out;
+    for (const auto& c : calls)
+      if (c.kind == kind) out.push_back(c);
+    return out;
+  }
+};
+
+}  // namespace qm::test
