@@ -1,7 +1,12 @@
 // The frame loop's pacing and screen state machine, driven by scripted input and a fake clock.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "frame_loop.hpp"
+#include "../client/fixtures.hpp"
 #include "support.hpp"
 
 namespace qm {
@@ -207,6 +212,55 @@ TEST_F(Loop, ToastsExpireOnTheFrameClock) {
   frame();
   EXPECT_EQ(app.game.toast, "");
   EXPECT_FALSE(app.game.toast_until.has_value());
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// A loopback port that nothing listens on: bound once to learn a free number, then closed.
+int closed_port() {
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+  socklen_t length = sizeof address;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  ::close(fd);
+  return ntohs(address.sin_port);
+}
+
+TEST(LoopWithARealNetwork, NoServerShowsAnIoErrorAndEscapeReturnsToTheTitle) {
+  test::HeadlessGui gui;
+  AppContext app;
+  app.atlas = test::patterned_sheet(gui.textures);
+  SteadyFrameClock clock;
+  FrameLoop loop(app, gui.gui, clock, &Network::connect);
+  test::RecordingPainter painter;
+  auto frame = [&](const FrameInput& input) {
+    loop.pace();
+    gui.frame([&] { loop.step(input, painter); });
+    loop.finish_frame();
+  };
+
+  app.server_address = "127.0.0.1:" + std::to_string(closed_port());
+  app.player_name = "Ada";
+  app.connect_requested = true;
+  test::StderrCapture log;
+  frame({});
+  ASSERT_EQ(loop.screen(), Screen::Connecting);
+  for (int i = 0; i < 600 && app.status_line.rfind("Error: ", 0) != 0; ++i) frame({});
+  EXPECT_EQ(app.status_line.rfind("Error: IO error: ", 0), 0u) << app.status_line;
+  EXPECT_TRUE(gui.has("status"));
+  FrameInput escape;
+  escape.press(Key::Escape);
+  frame(escape);
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_FALSE(app.network.has_value());
+  EXPECT_EQ(log.text(), "[client] " + app.status_line + "\n");
 }
 
 }  // namespace
