@@ -1,8 +1,12 @@
 // The title screen and the connecting box on a headless GUI.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+
 #include "state.hpp"
 #include "support.hpp"
+#include "ui/screens/embark.hpp"
 #include "ui/screens/title.hpp"
 #include "ui/text_fields.hpp"
 
@@ -113,6 +117,50 @@ TEST(ConnectingBox, CentredWithTheStatusLine) {
   EXPECT_FLOAT_EQ((gui.rect("status").min.x + gui.rect("status").max.x) / 2.0f, 600.0f);
   EXPECT_GT(gui.rect("status").min.y, 490.0f);
   EXPECT_LT(gui.rect("status").max.y, 710.0f);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// The end-to-end test clicks fixed points of the 1200 x 1200 window; each must lie on its widget.
+TEST(EndToEndClickPoints, EachPointLiesOnItsWidget) {
+  std::ifstream file(QM_SOURCE_DIR "/tests/e2e/click_points.json");
+  const auto points = nlohmann::json::parse(file);
+  const std::pair<const char*, const char*> widgets[] = {{"server_address", "##server_address"},
+                                                        {"player_name", "##player_name"},
+                                                        {"Connect", "Connect"},
+                                                        {"island_name", "island"},
+                                                        {"Embark!", "Embark!"}};
+  test::HeadlessGui gui;
+  AppContext app;
+  app.atlas = test::patterned_sheet(gui.textures);
+  app.title_splash = roll_title_splash(app.rng);
+  app.player_name = "Ada";
+  gui.frame([&] {
+    ui::begin_full_window("##title", true);
+    ui::title::draw(gui.gui, app);
+    ui::end_full_window();
+  });
+  ui::ItemLog title;
+  for (const auto& [point, widget] : widgets)
+    if (gui.has(widget)) title.rects[point] = gui.rect(widget);
+
+  EmbarkState embark = roll_embark(app.rng);
+  bool requested = false;
+  gui.frame([&] {
+    ui::begin_full_window("##embark", true);
+    ui::embark::draw(gui.gui, embark, app.atlas, app.game.sprite_textures, {}, app.rng, requested);
+    ui::end_full_window();
+  });
+  for (const auto& [point, widget] : widgets) {
+    const ui::ItemRect r = title.rects.contains(point) ? title.rects[point] : gui.rect(widget);
+    const float x = points[point][0];
+    const float y = points[point][1];
+    EXPECT_TRUE(x > r.min.x && x < r.max.x && y > r.min.y && y < r.max.y) << point;
+  }
 }
 
 }  // namespace
