@@ -11,7 +11,9 @@
 //             on drop, sets handle_dropped and cancels, which wakes a reader blocked on a full queue;
 //             a reader that joins after that is woken by the worker's own cancel when it finishes,
 //             which runs on the connection's strand, after which the reader never sends again.
-// Every operation a worker starts on a queue is therefore completed before its runtime runs out of
+// A third channel, `dropped`, carries nothing: the handle closes it on drop to wake the worker
+// wherever it waits, and the worker cancels it when it finishes.
+// Every operation a worker starts on a channel is therefore completed before its runtime runs out of
 // work, so none outlives the io_context it would complete on.
 #include "network.hpp"
 
@@ -31,7 +33,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ssl.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
@@ -71,6 +72,7 @@ using tcp = asio::ip::tcp;
 
 using OutgoingQueue = asio::experimental::concurrent_channel<void(error_code, ClientMessage)>;
 using IncomingQueue = asio::experimental::concurrent_channel<void(error_code, ServerMessage)>;
+using Signal = asio::experimental::concurrent_channel<void(error_code)>;
 
 // The queues outlive every worker's runtime, so their own executor belongs to a context that never
 // runs and is never destroyed: no completion is ever posted to it, and no worker still in flight at
@@ -100,6 +102,9 @@ struct Network::Queues {
   std::atomic<bool> handle_dropped{false};  // the Network is gone: nobody drains `incoming`
   std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
   std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
+  // Closed when the handle is dropped. Nothing is ever sent on it: it exists to wake the worker, which
+  // may be waiting on the socket rather than on a queue when the handle goes.
+  net_worker::Signal dropped{net_worker::queue_home().get_executor(), 0};
 
   // The taking side of `outgoing` has stopped: wake a blocked send and make every later one a no-op.
   void stop_taking() {
@@ -189,8 +194,7 @@ struct Session {
       : queues(std::move(q)),
         tls_context(std::move(context)),
         ws(make_stream(executor, tls_context.get())),
-        resolver(executor),
-        drop_watch(executor) {}
+        resolver(executor) {}
 
   static websocket::stream<Transport<Tls>, false> make_stream(const asio::any_io_executor& executor,
                                                                ssl::context* context) {
@@ -210,7 +214,7 @@ struct Session {
     }
   }
 
-  // Stops whatever step of opening is under way; it then completes with operation_aborted.
+  // Interrupts whatever the connection waits for on the network; it completes with operation_aborted.
   void abort() {
     resolver.cancel();
     error_code ignored;
@@ -221,24 +225,17 @@ struct Session {
   std::unique_ptr<ssl::context> tls_context;
   websocket::stream<Transport<Tls>, false> ws;
   tcp::resolver resolver;
-  asio::steady_timer drop_watch;
-  bool opened = false;
   bool finished = false;
 };
 
-// While opening, nothing else notices that the handle was dropped, and an unresponsive server could
-// hold the worker for as long as the operating system lets a connection hang. So look every 50 ms.
+// A dropped handle ends the connection at once, whatever it is waiting for: a server that answers
+// nothing, or one that stopped reading while a write is under way, would otherwise hold the worker for
+// as long as the operating system keeps the connection.
 template <bool Tls>
 asio::awaitable<void> watch_for_drop(std::shared_ptr<Session<Tls>> s) {
-  while (!s->opened && !s->finished) {
-    s->drop_watch.expires_after(std::chrono::milliseconds(50));
-    co_await s->drop_watch.async_wait(use_tuple);
-    if (s->opened || s->finished) co_return;
-    if (s->queues->handle_dropped.load()) {
-      s->abort();
-      co_return;
-    }
-  }
+  if (s->finished) co_return;
+  co_await s->queues->dropped.async_receive(use_tuple);
+  if (!s->finished && s->queues->handle_dropped.load()) s->abort();
 }
 
 // Configures the server name for SNI and the certificate check before the TLS handshake.
@@ -251,6 +248,8 @@ bool prepare_tls(SSL* ssl, const std::string& host) {
 }
 
 // Resolves, connects, runs the TLS handshake for wss:// and the upgrade. The failure's text, or none.
+// The drop watch interrupts a step under way; the checks between steps catch a drop that came while
+// no step was, such as before the socket exists.
 template <bool Tls>
 asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const WebSocketTarget& target) {
   const auto dropped = [&] { return s.queues->handle_dropped.load(); };
@@ -274,6 +273,7 @@ asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const WebSocke
   websocket::response_type response;
   auto [upgrade_error] = co_await s.ws.async_handshake(response, target.host_header, target.target, use_tuple);
   if (upgrade_error) co_return open_failure(upgrade_error, response, s.ssl_handle());
+  if (dropped()) co_return kAborted;
   co_return std::nullopt;
 }
 
@@ -318,7 +318,7 @@ struct Finish {
     s.finished = true;
     s.queues->stop_taking();
     s.queues->incoming.cancel();
-    s.drop_watch.cancel();
+    s.queues->dropped.cancel();
     s.abort();
   }
   Session<Tls>& s;
@@ -359,8 +359,6 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
   const Finish<Tls> finish(*s);
   asio::co_spawn(strand, watch_for_drop(s), asio::detached);
   std::optional<std::string> failure = co_await open(*s, target);
-  s->opened = true;
-  s->drop_watch.cancel();
   if (failure) {
     co_await report(*queues, std::move(*failure));
     co_return;
@@ -450,6 +448,7 @@ void drop(const std::shared_ptr<Network::Queues>& queues) {
   // This thread is the only sender, and it is here, so no send is blocked and close() is safe.
   queues->outgoing.close();
   queues->incoming.cancel();
+  queues->dropped.close();
 }
 
 }  // namespace

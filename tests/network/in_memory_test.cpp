@@ -1,0 +1,108 @@
+// The in-memory Network that the game-state tests use: the same queues as a real one, with the test
+// holding the worker's ends, on one thread and without a runtime.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "network.hpp"
+#include "test_support.hpp"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::numbered_orders;
+
+TEST(InMemoryNetwork, PeerTakesWhatWasSentInOrderAndOnlyOnce) {
+  auto [network, peer] = Network::in_memory();
+  const auto orders = numbered_orders(0, 10);
+  for (const ClientMessage& order : orders) network.send(order);
+  EXPECT_EQ(peer.take_sent(), orders);
+  EXPECT_TRUE(peer.take_sent().empty());
+}
+
+TEST(InMemoryNetwork, DeliveredMessagesAreDrainedInOrderWithoutWaiting) {
+  auto [network, peer] = Network::in_memory();
+  EXPECT_FALSE(network.try_receive());
+  ASSERT_TRUE(peer.deliver(msg::Error{"one"}));
+  ASSERT_TRUE(peer.deliver(msg::Pong{}));
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Error{"one"}));
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Pong{}));
+  EXPECT_FALSE(network.try_receive());
+}
+
+TEST(InMemoryNetwork, IncomingQueueHoldsExactlyItsCapacity) {
+  auto [network, peer] = Network::in_memory();
+  for (size_t i = 0; i < Network::kQueueCapacity; ++i) ASSERT_TRUE(peer.deliver(msg::Error{std::to_string(i)})) << i;
+  EXPECT_FALSE(peer.deliver(msg::Error{"one too many"}));
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Error{"0"}));
+  EXPECT_TRUE(peer.deliver(msg::Error{"room again"}));
+}
+
+TEST(InMemoryNetwork, SendPastCapacityWaitsUntilOneIsTaken) {
+  auto [network, peer] = Network::in_memory();
+  const auto orders = numbered_orders(0, Network::kQueueCapacity + 1);
+  for (size_t i = 0; i < Network::kQueueCapacity; ++i) network.send(orders[i]);
+
+  std::atomic<bool> returned{false};
+  std::thread last([&, &net = network] {
+    net.send(orders.back());
+    returned = true;
+  });
+  std::this_thread::sleep_for(200ms);
+  EXPECT_FALSE(returned) << "the send past capacity did not wait";
+
+  auto taken = peer.take_sent();
+  last.join();
+  EXPECT_TRUE(returned);
+  for (ClientMessage& message : peer.take_sent()) taken.push_back(std::move(message));
+  EXPECT_EQ(taken, orders);
+}
+
+TEST(InMemoryNetwork, ClosingWakesAWaitingSendAndDiscardsLaterOnes) {
+  auto [network, peer] = Network::in_memory();
+  const auto orders = numbered_orders(0, Network::kQueueCapacity);
+  for (const ClientMessage& order : orders) network.send(order);
+
+  std::thread waiting([&net = network] { net.send(msg::Ping{}); });
+  std::this_thread::sleep_for(50ms);
+  peer.close();
+  waiting.join();
+  // Far more than the queue holds: each would wait forever if it were not discarded.
+  for (const ClientMessage& order : numbered_orders(1000, 1000)) network.send(order);
+  EXPECT_EQ(peer.take_sent(), orders);
+}
+
+TEST(InMemoryNetwork, ClosingKeepsWhatWasDeliveredUntilDrained) {
+  auto [network, peer] = Network::in_memory();
+  ASSERT_TRUE(peer.deliver(msg::Error{"last words"}));
+  peer.close();
+  EXPECT_FALSE(peer.deliver(msg::Pong{}));
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Error{"last words"}));
+  EXPECT_FALSE(network.try_receive());
+}
+
+TEST(InMemoryNetwork, DroppingTheNetworkClosesBothQueues) {
+  auto pair = Network::in_memory();
+  NetworkTestPeer peer = std::move(pair.second);
+  pair.first.send(msg::Ping{});
+  { const Network dropped = std::move(pair.first); }
+  EXPECT_FALSE(peer.deliver(msg::Pong{}));
+  EXPECT_TRUE(peer.take_sent().empty());
+}
+
+TEST(InMemoryNetwork, AssigningOverANetworkDropsTheOldOne) {
+  auto [network, old_peer] = Network::in_memory();
+  auto [replacement, new_peer] = Network::in_memory();
+  network = std::move(replacement);
+  EXPECT_FALSE(old_peer.deliver(msg::Pong{}));
+  ASSERT_TRUE(new_peer.deliver(msg::Pong{}));
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Pong{}));
+  network.send(msg::Ping{});
+  EXPECT_EQ(new_peer.take_sent(), std::vector<ClientMessage>{msg::Ping{}});
+}
+
+}  // namespace
+}  // namespace qm

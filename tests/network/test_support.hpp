@@ -1,0 +1,96 @@
+// Waiting on a Network from a test, and counting the threads a worker leaves behind.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "network.hpp"
+#include "shared/messages.hpp"
+
+namespace qm::test {
+
+using Clock = std::chrono::steady_clock;
+
+// The next message the worker queued, polling as the frame loop does; none after the deadline.
+inline std::optional<ServerMessage> receive_within(const Network& network, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    if (auto message = network.try_receive()) return message;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The text of the Error a failed connection reports, or a note saying what came instead.
+inline std::string error_text_within(const Network& network, std::chrono::milliseconds deadline) {
+  const auto message = receive_within(network, deadline);
+  if (!message) return "<nothing arrived>";
+  if (const auto* error = std::get_if<msg::Error>(&*message)) return error->message;
+  return "<a message other than Error>";
+}
+
+// Threads of this process, where the system tells (Linux); none elsewhere.
+inline std::optional<size_t> live_threads() {
+  std::error_code ec;
+  std::filesystem::directory_iterator tasks("/proc/self/task", ec);
+  if (ec) return std::nullopt;
+  size_t count = 0;
+  for (const auto& entry : tasks) {
+    (void)entry;
+    ++count;
+  }
+  return count;
+}
+
+// Whether the thread count falls to `limit` within the deadline; true where threads cannot be counted.
+inline bool threads_fall_to(size_t limit, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    const auto count = live_threads();
+    if (!count || *count <= limit) return true;
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
+// A few orders of different kinds, each with a marker so their order on the wire can be checked.
+inline std::vector<ClientMessage> numbered_orders(int first, int count) {
+  std::vector<ClientMessage> orders;
+  for (int i = first; i < first + count; ++i) {
+    switch (i % 3) {
+      case 0:
+        orders.emplace_back(msg::Move{"colonist-" + std::to_string(i), i, -i, "area-1"});
+        break;
+      case 1:
+        orders.emplace_back(msg::SubscribeToArea{"area-" + std::to_string(i)});
+        break;
+      default:
+        orders.emplace_back(msg::CreateDesignation{"tree-" + std::to_string(i), "Chop"});
+        break;
+    }
+  }
+  return orders;
+}
+
+}  // namespace qm::test
+
+#include <gtest/gtest.h>
+
+namespace qm::test {
+
+// Every test against a loopback server ends by checking that the worker threads it started have
+// ended on their own: a worker is never joined, so this is the only place a stuck one shows.
+class WorkerTest : public testing::Test {
+ protected:
+  void SetUp() override { baseline_ = live_threads().value_or(0); }
+  void TearDown() override {
+    EXPECT_TRUE(threads_fall_to(baseline_, std::chrono::seconds(10))) << "a worker thread is still running";
+  }
+  size_t baseline_ = 0;
+};
+
+}  // namespace qm::test

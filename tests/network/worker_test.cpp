@@ -1,0 +1,221 @@
+// The worker against a WebSocket server on loopback: what goes on the wire, what reaches the frame
+// loop, and how both queues push back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <chrono>
+#include <map>
+#include <string>
+#include <thread>
+
+#include "loopback_server.hpp"
+#include "network.hpp"
+#include "test_support.hpp"
+
+namespace qm {
+namespace {
+
+using namespace std::chrono_literals;
+using test::LoopbackServer;
+using test::numbered_orders;
+using test::receive_within;
+using NetworkWorker = test::WorkerTest;
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+// Accepts the client, completes the upgrade and checks that Connect comes first.
+std::unique_ptr<test::Peer> accept_and_greet(LoopbackServer& server, std::string_view player) {
+  auto peer = server.accept();
+  if (!peer || !peer->read_upgrade() || !peer->accept_upgrade()) {
+    ADD_FAILURE() << "the client did not complete the upgrade";
+    return nullptr;
+  }
+  const auto hello = peer->read();
+  if (!hello || !hello->binary || hello->bytes != encode_client_message(msg::Connect{std::string(player)})) {
+    ADD_FAILURE() << "the first message was not Connect";
+    return nullptr;
+  }
+  return peer;
+}
+
+TEST_F(NetworkWorker, UpgradesWithStandardHeadersOnlyThenSendsConnectAndOrdersInSendOrder) {
+  LoopbackServer server;
+  const Network network = Network::connect(server.url("127.0.0.1", "/world?seat=2"), "Ada");
+  // Orders queued before the connection is open still follow Connect.
+  const auto early = numbered_orders(0, 5);
+  for (const ClientMessage& order : early) network.send(order);
+
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+  const auto request = peer->read_upgrade();
+  ASSERT_TRUE(request);
+  EXPECT_EQ(request->method, "GET");
+  EXPECT_EQ(request->target, "/world?seat=2");
+  std::map<std::string, std::string> headers;
+  for (const auto& [name, value] : request->headers) {
+    EXPECT_TRUE(headers.emplace(lower(name), value).second) << "repeated header " << name;
+  }
+  const std::map<std::string, std::string> expected_without_key{
+      {"connection", "upgrade"},
+      {"host", "127.0.0.1:" + std::to_string(server.port())},
+      {"sec-websocket-version", "13"},
+      {"upgrade", "websocket"}};
+  const std::string key = headers["sec-websocket-key"];
+  headers.erase("sec-websocket-key");
+  headers["connection"] = lower(headers["connection"]);
+  headers["upgrade"] = lower(headers["upgrade"]);
+  EXPECT_EQ(headers, expected_without_key);
+  // Sixteen random bytes in base64.
+  EXPECT_EQ(key.size(), 24u);
+  EXPECT_TRUE(key.ends_with("==")) << key;
+  ASSERT_TRUE(peer->accept_upgrade());
+
+  const auto late = numbered_orders(5, 5);
+  for (const ClientMessage& order : late) network.send(order);
+
+  std::vector<ClientMessage> expected{msg::Connect{"Ada"}};
+  expected.insert(expected.end(), early.begin(), early.end());
+  expected.insert(expected.end(), late.begin(), late.end());
+  for (size_t i = 0; i < expected.size(); ++i) {
+    const auto frame = peer->read();
+    ASSERT_TRUE(frame) << "message " << i << " did not arrive";
+    EXPECT_TRUE(frame->binary) << i;
+    EXPECT_EQ(frame->bytes, encode_client_message(expected[i])) << "message " << i;
+  }
+}
+
+TEST_F(NetworkWorker, SkipsWhatDoesNotDecodeAndIgnoresTextThenGoesOn) {
+  LoopbackServer server;
+  const Network network = Network::connect(server.url(), "Ada");
+  auto peer = accept_and_greet(server, "Ada");
+  ASSERT_TRUE(peer);
+
+  const ServerMessage first = msg::Error{"first"};
+  const ServerMessage second = msg::Pong{};
+  auto with_trailing_byte = encode_server_message(first);
+  with_trailing_byte.push_back(0xC0);
+  const std::vector<uint8_t> unknown_variant{0x81, 0xA5, 'B', 'o', 'g', 'u', 's', 0xC0};  // {"Bogus": nil}
+
+  ASSERT_TRUE(peer->write_text("{\"Pong\": null}"));
+  ASSERT_TRUE(peer->write_binary(std::vector<uint8_t>{0xC1}));  // a byte MessagePack never uses
+  ASSERT_TRUE(peer->write_binary(unknown_variant));
+  ASSERT_TRUE(peer->write_binary(with_trailing_byte));  // two values in one message
+  ASSERT_TRUE(peer->write_binary(std::vector<uint8_t>{}));
+  ASSERT_TRUE(peer->write_binary(encode_server_message(first)));
+  ASSERT_TRUE(peer->ping());
+  ASSERT_TRUE(peer->write_binary(encode_server_message(second)));
+
+  EXPECT_EQ(receive_within(network, 10s), first);
+  EXPECT_EQ(receive_within(network, 10s), second);
+  EXPECT_EQ(receive_within(network, 200ms), std::nullopt);
+}
+
+TEST_F(NetworkWorker, SendPastTheQueuesCapacityWaitsForTheWriter) {
+  LoopbackServer server;
+  const Network network = Network::connect(server.url(), "Ada");
+  // The client connects, but the upgrade is not answered yet, so the writer takes nothing.
+  auto peer = server.accept();
+  ASSERT_TRUE(peer);
+
+  const auto orders = numbered_orders(0, 300);
+  std::atomic<size_t> returned{0};
+  std::thread frame_loop([&] {
+    for (const ClientMessage& order : orders) {
+      network.send(order);
+      ++returned;
+    }
+  });
+  const auto deadline = test::Clock::now() + 10s;
+  while (returned < Network::kQueueCapacity && test::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(returned, Network::kQueueCapacity);
+
+  ASSERT_TRUE(peer->read_upgrade());
+  ASSERT_TRUE(peer->accept_upgrade());
+  const auto hello = peer->read();
+  ASSERT_TRUE(hello);
+  EXPECT_EQ(hello->bytes, encode_client_message(msg::Connect{"Ada"}));
+  for (size_t i = 0; i < orders.size(); ++i) {
+    const auto frame = peer->read();
+    ASSERT_TRUE(frame) << "order " << i << " did not arrive";
+    EXPECT_EQ(frame->bytes, encode_client_message(orders[i])) << "order " << i;
+  }
+  frame_loop.join();
+  EXPECT_EQ(returned, orders.size());
+}
+
+TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
+  LoopbackServer server;
+  const Network network = Network::connect(server.url(), "Ada");
+  auto peer = accept_and_greet(server, "Ada");
+  ASSERT_TRUE(peer);
+
+  // 600 messages of 64 kB: far more than the queue and the socket buffers hold together.
+  constexpr int kMessages = 600;
+  const std::string padding(64 * 1024, 'x');
+  std::atomic<int> written{0};
+  std::thread flood([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      if (!peer->write_binary(encode_server_message(msg::Error{std::to_string(i) + ":" + padding}))) return;
+      ++written;
+    }
+  });
+
+  // Nothing is drained until the server can write no more.
+  int last = -1;
+  for (auto deadline = test::Clock::now() + 30s; test::Clock::now() < deadline;) {
+    std::this_thread::sleep_for(500ms);
+    if (written == last) break;
+    last = written;
+  }
+  EXPECT_LT(last, kMessages) << "the client kept reading although nothing was drained";
+
+  for (int i = 0; i < kMessages; ++i) {
+    const auto message = receive_within(network, 10s);
+    ASSERT_TRUE(message) << "message " << i << " did not arrive";
+    const auto* error = std::get_if<msg::Error>(&*message);
+    ASSERT_TRUE(error);
+    ASSERT_EQ(error->message.substr(0, error->message.find(':')), std::to_string(i));
+  }
+  flood.join();
+  EXPECT_EQ(written, kMessages);
+}
+
+// A server that goes away is not reported: the worker ends at its next failed write, and every
+// send after that is dropped without waiting, however many there are.
+TEST_F(NetworkWorker, ServerGoingAwayEndsTheWorkerQuietly) {
+  for (const bool with_close_frame : {true, false}) {
+    SCOPED_TRACE(with_close_frame ? "close frame" : "connection dropped");
+    LoopbackServer server;
+    const Network network = Network::connect(server.url(), "Ada");
+    auto peer = accept_and_greet(server, "Ada");
+    ASSERT_TRUE(peer);
+    if (with_close_frame) {
+      peer->close();
+    } else {
+      peer->drop();
+    }
+
+    std::atomic<bool> done{false};
+    std::thread frame_loop([&] {
+      for (const ClientMessage& order : numbered_orders(0, 3 * Network::kQueueCapacity)) network.send(order);
+      done = true;
+    });
+    const auto deadline = test::Clock::now() + 10s;
+    while (!done && test::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(done) << "sends kept waiting after the server had gone";
+    frame_loop.join();
+
+    // The worker has ended although the handle is still held.
+    EXPECT_TRUE(test::threads_fall_to(baseline_, 10s));
+    EXPECT_EQ(network.try_receive(), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace qm
