@@ -106,7 +106,8 @@ TEST(SdlInput, ButtonsPressedHeldAndReleasedWithThePointer) {
       {button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 11, 21)},
       {motion_event(300, 400)},
       {button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 301, 401)},
-      {button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6), button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 6),
+      {button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6),
+       button_event(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 5, 6),
        button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 7, 8)},
   });
   const struct {

@@ -62,7 +62,8 @@ class PainterTest : public testing::Test {
 
 TEST_F(PainterTest, ImageMapsTheSourcePixelsOntoTheDestinationWithTheTint) {
   const TestTexture sheet(77, 16, 8);
-  const ImDrawList& list = frame([&](ImguiPainter& p) { p.image(sheet, {8, 0, 8, 8}, {10, 20, 30, 40}, {1, 2, 3, 4}); });
+  const ImDrawList& list =
+      frame([&](ImguiPainter& p) { p.image(sheet, {8, 0, 8, 8}, {10, 20, 30, 40}, {1, 2, 3, 4}); });
   ASSERT_EQ(list.VtxBuffer.Size, 4);
   const ImVec2 pos[] = {{10, 20}, {40, 20}, {40, 60}, {10, 60}};
   const ImVec2 uv[] = {{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}};

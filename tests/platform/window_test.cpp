@@ -228,6 +228,24 @@ TEST_F(WindowTest, SheetCellDrawnEnlargedIsTheWindowIcon) {
   }
 }
 
+TEST_F(WindowTest, MoreSpritesThanSixteenBitIndicesReach) {
+  // 20 000 sprites are 80 000 vertices: past 65 536 the list must start counting from a new offset.
+  const TextureRef two = texture(2, 1, {255, 0, 255, 255, 0, 255, 0, 255});
+  const int columns = 160, rows = 125, side = 7;
+  const Screenshot shot = run([&](Painter& p) {
+    for (int y = 0; y < rows; ++y) {
+      for (int x = 0; x < columns; ++x) {
+        const float texel = float((x + y) % 2);
+        p.image(*two, {texel, 0, 1, 1}, {float(x * side), float(y * side), float(side), float(side)}, kWhite);
+      }
+    }
+  });
+  for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {80, 60}, {158, 124}, {159, 124}}) {
+    const Rgb want = (x + y) % 2 == 0 ? Rgb{255, 0, 255} : Rgb{0, 255, 0};
+    EXPECT_EQ(shot.at(x * side + 3, y * side + 3), want) << "sprite (" << x << ", " << y << ")";
+  }
+}
+
 TEST_F(WindowTest, PremultipliedTexturesBlendAsPremultipliedAndStraightDrawsAfterAsStraight) {
   // Straight (255, 0, 0, 128) premultiplied.
   const TextureRef half_red = texture(1, 1, {128, 0, 0, 128});

@@ -45,7 +45,8 @@ void ImguiPainter::image(const Texture& texture, RectF source, RectF dest, Rgba 
   use_texture(texture_id(texture));
   list_->PrimReserve(6, 4);
   list_->PrimRectUV(ImVec2(dest.x, dest.y), ImVec2(dest.x + dest.w, dest.y + dest.h),
-                    ImVec2(source.x / tw, source.y / th), ImVec2((source.x + source.w) / tw, (source.y + source.h) / th),
+                    ImVec2(source.x / tw, source.y / th),
+                    ImVec2((source.x + source.w) / tw, (source.y + source.h) / th),
                     to_imgui(tint));
 }
 
