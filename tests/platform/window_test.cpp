@@ -409,24 +409,41 @@ TEST_F(WindowTest, WindowSystemSeesTheTitleAndTheIcon) {
   }
 }
 
-// Without any display the window does not open, and says why.
+// Without any display the window does not open, and says why; SDL's own fallback to its offscreen
+// driver does not count as a display.
 TEST(WindowWithoutDisplay, OpenFailsWithTheReason) {
-  const char* display = std::getenv("DISPLAY");
-  const std::string saved_display = display != nullptr ? display : "";
-  const char* driver = std::getenv("SDL_VIDEODRIVER");
-  const std::string saved_driver = driver != nullptr ? driver : "";
-  unsetenv("DISPLAY");
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  ImGui::CreateContext();
-  ImGui::GetIO().Fonts->Build();
-
-  auto opened = Window::open(WindowConfig{});
-
-  ImGui::DestroyContext();
-  if (display != nullptr) setenv("DISPLAY", saved_display.c_str(), 1);
-  if (driver != nullptr) setenv("SDL_VIDEODRIVER", saved_driver.c_str(), 1); else unsetenv("SDL_VIDEODRIVER");
-  ASSERT_TRUE(std::holds_alternative<std::string>(opened));
-  EXPECT_NE(std::get<std::string>(opened).find("display"), std::string::npos) << std::get<std::string>(opened);
+  const struct {
+    const char* driver;  // SDL_VIDEODRIVER, null: unset
+  } cases[] = {{"x11"}, {nullptr}};
+  const auto saved = [](const char* name) -> std::optional<std::string> {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+  };
+  const auto restore = [](const char* name, const std::optional<std::string>& value) {
+    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+  };
+  const auto display = saved("DISPLAY"), wayland = saved("WAYLAND_DISPLAY"), driver = saved("SDL_VIDEODRIVER");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.driver != nullptr ? c.driver : "SDL_VIDEODRIVER unset");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    restore("SDL_VIDEODRIVER", c.driver != nullptr ? std::optional<std::string>(c.driver) : std::nullopt);
+    ImGui::CreateContext();
+    auto opened = Window::open(WindowConfig{});
+    if (auto* window = std::get_if<std::unique_ptr<Window>>(&opened)) {
+      // A machine may still have a display without X or Wayland (a console's KMS/DRM): fine, as
+      // long as it is one somebody can see.
+      const std::string used = SDL_GetCurrentVideoDriver();
+      EXPECT_TRUE(used != "offscreen" && used != "dummy" && used != "evdev") << used;
+      window->reset();
+    } else {
+      EXPECT_NE(std::get<std::string>(opened).find("display"), std::string::npos) << std::get<std::string>(opened);
+    }
+    ImGui::DestroyContext();
+  }
+  restore("DISPLAY", display);
+  restore("WAYLAND_DISPLAY", wayland);
+  restore("SDL_VIDEODRIVER", driver);
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 #include <imgui.h>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
+#include <string_view>
 
 #include "platform/gl_texture.hpp"
 #include "platform/gui_draw.hpp"
@@ -156,6 +157,41 @@ class SdlWindow final : public Window {
   bool presented_ = false;
 };
 
+// Whether SDL_VIDEODRIVER names `driver` (it may list several, separated by commas).
+bool driver_requested(std::string_view driver) {
+  const char* hint = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+  std::string_view list = hint != nullptr ? hint : "";
+  while (!list.empty()) {
+    const size_t comma = list.find(',');
+    if (list.substr(0, comma) == driver) return true;
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+  }
+  return false;
+}
+
+// Starts SDL's video on a driver that shows windows, or on one explicitly asked for.
+std::optional<std::string> start_video() {
+  std::string failure;
+  // A busy X server refuses connections for a moment (EAGAIN while its backlog is full), and SDL
+  // then takes the display for absent: try again briefly before giving up.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    if (attempt > 0) SDL_Delay(100);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      failure = sdl_failure("no video device (is there a display?)");
+      continue;
+    }
+    // Without a display SDL falls back to drivers that draw where nobody sees. A window there is
+    // for tests that ask for it by name, never what a player gets by accident.
+    const std::string driver = SDL_GetCurrentVideoDriver() != nullptr ? SDL_GetCurrentVideoDriver() : "";
+    const bool invisible = driver == "offscreen" || driver == "dummy" || driver == "evdev";
+    if (!invisible || driver_requested(driver)) return std::nullopt;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    failure = "no display to show the window on (SDL found only its invisible \"" + driver +
+              "\" video driver; SDL_VIDEODRIVER=offscreen asks for it on purpose)";
+  }
+  return failure;
+}
+
 void set_icon(SDL_Window* window, const std::vector<IconImage>& icon) {
   // SDL2 takes a single image per window; the window system scales the largest one best.
   const auto largest = std::max_element(icon.begin(), icon.end(),
@@ -179,13 +215,7 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowConf
   if (io.BackendPlatformUserData != nullptr || io.BackendRendererUserData != nullptr) {
     return std::string("another window already drives this ImGui context");
   }
-  // Without a display SDL finds no video driver here, and says so, rather than opening a window
-  // nobody can see. A busy X server refuses connections for a moment (EAGAIN while its backlog is
-  // full), which SDL reports the same way: try again briefly before giving up.
-  for (int attempt = 1; SDL_InitSubSystem(SDL_INIT_VIDEO) != 0; ++attempt) {
-    if (attempt == 3) return sdl_failure("no video device (is there a display?)");
-    SDL_Delay(100);
-  }
+  if (auto failure = start_video()) return *failure;
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
