@@ -92,6 +92,7 @@ def test_first_session_in_the_real_client(world_server):
             proc = await asyncio.create_subprocess_exec(client, env=display.env(), stderr=log, stdout=log)
             try:
                 window = (await run(display, "xdotool", "search", "--sync", "--name", "^Quillmere$")).split()[0]
+                await run(display, "xdotool", "windowfocus", "--sync", window)
                 await asyncio.sleep(1.0)  # a few frames, so the title screen is laid out
 
                 async def click(name):
@@ -99,10 +100,18 @@ def test_first_session_in_the_real_client(world_server):
                     await run(display, "xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
                     await asyncio.sleep(0.3)
 
+                async def key(combination):
+                    # Held for a few frames: the GUI reads keys as held or not once a frame.
+                    await run(display, "xdotool", "keydown", combination)
+                    await asyncio.sleep(0.1)
+                    await run(display, "xdotool", "keyup", combination)
+                    await asyncio.sleep(0.1)
+
                 async def replace_text(name, text):
                     await click(name)
-                    await run(display, "xdotool", "key", "--window", window, "ctrl+a")
-                    await run(display, "xdotool", "type", "--window", window, "--delay", "30", text)
+                    await key("ctrl+a")
+                    await key("BackSpace")
+                    await run(display, "xdotool", "type", "--delay", "30", text)
                     await asyncio.sleep(0.3)
 
                 await replace_text("server_address", f"127.0.0.1:{server.port}")
