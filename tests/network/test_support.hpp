@@ -86,7 +86,11 @@ namespace qm::test {
 // ended on their own: a worker is never joined, so this is the only place a stuck one shows.
 class WorkerTest : public testing::Test {
  protected:
-  void SetUp() override { baseline_ = live_threads().value_or(0); }
+  void SetUp() override {
+    // ThreadSanitizer starts a thread of its own at the first thread creation; let that happen first.
+    std::thread([] {}).join();
+    baseline_ = live_threads().value_or(0);
+  }
   void TearDown() override {
     EXPECT_TRUE(threads_fall_to(baseline_, std::chrono::seconds(10))) << "a worker thread is still running";
   }
