@@ -4,8 +4,8 @@
 //                 server writing the same bytes and reading the replies without decoding them, and
 //                 the same bare client decoding them too, which leaves our queues and thread hop as
 //                 the difference;
-//   main thread   one Network::send and one drain against a std::mutex + std::deque, the plainest
-//                 queue two threads can share;
+//   main thread   one Network::send and one drain against a std::mutex + std::deque (with a
+//                 condition variable for the waiting consumer), the plainest queue two threads share;
 //   memory        peak RSS while a server floods a slowly drained client: our bounded queues against
 //                 a reader that queues without bound.
 #include <benchmark/benchmark.h>
@@ -18,6 +18,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -330,18 +331,43 @@ void BM_MainThread_Send(benchmark::State& state) {
 }
 BENCHMARK(BM_MainThread_Send);
 
+// The same bursts into a mutex-guarded deque whose consumer thread waits on a condition variable
+// and takes everything there is, as our writer does.
 void BM_MainThread_Send_MutexDeque(benchmark::State& state) {
   MutexDeque q;
+  std::condition_variable ready;
+  std::atomic<size_t> taken{0};
+  bool stop = false;
+  std::thread consumer([&] {
+    std::unique_lock lock(q.mutex);
+    for (;;) {
+      ready.wait(lock, [&] { return stop || !q.outgoing.empty(); });
+      if (stop) return;
+      taken += q.outgoing.size();
+      q.outgoing.clear();
+    }
+  });
+  size_t sent = 0;
   for (auto _ : state) {
     for (int64_t i = 0; i < kBurst; ++i) {
       ClientMessage message = order();  // Network::send takes its message by value too
-      const std::lock_guard lock(q.mutex);
-      q.outgoing.push_back(std::move(message));
+      {
+        const std::lock_guard lock(q.mutex);
+        q.outgoing.push_back(std::move(message));
+      }
+      ready.notify_one();
     }
+    sent += kBurst;
     state.PauseTiming();
-    q.outgoing.clear();
+    while (taken < sent) std::this_thread::yield();
     state.ResumeTiming();
   }
+  {
+    const std::lock_guard lock(q.mutex);
+    stop = true;
+  }
+  ready.notify_one();
+  consumer.join();
   state.SetItemsProcessed(state.iterations() * kBurst);
 }
 BENCHMARK(BM_MainThread_Send_MutexDeque);
