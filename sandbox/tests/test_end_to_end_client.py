@@ -100,17 +100,10 @@ def test_first_session_in_the_real_client(world_server):
                     await run(display, "xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
                     await asyncio.sleep(0.3)
 
-                async def key(combination):
-                    # Held for a few frames: the GUI reads keys as held or not once a frame.
-                    await run(display, "xdotool", "keydown", combination)
-                    await asyncio.sleep(0.1)
-                    await run(display, "xdotool", "keyup", combination)
-                    await asyncio.sleep(0.1)
-
                 async def replace_text(name, text):
                     await click(name)
-                    await key("ctrl+a")
-                    await key("BackSpace")
+                    # Quick taps, as a typist makes them: a key may go down and up within one frame.
+                    await run(display, "xdotool", "key", "ctrl+a", "BackSpace")
                     await run(display, "xdotool", "type", "--delay", "30", text)
                     await asyncio.sleep(0.3)
 

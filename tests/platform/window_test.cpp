@@ -336,6 +336,33 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   window_->end_frame();
 }
 
+// A quick ctrl+a, all four events within one frame and ctrl let go before the letter, as typists
+// and xdotool send it: the GUI still sees "a" pressed with ctrl held, and both releases come later.
+TEST_F(WindowTest, AQuickShortcutReachesTheGuiWithItsModifier) {
+  auto key = [](Uint32 type, SDL_Scancode code, Uint16 mod) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    e.key.keysym.mod = mod;
+    return e;
+  };
+  for (SDL_Event e : {key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL), key(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
+                      key(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE), key(SDL_KEYUP, SDL_SCANCODE_A, KMOD_NONE)}) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  FrameInput input;
+  ASSERT_TRUE(window_->begin_frame(input));
+  EXPECT_TRUE(ImGui::IsKeyPressed(SDL_SCANCODE_A));
+  EXPECT_TRUE(ImGui::GetIO().KeyCtrl);
+  window_->end_frame();
+  ASSERT_TRUE(window_->begin_frame(input));
+  EXPECT_FALSE(ImGui::GetIO().KeysDown[SDL_SCANCODE_A]);
+  EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+  window_->end_frame();
+}
+
 TEST_F(WindowTest, ClosingEndsTheFrames) {
   FrameInput input;
   ASSERT_TRUE(window_->begin_frame(input));

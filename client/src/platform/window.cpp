@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <optional>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/gl_texture.hpp"
 #include "platform/gui_draw.hpp"
@@ -58,7 +60,11 @@ class SdlWindow final : public Window {
     tracker_.start_frame();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) {
+        gui_keys_.push_back(event);  // typed text stays in order with the keys around it
+      } else {
+        to_gui(event);
+      }
       tracker_.apply(event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
@@ -68,6 +74,7 @@ class SdlWindow final : public Window {
     }
     if (closed_) return false;
 
+    keys_to_gui();
     input = tracker_.input();
     int width = 0;
     int height = 0;
@@ -132,6 +139,41 @@ class SdlWindow final : public Window {
   }
 
  private:
+  // Hands an event to the GUI. The backend reads the modifier keys from SDL's current state, which
+  // by the time a queued key event is handled may already be past it (a quick ctrl+a arrives as
+  // "a" without ctrl); the event's own modifiers are the right ones.
+  static void to_gui(SDL_Event& event) {
+    ImGui_ImplSDL2_ProcessEvent(&event);
+    if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
+    ImGuiIO& io = ImGui::GetIO();
+    const Uint16 mod = event.key.keysym.mod;
+    io.KeyCtrl = (mod & KMOD_CTRL) != 0;
+    io.KeyShift = (mod & KMOD_SHIFT) != 0;
+    io.KeyAlt = (mod & KMOD_ALT) != 0;
+    io.KeySuper = (mod & KMOD_GUI) != 0;
+  }
+
+  // The GUI reads each key as held or not once a frame, so a key that goes down and up within one
+  // frame would never reach it. Key and text events are handed over in order until the first release
+  // that follows a press of this frame; that release and everything after it wait for the next frame.
+  void keys_to_gui() {
+    bool pressed_this_frame = false;
+    size_t handed = 0;
+    for (; handed < gui_keys_.size(); ++handed) {
+      SDL_Event& key = gui_keys_[handed];
+      if (key.type == SDL_TEXTINPUT) {
+        to_gui(key);
+        continue;
+      }
+      // A release after a press of this frame waits: otherwise the pressed key would be missed, or
+      // seen without a modifier let go just after it (a quick ctrl+a arrives as ctrl up, then a up).
+      if (key.type == SDL_KEYUP && pressed_this_frame) break;
+      if (key.type == SDL_KEYDOWN) pressed_this_frame = true;
+      to_gui(key);
+    }
+    gui_keys_.erase(gui_keys_.begin(), gui_keys_.begin() + static_cast<std::ptrdiff_t>(handed));
+  }
+
   void render() {
     int w = 0;
     int h = 0;
@@ -151,6 +193,7 @@ class SdlWindow final : public Window {
   GlTextureFactory textures_;
   ImguiPainter painter_;
   InputTracker tracker_;
+  std::vector<SDL_Event> gui_keys_;  // key and text events the GUI has not seen yet, oldest first
   Rgba clear_{0, 0, 0, 255};
   uint64_t last_frame_ = 0;
   bool closed_ = false;
