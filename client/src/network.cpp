@@ -454,6 +454,11 @@ void drop(const std::shared_ptr<Network::Queues>& queues) {
 }  // namespace
 
 Network Network::connect(std::string url, std::string player_name) {
+  // Workers are never joined, so one may still be inside OpenSSL when the process exits. OpenSSL's
+  // clean-up at exit would free its state under that worker; the system reclaims it anyway. This
+  // only takes effect as the process's first use of OpenSSL, which it is in the client.
+  static const bool openssl_ready = OPENSSL_init_ssl(OPENSSL_INIT_NO_ATEXIT, nullptr) == 1;
+  (void)openssl_ready;
   auto queues = std::make_shared<Queues>();
   try {
     std::thread(net_worker::run_worker, queues, std::move(url), std::move(player_name)).detach();
