@@ -1,9 +1,10 @@
 // Network worker benchmarks against a WebSocket server in this process, each beside a peer measured
 // in the same run:
 //   round trips   our worker (queues, codec, worker thread) against a bare Beast client on the same
-//                 server writing the same bytes and reading the replies without decoding them, and
-//                 the same bare client decoding them too, which leaves our queues and thread hop as
-//                 the difference;
+//                 server writing the same bytes and reading the replies without decoding them; the
+//                 same client decoding them too; and a bare client decoding them with Beast's
+//                 asynchronous operations on one thread, which leaves our queues, strand and thread
+//                 hop as the difference;
 //   main thread   one Network::send and one drain against a std::mutex + std::deque (with a
 //                 condition variable for the waiting consumer), the plainest queue two threads share;
 //   memory        peak RSS while a server floods a slowly drained client: our bounded queues against
@@ -12,9 +13,12 @@
 #include <malloc.h>
 
 #include <atomic>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/connect.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/use_awaitable.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
 #include <chrono>
@@ -310,6 +314,41 @@ void BM_RoundTrip_BareBeastDecoding(benchmark::State& state) {
   set_labels(state);
 }
 BENCHMARK(BM_RoundTrip_BareBeastDecoding)->Apply(round_trip_args);
+
+// The same with Beast's asynchronous operations and a coroutine on one thread, as our worker reads
+// and writes, but without our queues, strand and second thread: the difference to our worker is ours.
+void BM_RoundTrip_BareBeastAsyncDecoding(benchmark::State& state) {
+  Responder server(reply_for(state.range(0)));
+  asio::io_context ioc(1);
+  websocket::stream<beast::tcp_stream, false> ws(ioc);
+  tcp::resolver resolver(ioc);
+  beast::get_lowest_layer(ws).connect(resolver.resolve("127.0.0.1", std::to_string(server.port())));
+  ws.handshake("127.0.0.1:" + std::to_string(server.port()), "/");
+  ws.binary(true);
+  ws.auto_fragment(false);
+  ws.write(asio::buffer(encode_client_message(msg::Connect{"bench"})));
+  const int64_t window = state.range(1);
+  beast::flat_buffer buffer;
+  const auto round = [&]() -> asio::awaitable<void> {
+    for (int64_t i = 0; i < window; ++i) {
+      const auto bytes = encode_client_message(order());
+      co_await ws.async_write(asio::buffer(bytes), asio::use_awaitable);
+    }
+    for (int64_t i = 0; i < window; ++i) {
+      buffer.clear();
+      co_await ws.async_read(buffer, asio::use_awaitable);
+      const auto data = buffer.cdata();
+      benchmark::DoNotOptimize(decode_server_message({static_cast<const uint8_t*>(data.data()), data.size()}));
+    }
+  };
+  for (auto _ : state) {
+    asio::co_spawn(ioc, round, asio::detached);
+    ioc.restart();
+    ioc.run();
+  }
+  set_labels(state);
+}
+BENCHMARK(BM_RoundTrip_BareBeastAsyncDecoding)->Apply(round_trip_args);
 
 // ---- the main thread's share -------------------------------------------------------------------------
 
