@@ -44,7 +44,10 @@ void FrameLoop::step(const FrameInput& input, Painter& painter) {
 
 void FrameLoop::finish_frame() {
   gui_.frame_textures.clear();
-  if (pending_) apply(*std::exchange(pending_, std::nullopt));
+  if (!pending_) return;
+  ScreenTransition transition = std::move(*pending_);
+  pending_.reset();
+  apply(std::move(transition));
 }
 
 void FrameLoop::title_step() {
@@ -108,6 +111,7 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   }
   std::optional<ScreenTransition> ignored;
   poll_phase(ignored, app_, Phase::Playing, frame_clock());
+  game.retired.release(kEntitiesFreedPerFrame);
 
   if (input.pressed(Key::Escape)) {
     if (!std::holds_alternative<mode::Normal>(game.input_mode)) {

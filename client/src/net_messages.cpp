@@ -61,7 +61,7 @@ void player_status(Batch& b, msg::PlayerStatus& m) {
 void my_colonists(Batch& b, msg::MyColonists& m) { b.game().set_colonist_ids_from_server(m.colonists); }
 void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { b.game().set_my_faction_goals(std::move(m.goals)); }
 
-void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), std::move(m)); }
+void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), m); }
 
 // Cached GUI sprites of a list are keyed by a prefix; a new list may have moved them on the sheet.
 void forget_sprites(GameState& game, std::string_view prefix) {
@@ -203,10 +203,12 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
     area.entities.insert_or_assign(std::move(key), std::move(entity));  // a repeated id: the last one wins
   }
   const auto previous = game.areas.find(snapshot.area_id);
-  area.camera = previous != game.areas.end()
-                    ? previous->second.camera
-                    : std::pair{static_cast<float>(snapshot.map_width) * 0.5f,
-                                static_cast<float>(snapshot.map_height) * 0.5f};
+  if (previous != game.areas.end()) {
+    area.camera = previous->second.camera;
+    game.retired.add(std::move(previous->second.entities));
+  } else {
+    area.camera = {static_cast<float>(snapshot.map_width) * 0.5f, static_cast<float>(snapshot.map_height) * 0.5f};
+  }
   area.grid = std::move(snapshot.grid);
   area.map_display_name = std::move(snapshot.map_display_name);
   area.map_owner_id = std::move(snapshot.map_owner_id);
@@ -226,6 +228,7 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
         continue;
       }
       evicted.push_back(it->first);
+      game.retired.add(std::move(it->second.entities));
       it = game.areas.erase(it);
     }
     for (auto& id : evicted) app.network->send(msg::UnsubscribeFromArea{std::move(id)});
@@ -240,7 +243,7 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
   if (mode == SnapshotMode::Connecting) transition = transition::ToPlaying{};
 }
 
-void apply_state_update(GameState& game, msg::StateUpdate update) {
+void apply_state_update(GameState& game, msg::StateUpdate& update) {
   if (const auto it = game.areas.find(update.area_id); it != game.areas.end()) {
     auto& entities = it->second.entities;
     for (auto& event : update.events) {
@@ -248,11 +251,21 @@ void apply_state_update(GameState& game, msg::StateUpdate update) {
           [&](auto& kind) {
             using K = std::decay_t<decltype(kind)>;
             if constexpr (std::is_same_v<K, delta::Full>) {
-              entities.insert_or_assign(event.id, std::move(kind.entity));
+              auto [e, inserted] = entities.try_emplace(event.id);
+              if (!inserted) game.retired.add(std::move(e->second));
+              e->second = std::move(kind.entity);
             } else if constexpr (std::is_same_v<K, delta::Destroy>) {
-              entities.erase(event.id);
-            } else {
-              if (const auto e = entities.find(event.id); e != entities.end()) e->second.position = std::move(kind.position);
+              if (const auto e = entities.find(event.id); e != entities.end()) {
+                game.retired.add(std::move(e->second));
+                entities.erase(e);
+              }
+            } else if (const auto e = entities.find(event.id); e != entities.end()) {
+              // In place when it has a position already: nothing to allocate or free.
+              if (e->second.position) {
+                *e->second.position = std::move(kind.position);
+              } else {
+                e->second.position = std::move(kind.position);
+              }
             }
           },
           event.delta);

@@ -27,10 +27,14 @@ void on_error(AppContext& app, std::string message, bool server_error, double no
 void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext& app, msg::AreaState snapshot,
                          SnapshotMode mode);
 
-// Patches the entities of a cached area and drops a selection that was destroyed.
-void apply_state_update(GameState& game, msg::StateUpdate update);
+// Patches the entities of a cached area and drops a selection that was destroyed. The deltas' entities
+// are moved out of `update`; what they replace is retired, to be freed over later frames.
+void apply_state_update(GameState& game, msg::StateUpdate& update);
 
 // How many areas the cache keeps while playing, the active one included.
 inline constexpr size_t kMaxCachedAreas = 8;
+
+// How many entities of replaced or evicted areas are freed per frame: about a millisecond's work.
+inline constexpr size_t kEntitiesFreedPerFrame = 2000;
 
 }  // namespace qm

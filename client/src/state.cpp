@@ -102,6 +102,33 @@ std::optional<TileKind> AreaCache::tile_at(int64_t x, int64_t y) const {
   return grid[row][column];
 }
 
+void RetiredEntities::add(Map&& entities) {
+  held_ += entities.size();
+  if (!entities.empty()) maps_.push_back(std::move(entities));
+}
+
+void RetiredEntities::add(SerializedEntity&& entity) {
+  singles_.push_back(std::move(entity));
+  ++held_;
+}
+
+void RetiredEntities::release(size_t budget) {
+  budget = std::min(std::max(budget, held_ > kMaxHeld ? held_ - kMaxHeld : 0), held_);
+  held_ -= budget;
+  const size_t from_singles = std::min(budget, singles_.size());
+  singles_.erase(singles_.begin(), singles_.begin() + static_cast<std::ptrdiff_t>(from_singles));
+  budget -= from_singles;
+  while (budget > 0) {
+    Map& oldest = maps_.front();
+    if (oldest.size() <= budget) {
+      budget -= oldest.size();
+      maps_.erase(maps_.begin());
+      continue;
+    }
+    for (; budget > 0; --budget) oldest.erase(oldest.begin());
+  }
+}
+
 // ---- lookups -------------------------------------------------------------------------------------
 
 AreaCache* GameState::active_area() {
@@ -115,15 +142,14 @@ const AreaCache* GameState::active_area() const {
 }
 
 const SerializedEntity* GameState::find_entity(std::string_view id) const {
-  const std::string key(id);
   if (const AreaCache* active = active_area()) {
-    if (const auto it = active->entities.find(key); it != active->entities.end()) return &it->second;
+    if (const auto it = active->entities.find(id); it != active->entities.end()) return &it->second;
   }
   // `areas` iterates in ascending byte order of the ids.
   const SerializedEntity* remembered = nullptr;
   for (const auto& [area_id, area] : areas) {
     if (area_id == active_area_id) continue;
-    const auto it = area.entities.find(key);
+    const auto it = area.entities.find(id);
     if (it == area.entities.end()) continue;
     if (it->second.position && it->second.position->area == area_id) return &it->second;
     if (!remembered) remembered = &it->second;

@@ -26,19 +26,49 @@ using Cell = std::pair<uint32_t, uint32_t>;  // a sprite sheet cell (column, row
 
 // ---- areas ---------------------------------------------------------------------------------------
 
+// Hashes any text the same way, so maps keyed by std::string can be searched with a string_view.
+struct TextHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+};
+
+// Entities by id: hash lookups.
+using EntityMap = std::unordered_map<std::string, SerializedEntity, TextHash, std::equal_to<>>;
+
 struct AreaCache {
   // Terrain rows exactly as received: row y, column x. A malformed snapshot may hold fewer rows or
   // shorter rows than map_width x map_height say, so read it only through tile_at.
   std::vector<std::vector<TileKind>> grid;
   std::string map_display_name;
   std::optional<std::string> map_owner_id;
-  std::unordered_map<std::string, SerializedEntity> entities;
+  EntityMap entities;
   uint32_t map_width = 0;
   uint32_t map_height = 0;
   std::pair<float, float> camera{0.0f, 0.0f};  // the map point, in tiles, at the window centre
 
   // The terrain of a tile; none outside the map or where the snapshot left the grid short.
   std::optional<TileKind> tile_at(int64_t x, int64_t y) const;
+};
+
+// Entities of replaced and evicted areas, freed a little each frame: freeing a snapshot of tens of
+// thousands of entities at once would stall the frame that replaced it.
+// Past kMaxHeld retired entities the excess is freed at once, so memory stays bounded whatever the
+// server sends.
+class RetiredEntities {
+ public:
+  using Map = EntityMap;
+  static constexpr size_t kMaxHeld = 100000;
+
+  void add(Map&& entities);
+  void add(SerializedEntity&& entity);
+  // Frees up to `budget` entities (more when over kMaxHeld), oldest first.
+  void release(size_t budget);
+  size_t size() const { return held_; }
+
+ private:
+  std::vector<Map> maps_;
+  std::vector<SerializedEntity> singles_;
+  size_t held_ = 0;
 };
 
 // ---- tools ---------------------------------------------------------------------------------------
@@ -125,8 +155,9 @@ struct GameState {
   bool pan_active = false;
   std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
   float pan_travel = 0.0f;
-  std::map<std::string, AreaCache> areas;
+  std::map<std::string, AreaCache, std::less<>> areas;
   SpriteCache sprite_textures;
+  RetiredEntities retired;
   uint64_t world_tick = 0;
   size_t goal_template_index = 0;
   std::optional<TileCoord> last_click_tile;

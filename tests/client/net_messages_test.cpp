@@ -21,6 +21,8 @@ msg::AreaState snapshot(std::string id, std::vector<SerializedEntity> entities =
   return s;
 }
 
+void apply_update(GameState& g, msg::StateUpdate update) { apply_state_update(g, update); }
+
 struct Poll : test::App {
   std::optional<ScreenTransition> poll(Phase phase, std::vector<ServerMessage> messages, double now = 10.0) {
     for (auto& m : messages) EXPECT_TRUE(peer.deliver(std::move(m)));
@@ -261,7 +263,7 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   g.areas["a"].entities["bare"] = bare;
   SerializedEntity renamed = entity("t1", "a", 9, 9);
   renamed.name = Name{"Oak", "Oak", ""};
-  apply_state_update(g, {"a",
+  apply_update(g, {"a",
                          {{"t1", delta::Full{renamed}},
                           {"t2", delta::Destroy{}},
                           {"gone", delta::Destroy{}},
@@ -275,7 +277,7 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   EXPECT_FALSE(entities.contains("nobody"));
   EXPECT_TRUE(entities.contains("new"));
 
-  apply_state_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
+  apply_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
   EXPECT_FALSE(g.areas.contains("uncached"));
 }
 
@@ -286,13 +288,59 @@ TEST(Deltas, DestroyingTheSelectionClearsItOnlyInTheActiveArea) {
   g.active_area_id = "a";
   g.selected_entity_id = "t1";
   g.info_tab = InfoTab::Debug;
-  apply_state_update(g, {"b", {{"t1", delta::Destroy{}}}});
+  apply_update(g, {"b", {{"t1", delta::Destroy{}}}});
   EXPECT_EQ(g.selected_entity_id, "t1");
   // Even when the same list brings the entity back.
-  apply_state_update(g, {"a", {{"t1", delta::Destroy{}}, {"t1", delta::Full{entity("t1", "a", 1, 1)}}}});
+  apply_update(g, {"a", {{"t1", delta::Destroy{}}, {"t1", delta::Full{entity("t1", "a", 1, 1)}}}});
   EXPECT_FALSE(g.selected_entity_id.has_value());
   EXPECT_EQ(g.info_tab, InfoTab::Info);
   EXPECT_TRUE(g.areas.at("a").entities.contains("t1"));
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(Snapshot, ReplacedAndEvictedEntitiesAreFreedOverLaterFrames) {
+  Poll t;
+  GameState& g = t.app.game;
+  std::vector<SerializedEntity> many;
+  for (int i = 0; i < 5; ++i) many.push_back(entity("e" + std::to_string(i), "a", i, 0));
+  t.poll(Phase::Playing, {snapshot("a", many)});
+  t.poll(Phase::Playing, {snapshot("a", {entity("new", "a", 0, 0)})});
+  EXPECT_EQ(g.areas.at("a").entities.size(), 1u);
+  EXPECT_EQ(g.retired.size(), 5u);
+  g.retired.release(2);
+  EXPECT_EQ(g.retired.size(), 3u);
+  for (int i = 0; i < 9; ++i) t.poll(Phase::Playing, {snapshot("b" + std::to_string(i), {entity("x", "b", 0, 0)})});
+  EXPECT_EQ(g.retired.size(), 3u + 1u + 1u);  // "a" (one entity now) and b0 were evicted
+  g.retired.release(kEntitiesFreedPerFrame);
+  EXPECT_EQ(g.retired.size(), 0u);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+TEST(Deltas, ReplacedAndDestroyedEntitiesAreRetiredAndTheHeldCountStaysBounded) {
+  GameState g;
+  g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
+  apply_update(g, {"a", {{"t1", delta::Full{entity("t1", "a", 5, 5)}}, {"t2", delta::Destroy{}},
+                         {"t3", delta::Full{entity("t3", "a", 3, 3)}}}});
+  EXPECT_EQ(g.retired.size(), 2u);  // the old t1 and t2; t3 replaced nothing
+  g.retired.release(1);
+  EXPECT_EQ(g.retired.size(), 1u);
+
+  RetiredEntities r;
+  RetiredEntities::Map big;
+  for (size_t i = 0; i < RetiredEntities::kMaxHeld + 10; ++i) big.emplace(std::to_string(i), SerializedEntity{});
+  r.add(std::move(big));
+  r.release(0);  // even with no budget, what is over the bound goes at once
+  EXPECT_EQ(r.size(), RetiredEntities::kMaxHeld);
 }
 
 }  // namespace

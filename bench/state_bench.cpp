@@ -1,0 +1,189 @@
+// Applying server messages to the game state, against decoding the same messages in the same run:
+// a frame can afford to apply what it can afford to decode. And entity lookups by id, for areas of
+// growing size.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "fixtures.hpp"
+#include "net_messages.hpp"
+#include "network.hpp"
+#include "state.hpp"
+
+namespace {
+
+using namespace qm;
+
+struct Payloads {
+  std::vector<uint8_t> area_state;
+  std::vector<uint8_t> full_update;
+  std::vector<uint8_t> position_update;
+};
+
+const Payloads& payloads() {
+  static const Payloads p{encode_server_message(bench::make_area_state(256, 20000)),
+                          encode_server_message(bench::make_full_update(10000)),
+                          encode_server_message(bench::make_position_update(10000))};
+  return p;
+}
+
+template <class M>
+M decoded(const std::vector<uint8_t>& bytes) {
+  return std::get<M>(*decode_server_message(bytes));
+}
+
+void decode(benchmark::State& state, const std::vector<uint8_t>* bytes) {
+  for (auto _ : state) {
+    auto m = decode_server_message(*bytes);
+    benchmark::DoNotOptimize(m);
+    state.PauseTiming();
+    m.reset();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(decode, AreaState20000, &payloads().area_state)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, Full10000, &payloads().full_update)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(decode, Position10000, &payloads().position_update)->Unit(benchmark::kMillisecond);
+
+// An application connected in memory, playing in the area of the snapshot.
+struct Playing {
+  AppContext app;
+  NetworkTestPeer peer;
+  Playing() : Playing(Network::in_memory()) {}
+  explicit Playing(std::pair<Network, NetworkTestPeer> pair) : peer(std::move(pair.second)) {
+    app.network = std::move(pair.first);
+    std::optional<ScreenTransition> none;
+    apply_area_snapshot(none, app, decoded<msg::AreaState>(payloads().area_state), SnapshotMode::Playing);
+    peer.take_sent();
+  }
+};
+
+void apply_AreaState20000(benchmark::State& state) {
+  Playing p;
+  const auto message = decoded<msg::AreaState>(payloads().area_state);
+  for (auto _ : state) {
+    state.PauseTiming();
+    msg::AreaState copy = message;
+    p.peer.take_sent();
+    state.ResumeTiming();
+    std::optional<ScreenTransition> none;
+    apply_area_snapshot(none, p.app, std::move(copy), SnapshotMode::Playing);
+    state.PauseTiming();
+    p.app.game.retired.release(message.entities.size());
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(apply_AreaState20000)->Unit(benchmark::kMillisecond);
+
+// What the frames after a replaced snapshot pay to free its old entities, a budget at a time.
+void release_retired_per_frame(benchmark::State& state) {
+  Playing p;
+  const auto message = decoded<msg::AreaState>(payloads().area_state);
+  for (auto _ : state) {
+    if (p.app.game.retired.size() == 0) {
+      state.PauseTiming();
+      std::optional<ScreenTransition> none;
+      apply_area_snapshot(none, p.app, msg::AreaState(message), SnapshotMode::Playing);
+      p.peer.take_sent();
+      state.ResumeTiming();
+    }
+    p.app.game.retired.release(kEntitiesFreedPerFrame);
+  }
+}
+BENCHMARK(release_retired_per_frame)->Unit(benchmark::kMicrosecond);
+
+template <class Make>
+void apply_update(benchmark::State& state, Make make) {
+  Playing p;
+  const msg::StateUpdate message = make();
+  for (auto _ : state) {
+    state.PauseTiming();
+    msg::StateUpdate copy = message;
+    p.app.game.retired.release(RetiredEntities::kMaxHeld);
+    state.ResumeTiming();
+    apply_state_update(p.app.game, copy);
+    state.PauseTiming();
+    copy = {};  // the spent message goes with the frame's batch, not with applying it
+    state.ResumeTiming();
+  }
+}
+void apply_Full10000(benchmark::State& state) {
+  apply_update(state, [] { return decoded<msg::StateUpdate>(payloads().full_update); });
+}
+void apply_Position10000(benchmark::State& state) {
+  apply_update(state, [] { return decoded<msg::StateUpdate>(payloads().position_update); });
+}
+BENCHMARK(apply_Full10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(apply_Position10000)->Unit(benchmark::kMillisecond);
+
+// find_entity in the active area, against a bare lookup in the same hash map: the lookup is all it
+// does, whatever the size of the area (what grows with the size is the cache misses of any map).
+struct Lookups {
+  GameState game;
+  std::vector<std::string> ids;
+  explicit Lookups(uint32_t n) {
+    AreaCache& area = game.areas["a"];
+    game.active_area_id = "a";
+    for (uint32_t i = 0; i < n; ++i) {
+      SerializedEntity e = bench::make_tree(i, 256);
+      ids.push_back(e.id);
+      area.entities.emplace(e.id, std::move(e));
+    }
+  }
+};
+
+void find_entity(benchmark::State& state) {
+  Lookups l(static_cast<uint32_t>(state.range(0)));
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(l.game.find_entity(l.ids[i]));
+    i = (i + 7919) % l.ids.size();
+  }
+}
+void hash_map_find(benchmark::State& state) {
+  Lookups l(static_cast<uint32_t>(state.range(0)));
+  const auto& entities = l.game.areas["a"].entities;
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(entities.find(l.ids[i]));
+    i = (i + 7919) % l.ids.size();
+  }
+}
+BENCHMARK(find_entity)->RangeMultiplier(10)->Range(1000, 100000);
+BENCHMARK(hash_map_find)->RangeMultiplier(10)->Range(1000, 100000);
+
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const auto& run : runs)
+      if (run.run_type == Run::RT_Iteration) times_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    ConsoleReporter::ReportRuns(runs);
+  }
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 1 is the goal):\n");
+    for (const char* m : {"AreaState20000", "Full10000", "Position10000"}) {
+      std::printf("  %-16s apply / decode = %.2f\n", m, times_["apply_" + std::string(m)] / times_["decode/" + std::string(m)]);
+    }
+    std::printf("find_entity as a ratio of a bare lookup in the same hash map:\n");
+    for (const char* n : {"1000", "10000", "100000"}) {
+      std::printf("  %6s entities: %.2f\n", n, times_["find_entity/" + std::string(n)] / times_["hash_map_find/" + std::string(n)]);
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
