@@ -406,15 +406,8 @@ void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string pla
   std::vector<std::thread> helpers;
   try {
     runtime.emplace(static_cast<int>(threads));
-    auto work = asio::make_work_guard(*runtime);
-    try {
-      for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&runtime] { runtime->run(); });
-    } catch (const std::system_error&) {
-      work.reset();
-      runtime->stop();
-      for (std::thread& helper : helpers) helper.join();
-      throw;
-    }
+    const auto work = asio::make_work_guard(*runtime);
+    for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&runtime] { runtime->run(); });
     const Strand strand = asio::make_strand(*runtime);
     asio::co_spawn(strand, connection_task(strand, queues, std::move(url), std::move(player_name)),
                    [](std::exception_ptr failure) {
@@ -428,6 +421,8 @@ void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string pla
   } catch (const std::exception& e) {
     // The interface hears nothing: its queue ends are dropped as they are.
     fatal("cannot start the network runtime", e);
+    if (runtime) runtime->stop();
+    for (std::thread& helper : helpers) helper.join();
     queues->stop_taking();
     return;
   }
