@@ -89,11 +89,11 @@ TEST(TextFields, CutsNeverSplitACharacter) {
       {std::string(17, 'a') + "🌲", 20, std::string(17, 'a')},
   };
   for (auto [text, limit, expected] : cases) {
-    ui::cut_to_bytes(text, limit);
+    cut_to_bytes(text, limit);
     EXPECT_EQ(text, expected);
   }
-  EXPECT_EQ(ui::trim_white_space("\u3000 a b\t\n"), "a b");
-  EXPECT_EQ(ui::trim_white_space("   "), "");
+  EXPECT_EQ(trim_white_space("\u3000 a b\t\n"), "a b");
+  EXPECT_EQ(trim_white_space("   "), "");
 }
 
 TEST_F(TitleScreen, SplashCellsOutsideASmallSheetAreLeftOutWithoutAGap) {
