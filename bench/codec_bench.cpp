@@ -149,10 +149,13 @@ BENCHMARK(encode_every_client_message);
 // Prints each benchmark as usual, then our decoder's throughput as a ratio of each peer's on the same bytes.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
+  // With repetitions, the median of each benchmark; otherwise its one run.
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& run : runs) {
       const auto it = run.counters.find("bytes_per_second");
-      if (it != run.counters.end()) rates_[run.benchmark_name()] = it->second.value;
+      if (it == run.counters.end()) continue;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+      rates_[run.run_name.str()] = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -187,6 +190,15 @@ int main(int argc, char** argv) {
   std::printf("  tree %zu bytes, item stack %zu bytes, colonist with needs, skills and preferences %zu bytes\n\n",
               entity_bytes(decoded(bench::make_tree(1, 256))), entity_bytes(decoded(bench::make_item_stack(1, 256))),
               entity_bytes(decoded(bench::make_colonist(1))));
+  // Each benchmark runs five times and its median counts, so one busy moment of the machine does not
+  // decide a ratio. (Not interleaved: the peers' large frees return memory to the system between
+  // turns, and the allocator's page faults would then be billed to whichever decoder runs next.)
+  std::vector<char*> args(argv, argv + argc);
+  char repetitions[] = "--benchmark_repetitions=5";
+  char aggregates[] = "--benchmark_report_aggregates_only=true";
+  args.insert(args.begin() + 1, {repetitions, aggregates});
+  argc = static_cast<int>(args.size());
+  argv = args.data();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;

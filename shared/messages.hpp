@@ -40,11 +40,12 @@ struct InventorySlotSnapshot {
 };
 
 // One entity as the server describes it. Most entities carry only a few of these components, so each
-// one lives in a Box: an absent component costs a pointer, not its whole record.
+// one lives in a Box: an absent component costs a pointer, not its whole record. Position and render,
+// which nearly every entity has and every frame reads, stay inline.
 struct SerializedEntity {
   std::string id;
-  Box<Position> position;
-  Box<Render> render;
+  std::optional<Position> position;
+  std::optional<Render> render;
   Box<Name> name;
   Box<Tile> tile;
   Box<Pawn> pawn;

@@ -260,12 +260,7 @@ void apply_state_update(GameState& game, msg::StateUpdate& update) {
                 entities.erase(e);
               }
             } else if (const auto e = entities.find(event.id); e != entities.end()) {
-              // In place when it has a position already: nothing to allocate or free.
-              if (e->second.position) {
-                *e->second.position = std::move(kind.position);
-              } else {
-                e->second.position = std::move(kind.position);
-              }
+              e->second.position = std::move(kind.position);
             }
           },
           event.delta);

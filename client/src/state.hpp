@@ -27,9 +27,11 @@ using Cell = std::pair<uint32_t, uint32_t>;  // a sprite sheet cell (column, row
 // ---- areas ---------------------------------------------------------------------------------------
 
 // Hashes any text the same way, so maps keyed by std::string can be searched with a string_view.
+// Deliberately not noexcept: libstdc++ then stores each key's hash in its node, so a lookup walking
+// a bucket compares stored hashes instead of hashing every key it passes.
 struct TextHash {
   using is_transparent = void;
-  size_t operator()(std::string_view text) const noexcept { return std::hash<std::string_view>{}(text); }
+  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
 };
 
 // Entities by id: hash lookups.
