@@ -15,6 +15,7 @@
 #include <string>
 
 #include "fixtures.hpp"
+#include "medians.hpp"
 #include "shared/messages.hpp"
 
 // ---- heap accounting: every allocation of this process passes through here -----------------------
@@ -147,37 +148,28 @@ void encode_every_client_message(benchmark::State& state) {
 BENCHMARK(encode_every_client_message);
 
 // Prints each benchmark as usual, then our decoder's throughput as a ratio of each peer's on the same bytes.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  // With repetitions, the median of each benchmark; otherwise its one run.
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      const auto it = run.counters.find("bytes_per_second");
-      if (it == run.counters.end()) continue;
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      rates_[run.run_name.str()] = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
+struct BytesPerSecond {
+  std::optional<double> operator()(const benchmark::BenchmarkReporter::Run& run) const {
+    const auto it = run.counters.find("bytes_per_second");
+    if (it == run.counters.end()) return std::nullopt;
+    return it->second.value;
   }
+};
+
+class RatioReporter : public bench::MedianReporter<BytesPerSecond> {
+ public:
+  RatioReporter() : MedianReporter(BytesPerSecond{}) {}
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nThroughput of our decoder as a ratio of each peer's, same bytes, same run:\n");
-    for (const char* payload : {"AreaState", "StateUpdate1000Full"}) {
-      const double ours = rate("decode_ours", payload);
-      const double with_free = rate("decode_and_free_ours", payload);
+    for (const std::string payload : {"AreaState", "StateUpdate1000Full"}) {
+      auto of = [&](const char* benchmark) { return value(std::string(benchmark).append("/").append(payload)); };
+      const double ours = of("decode_ours");
+      const double check = of("decode_msgpuck_check");
       std::printf("  %-20s decode / mp_check = %.2f   decode+free / mp_check = %.2f   decode / nlohmann = %.1f\n",
-                  payload, ours / rate("decode_msgpuck_check", payload),
-                  with_free / rate("decode_msgpuck_check", payload), ours / rate("decode_nlohmann", payload));
+                  payload.c_str(), ours / check, of("decode_and_free_ours") / check, ours / of("decode_nlohmann"));
     }
   }
-
- private:
-  double rate(const std::string& name, const char* payload) {
-    for (const auto& [key, value] : rates_)
-      if (key.rfind(name + "/" + payload, 0) == 0) return value;
-    return 0.0;
-  }
-  std::map<std::string, double> rates_;
 };
 
 }  // namespace
@@ -190,19 +182,6 @@ int main(int argc, char** argv) {
   std::printf("  tree %zu bytes, item stack %zu bytes, colonist with needs, skills and preferences %zu bytes\n\n",
               entity_bytes(decoded(bench::make_tree(1, 256))), entity_bytes(decoded(bench::make_item_stack(1, 256))),
               entity_bytes(decoded(bench::make_colonist(1))));
-  // Each benchmark runs five times and its median counts, so one busy moment of the machine does not
-  // decide a ratio. (Not interleaved: the peers' large frees return memory to the system between
-  // turns, and the allocator's page faults would then be billed to whichever decoder runs next.)
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, aggregates});
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_for_medians(argc, argv, reporter);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "fixtures.hpp"
+#include "medians.hpp"
 #include "net_messages.hpp"
 #include "network.hpp"
 #include "state.hpp"
@@ -124,12 +125,12 @@ struct Lookups {
   GameState game;
   std::vector<std::string> ids;
   explicit Lookups(uint32_t n) {
-    AreaCache& area = game.areas["a"];
-    game.active_area_id = "a";
+    game.active_area_id = std::string(1, 'a');  // not a literal: GCC 12 misreads that assignment (-Wrestrict)
+    AreaCache& area = game.areas[game.active_area_id];
     for (uint32_t i = 0; i < n; ++i) {
       SerializedEntity e = bench::make_tree(i, 256);
       ids.push_back(e.id);
-      area.entities.emplace(e.id, std::move(e));
+      area.entities.emplace(ids.back(), std::move(e));
     }
   }
 };
@@ -154,45 +155,29 @@ void hash_map_find(benchmark::State& state) {
 BENCHMARK(find_entity)->RangeMultiplier(10)->Range(1000, 100000);
 BENCHMARK(hash_map_find)->RangeMultiplier(10)->Range(1000, 100000);
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& run : runs) {
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
-      times_[run.run_name.str()] = run.GetAdjustedCPUTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
+struct CpuTime {
+  std::optional<double> operator()(const benchmark::BenchmarkReporter::Run& run) const {
+    return run.GetAdjustedCPUTime();
   }
+};
+
+class RatioReporter : public bench::MedianReporter<CpuTime> {
+ public:
+  RatioReporter() : MedianReporter(CpuTime{}) {}
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 1 is the goal):\n");
-    for (const char* m : {"AreaState20000", "Full10000", "Position10000"}) {
-      std::printf("  %-16s apply / decode = %.2f\n", m, times_["apply_" + std::string(m)] / times_["decode/" + std::string(m)]);
-    }
+    for (const std::string m : {"AreaState20000", "Full10000", "Position10000"})
+      std::printf("  %-16s apply / decode = %.2f\n", m.c_str(), value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)));
     std::printf("find_entity as a ratio of a bare lookup in the same hash map:\n");
-    for (const char* n : {"1000", "10000", "100000"}) {
-      std::printf("  %6s entities: %.2f\n", n, times_["find_entity/" + std::string(n)] / times_["hash_map_find/" + std::string(n)]);
-    }
+    for (const std::string n : {"1000", "10000", "100000"})
+      std::printf("  %6s entities: %.2f\n", n.c_str(), value(std::string("find_entity/").append(n)) / value(std::string("hash_map_find/").append(n)));
   }
-
- private:
-  std::map<std::string, double> times_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Each benchmark runs five times and its median counts (see codec_bench for why not interleaved).
-  std::vector<char*> args(argv, argv + argc);
-  char repetitions[] = "--benchmark_repetitions=5";
-  char aggregates[] = "--benchmark_report_aggregates_only=true";
-  args.insert(args.begin() + 1, {repetitions, aggregates});
-  argc = static_cast<int>(args.size());
-  argv = args.data();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bench::run_for_medians(argc, argv, reporter);
 }
