@@ -253,7 +253,9 @@ bool prepare_tls(SSL* ssl, const std::string& host) {
 template <bool Tls>
 asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const WebSocketTarget& target) {
   const auto dropped = [&] { return s.queues->handle_dropped.load(); };
-  static const std::string kAborted = "IO error: " + error_code(asio::error::operation_aborted).message();
+  // Never destroyed: a detached worker may still be finishing this while the process exits.
+  static const std::string& kAborted =
+      *new std::string("IO error: " + error_code(asio::error::operation_aborted).message());
 
   auto [resolve_error, endpoints] = co_await s.resolver.async_resolve(target.host, target.port, use_tuple);
   if (resolve_error) co_return "IO error: " + resolve_error.message();
