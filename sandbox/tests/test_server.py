@@ -70,46 +70,74 @@ def test_first_session_from_connect_to_the_map(world_server, forms):
 
 
 def test_move_walks_step_by_step_and_through_the_teleporter(world_server):
+    """A walk reaches subscribers one tile per update, in both areas of a walk
+    through a gate. Updates are read in the order they arrived: one taken out
+    of turn (an update sent before the order, say) would put an old position
+    after a newer one."""
     async def body(server):
         c = await Client.open(server.port, "ada")
         area = await c.new_colony()
         ada = c.mine(area)[0]
-        x, y = ada["position"]["x"], ada["position"]["y"]
-        positions = []
+        # What came before this point is already in the mirror.
+        c.inbox = [(n, m) for n, m in c.inbox if n != "StateUpdate"]
+        x, y = c.entities(area)[ada["id"]]["position"]["x"], c.entities(area)[ada["id"]]["position"]["y"]
+        seen = []   # (area, delta kind, position, move_path or None) of ada, in arrival order
 
-        def arrived(cl):
+        def take(cl):
             for n, m in cl.inbox:
                 if n == "StateUpdate":
                     for ev in m["events"]:
                         kind, value = ev["delta"]
-                        if ev["id"] == ada["id"] and kind in ("Position", "Full"):
-                            positions.append((kind, value if kind == "Position" else value["position"]))
+                        if ev["id"] == ada["id"] and kind == "Position":
+                            seen.append((m["area_id"], kind, value, None))
+                        elif ev["id"] == ada["id"] and kind == "Full":
+                            seen.append((m["area_id"], kind, value["position"], value.get("move_path")))
             cl.inbox = [(n, m) for n, m in cl.inbox if n != "StateUpdate"]
-            p = cl.entities(area)[ada["id"]]["position"]
-            return (p["x"], p["y"]) == (x - 3, y + 3)
+
+        def at(area_id, tx, ty):
+            def pred(cl):
+                take(cl)
+                p = cl.entities(area_id).get(ada["id"], {}).get("position")
+                return p is not None and (p["x"], p["y"]) == (tx, ty)
+            return pred
+
+        def tiles(area_id, start):
+            """The distinct tiles ada was seen on in one area, from `start`."""
+            out = [start]
+            for a, _, p, _ in seen:
+                if a == area_id and (p["x"], p["y"]) != out[-1]:
+                    out.append((p["x"], p["y"]))
+            return out
+
+        def one_apart(steps):
+            return all(max(abs(a[0] - b[0]), abs(a[1] - b[1])) == 1 for a, b in zip(steps, steps[1:]))
 
         assert await c.answer("Move", entity_id=ada["id"], x=x - 3, y=y + 3, area_id=area) == ("Ok", None)
-        path = (await c.expect("StateUpdate", lambda m: any(
-            ev["delta"][0] == "Full" and ev["delta"][1].get("move_path") for ev in m["events"])))
-        [full] = [ev["delta"][1] for ev in path["events"] if ev["id"] == ada["id"]]
-        assert full["move_path"]["segments"][0]["steps"][-1] == (x - 3, y + 3)
-        positions.append(("Full", full["position"]))
-        await c.until(arrived)
-        assert [k for k, _ in positions].count("Position") >= 2
-        steps = [(x, y)]
-        for _, p in positions:
-            if (p["x"], p["y"]) != steps[-1]:
-                steps.append((p["x"], p["y"]))
-        assert len(steps) >= 4
-        assert all(max(abs(a[0] - b[0]), abs(a[1] - b[1])) == 1 for a, b in zip(steps, steps[1:]))
+        await c.until(at(area, x - 3, y + 3))
+        paths = [mp for _, _, _, mp in seen if mp]
+        assert paths and paths[0]["segments"][0]["steps"][-1] == (x - 3, y + 3)
+        steps = tiles(area, (x, y))
+        assert steps[-1] == (x - 3, y + 3) and len(steps) >= 4 and one_apart(steps), steps
 
         # Across areas: walk into the commons through the island's teleporter.
+        gate = next(e for e in c.entities(area).values()
+                    if e.get("teleporter") and e["teleporter"]["to_area"] == COMMONS_ID)
         await c.ok("SubscribeToArea", area_id=COMMONS_ID)
         await c.send("FetchAreaState", area_id=COMMONS_ID)
         await c.expect("AreaState", lambda m: m["area_id"] == COMMONS_ID)
+        del seen[:]
         await c.ok("Move", entity_id=ada["id"], x=30, y=34, area_id=COMMONS_ID)
-        await c.until(lambda cl: ada["id"] in cl.entities(COMMONS_ID) and ada["id"] not in cl.entities(area)
-                      and near(cl.entities(COMMONS_ID)[ada["id"]], 30, 34) == 0, timeout=30)
+        await c.until(at(COMMONS_ID, 30, 34), timeout=30)
+        assert ada["id"] not in c.entities(area)
+        on_island = tiles(area, (x - 3, y + 3))
+        t = gate["teleporter"]
+        arrival = next((p["x"], p["y"]) for a, _, p, _ in seen if a == COMMONS_ID)
+        in_commons = tiles(COMMONS_ID, arrival)
+        assert on_island[-1] == (gate["position"]["x"], gate["position"]["y"]) and one_apart(on_island), on_island
+        assert arrival == (t["to_x"], t["to_y"]) and in_commons[-1] == (30, 34) and one_apart(in_commons), in_commons
+        # Plain steps travel as Position deltas, not whole snapshots (a step
+        # is sent in full only when something else about ada changed with it).
+        assert [k for _, k, _, _ in seen].count("Position") >= 2
 
     world_server(body)
 
