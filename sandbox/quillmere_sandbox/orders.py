@@ -632,6 +632,29 @@ class Orders:
         self.server.save()
         return [("SaveComplete", None)]
 
+    # The handler of each order, by message name: every client message but
+    # Connect and Ping, which the server answers before any order.
+    HANDLERS = {
+        "CheckPlayer": CheckPlayer, "InitializeNewPlayer": InitializeNewPlayer,
+        "SubscribeToArea": SubscribeToArea, "UnsubscribeFromArea": UnsubscribeFromArea,
+        "FetchAreaState": FetchAreaState, "GoToArea": GoToArea, "GetMyColonists": GetMyColonists,
+        "GetBuildables": GetBuildables, "GetPlantables": GetPlantables, "GetRecipes": GetRecipes,
+        "Move": Move, "SetWorkPreferences": SetWorkPreferences,
+        "CreateDesignation": CreateDesignation, "TagLeisure": TagLeisure, "UntagLeisure": UntagLeisure,
+        "CreateZone": CreateZone, "RemoveZone": RemoveZone,
+        "CreateConstruction": CreateConstruction, "CancelConstruction": CancelConstruction,
+        "CreatePlanting": CreatePlanting, "CancelPlanting": CancelPlanting,
+        "QueueRecipe": QueueRecipe, "UpdateWorkshopRadius": UpdateWorkshopRadius,
+        "ResumeSuspendedWork": ResumeSuspendedWork,
+        "ListAvailablePortals": ListAvailablePortals, "OfferPortalLink": OfferPortalLink,
+        "CancelPortalOffer": CancelPortalOffer, "AcceptPortalLink": AcceptPortalLink,
+        "RejectPortalLink": RejectPortalLink, "BreakPortalLink": BreakPortalLink, "SetPortalOpen": SetPortalOpen,
+        "AddFactionGoal": AddFactionGoal, "RemoveFactionGoal": RemoveFactionGoal,
+        "GetMyFactionGoals": GetMyFactionGoals,
+        "DebugSpawnGoblin": DebugSpawnGoblin, "DebugSpawnFaction": DebugSpawnFaction,
+        "GetDebugWorldMeta": GetDebugWorldMeta, "RenameOwnedMap": RenameOwnedMap, "SaveGame": SaveGame,
+    }
+
 
 def _ring_tiles(area, x, y):
     return [(x + dx, y + dy) for dx in (-1, 0, 1) for dy in (-1, 0, 1)

@@ -128,7 +128,7 @@ class Server:
         try:
             if name not in OPEN_ORDERS:
                 self.orders.need_colony(conn)
-            return getattr(self.orders, name)(conn, m)
+            return self.orders.HANDLERS[name](self.orders, conn, m)
         except Refused as e:
             self.log.info("conn %d (%s): %s refused: %s", conn.id, conn.player_id, name, e)
             return [("Error", {"message": str(e)})]

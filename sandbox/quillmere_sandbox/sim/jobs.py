@@ -86,7 +86,11 @@ class Jobs:
                 return
             if status == "walking":
                 return
-        getattr(self, "job_" + kind)(e, job)
+        do = self.JOBS.get(kind)
+        if do is None:
+            # Not a KeyError: colonist_tick takes those for things gone missing.
+            raise ValueError(f"no work is known for a job of kind {kind!r}")
+        do(self, e, job)
 
     # -- doing ----------------------------------------------------------------
 
@@ -357,3 +361,9 @@ class Jobs:
         if job["left"] <= 0:
             e.s["bonus"] = e.s.get("bonus", 0.0) + 30.0 * thing.c["leisure_item"]["quality"]
             self.release(e)
+
+    # What each kind of job does once its colonist is there. Every kind a
+    # planner or an order starts needs an entry (see test_dispatch).
+    JOBS = {"move": job_move, "work": job_work, "haul": job_haul, "dropoff": job_dropoff,
+            "deliver": job_deliver, "build": job_build, "craft": job_craft, "eat": job_eat,
+            "sleep": job_sleep, "relax": job_relax}

@@ -33,7 +33,7 @@ class Planning:
                 levels.setdefault(lvl, []).append(kind)
         for lvl in sorted(levels, reverse=True):
             for kind in levels[lvl]:
-                if getattr(self, "plan_" + kind.lower())(e):
+                if self.PLANNERS[kind](self, e):
                     return True
         return False
 
@@ -242,3 +242,7 @@ class Planning:
                         expires=carry.get("expires"))
         self.set_carry(e, None, 0)
         return False
+
+    # The planner of each kind of work a colonist may prefer (defs.WORK_KINDS).
+    PLANNERS = {"Harvest": plan_harvest, "Chop": plan_chop, "Mine": plan_mine, "Haul": plan_haul,
+                "Construction": plan_construction, "Growing": plan_growing, "Craft": plan_craft}

@@ -58,7 +58,7 @@ class Zones:
             for def_id, area_id in list(player.goals):
                 area = w.areas.get(area_id)
                 if area is not None:
-                    getattr(self, "goal_" + def_id.lower())(player, area)
+                    self.GOALS[def_id](self, player, area)
 
     def count_items(self, area, item):
         return sum(s.c["item_stack"]["count"] for s in self.world.having("item_stack", area.id)
@@ -125,3 +125,7 @@ class Zones:
                     st["work_required"] = defs.RECIPES["planks"]["work"]
                 self.world.touch(s)
                 return
+
+    # What each faction goal (defs.GOAL_DEFS) does for its area.
+    GOALS = {"FoodStockpile": goal_foodstockpile, "LogReserve": goal_logreserve,
+             "WorkbenchInfrastructure": goal_workbenchinfrastructure, "PlankReserve": goal_plankreserve}
