@@ -262,10 +262,12 @@ def test_a_full_size_island_ticks_well_within_budget():
     world.take_deltas()
     times = []
     for _ in range(300):
-        start = time.perf_counter()
+        # The tick's own processor time: on a loaded machine the wall clock
+        # also counts the time other processes had the processor.
+        start = time.thread_time()
         sim.step()
         world.take_deltas()
-        times.append((time.perf_counter() - start) * 1000)
+        times.append((time.thread_time() - start) * 1000)
     mean = sum(times) / len(times)
     # 10 ticks a second leave 100 ms each; the rest of the time goes to players.
     assert mean < 25 and max(times) < 100, f"mean {mean:.1f} ms, max {max(times):.1f} ms per tick"
