@@ -1,4 +1,15 @@
-# The game state and the application of server messages: no window, no GUI, testable on their own.
-add_library(quillmere_core STATIC src/state.cpp src/net_messages.cpp src/renderer.cpp)
+# The game state, the application of server messages, camera math and the world renderer: no window,
+# no GUI, testable on their own.
+add_library(quillmere_core STATIC
+  src/random.cpp
+  src/state/area_cache.cpp
+  src/state/retired_entities.cpp
+  src/state/game_state.cpp
+  src/state/embark.cpp
+  src/state/app_context.cpp
+  src/state/debug_form.cpp
+  src/net_messages.cpp
+  src/input/camera.cpp
+  src/renderer.cpp)
 target_include_directories(quillmere_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net fmt::fmt PRIVATE qm_warnings)

@@ -67,7 +67,7 @@ void FrameLoop::title_step() {
 void FrameLoop::connecting_step(const FrameInput& input) {
   poll_phase(pending_, app_, Phase::Connecting, frame_clock());
   if (!pending_ && input.pressed(Key::Escape)) {
-    app_.network.reset();
+    app_.drop_connection();
     pending_ = transition::ToTitle{};
   }
   ui::begin_full_window("##connecting", true);
@@ -97,8 +97,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
       pending_ = transition::ToConnecting{"Creating your island..."};
     }
   } else if (input.pressed(Key::Escape)) {
-    app_.network.reset();
-    app_.embark.reset();
+    app_.drop_connection();
     pending_ = transition::ToTitle{};
   }
 }
@@ -115,21 +114,15 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
 
   if (input.pressed(Key::Escape)) {
     if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
-      game.input_mode = mode::Normal{};
-      game.drag_rect.reset();
-      game.placement_hover.reset();
-      game.open_panel = OpenPanel::None;
+      game.leave_tool();
     } else if (game.open_panel != OpenPanel::None) {
       game.open_panel = OpenPanel::None;
     } else {
-      app_.network.reset();
-      app_.game = GameState{};
-      app_.embark.reset();
-      app_.status_line.clear();
+      app_.leave_game();
       pending_ = transition::ToTitle{};
     }
   }
-  ui::playing::draw(gui_, app_, input, painter);
+  ui::playing::draw(gui_, app_, input, painter, frame_clock());
 }
 
 void FrameLoop::apply(ScreenTransition transition) {

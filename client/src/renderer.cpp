@@ -3,14 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
 namespace qm {
 namespace {
-
-constexpr float kCell = 8.0f;  // sheet pixels per cell
 
 constexpr Rgba kGridLine{0, 0, 0, 25};
 constexpr Rgba kPickupRadius{60, 120, 200, 80};
@@ -106,18 +103,176 @@ void draw_entity_bar(Painter& painter, Rgba fill, float x, float y, float w, flo
            fraction);
 }
 
-void draw_path(Painter& painter, const GameState& game, const ScreenMapping& m) {
-  const SerializedEntity* e = game.selected_path_entity();
+
+// What every layer of one frame's drawing shares.
+struct WorldView {
+  Painter& painter;
+  const GameState& game;
+  const AreaCache& area;
+  const SpriteSheet& sheet;
+  ScreenMapping m;
+  Vec2f window;
+  Vec2f mouse;
+};
+
+// The tiles the window shows, clamped to the map, half-open.
+struct TileRange {
+  int64_t x0, y0, x1, y1;
+};
+
+// In 64 bits, so huge maps or far cameras cannot overflow.
+TileRange visible_tiles(const WorldView& v) {
+  auto clamp_index = [](float value, uint32_t limit) {
+    if (!(value > 0.0f)) return int64_t{0};
+    return std::min<int64_t>(static_cast<int64_t>(std::min(value, 4.0e9f)), limit);
+  };
+  const float tp = v.m.tile_px;
+  return {clamp_index(std::floor(-v.m.origin_x / tp), v.area.map_width),
+          clamp_index(std::floor(-v.m.origin_y / tp), v.area.map_height),
+          clamp_index(std::ceil((v.window.x - v.m.origin_x) / tp), v.area.map_width),
+          clamp_index(std::ceil((v.window.y - v.m.origin_y) / tp), v.area.map_height)};
+}
+
+void draw_terrain(const WorldView& v, TileRange r) {
+  if (!v.sheet.texture) return;
+  const float tp = v.m.tile_px;
+  for (int64_t ty = r.y0; ty < r.y1; ++ty) {
+    for (int64_t tx = r.x0; tx < r.x1; ++tx) {
+      const auto kind = v.area.tile_at(tx, ty);
+      if (!kind) continue;
+      if (const auto source = terrain_source(*kind))
+        v.painter.image(*v.sheet.texture, *source, {v.m.tile_x(tx), v.m.tile_y(ty), tp, tp}, kWhite);
+    }
+  }
+}
+
+void draw_grid(const WorldView& v, TileRange r) {
+  if (v.game.zoom < 4.0f) return;
+  const ScreenMapping& m = v.m;
+  for (int64_t ty = r.y0; ty <= r.y1; ++ty)
+    v.painter.line(m.tile_x(r.x0), m.tile_y(ty), m.tile_x(r.x1), m.tile_y(ty), kGridLine, 1.0f);
+  for (int64_t tx = r.x0; tx <= r.x1; ++tx)
+    v.painter.line(m.tile_x(tx), m.tile_y(r.y0), m.tile_x(tx), m.tile_y(r.y1), kGridLine, 1.0f);
+}
+
+void draw_zone_overlays(const WorldView& v) {
+  if (!v.game.show_zone_overlays) return;
+  const float tp = v.m.tile_px;
+  const float f = std::max(0.35f * tp, 10.0f);
+  for (const auto& [id, e] : v.area.entities) {
+    if (!in_area(e, v.game.active_area_id) || !e.zone) continue;
+    const RectF r{v.m.tile_x(e.position->x), v.m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
+                  static_cast<float>(e.zone->height) * tp};
+    const ZoneColours c = zone_colours(*e.zone);
+    v.painter.fill_rect(r, c.fill);
+    v.painter.outline_rect(grown_and_rounded(r, 1.0f), c.outline, 2.0f);
+    const bool replanting = e.zone->zone_type == ZoneType::Forestry && e.zone->replant_trees;
+    v.painter.text(r.x + 2.0f, r.y + 8.0f - f, f, c.text, replanting ? "Forestry+Replant" : display_name(e.zone->zone_type));
+  }
+}
+
+void draw_pickup_radius(const WorldView& v) {
+  if (!v.game.selected_entity_id) return;
+  const auto it = v.area.entities.find(*v.game.selected_entity_id);
+  if (it == v.area.entities.end() || !in_area(it->second, v.game.active_area_id) || !it->second.workshop ||
+      it->second.workshop->pickup_radius == 0)
+    return;
+  const SerializedEntity& e = it->second;
+  const float tp = v.m.tile_px;
+  const float r = static_cast<float>(e.workshop->pickup_radius) * tp;
+  const float w = e.size ? static_cast<float>(e.size->width) * tp : tp;
+  const float h = e.size ? static_cast<float>(e.size->height) * tp : tp;
+  const RectF around{v.m.tile_x(e.position->x) - r, v.m.tile_y(e.position->y) - r, w + 2.0f * r, h + 2.0f * r};
+  v.painter.outline_rect(grown_and_rounded(around, 1.0f), kPickupRadius, 2.0f);
+}
+
+// The rectangle of a zone or designation drag.
+void draw_drag_rect(const WorldView& v) {
+  if (!v.game.drag_rect) return;
+  const auto [ax, ay, bx, by] = *v.game.drag_rect;
+  const float tp = v.m.tile_px;
+  const RectF r{v.m.tile_x(std::min(ax, bx)), v.m.tile_y(std::min(ay, by)),
+                static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
+                static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
+  const auto* bulk = std::get_if<mode::BulkDrag>(&v.game.input_mode);
+  const auto [fill, outline] = bulk ? bulk_drag_colours(bulk->kind) : zone_drag_colours(v.game.zone_type);
+  v.painter.fill_rect(r, fill);
+  v.painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
+}
+
+// One entity with its marks: selection, designation, progress bars, paused and sleeping texts, the
+// pawn's name, and a hovered teleporter's label.
+void draw_entity(const WorldView& v, const SerializedEntity& e, const std::optional<TileCoord>& hover) {
+  Painter& painter = v.painter;
+  const Render& render = *e.render;
+  const float tp = v.m.tile_px;
+  const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
+  const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
+  const float x = v.m.tile_x(e.position->x);
+  const float y = v.m.tile_y(e.position->y);
+  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return;
+
+  if (v.sheet.texture) {
+    const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
+    const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
+    painter.image(*v.sheet.texture,
+                  {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+                  {x, y, w, h}, kWhite);
+  }
+  if (e.item_stack && e.item_stack->count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
+  const bool selected = v.game.selected_entity_id == e.id;
+  const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
+  if (selected) painter.outline_rect(around, kSelection, 2.0f);
+  if (e.designated) painter.outline_rect(around, kDesignation, 2.0f);
+  if (e.under_construction && e.buildable)
+    draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, progress(e.under_construction->work_done, e.buildable->work_required));
+  if (e.being_planted && e.plantable)
+    draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, progress(e.being_planted->work_done, e.plantable->work_required));
+  if (e.suspended_work_order) {
+    painter.outline_rect({x - 3.0f, y - 3.0f, w + 6.0f, h + 6.0f}, kPausedOutline, 2.0f);
+    text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
+  }
+  if (e.pawn && e.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
+  if (e.pawn && e.name) draw_label(painter, e.name->first, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
+  if (hover && e.teleporter &&
+      GameState::entity_footprint_contains_active_tile(v.game.active_area_id, e, hover->first, hover->second)) {
+    draw_label(painter, e.teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
+  }
+}
+
+// Lower layers and upper rows first; zones are overlays, not entities to draw here.
+void draw_entities(const WorldView& v) {
+  std::vector<const SerializedEntity*> order;
+  order.reserve(v.area.entities.size());
+  for (const auto& [id, e] : v.area.entities) order.push_back(&e);
+  std::stable_sort(order.begin(), order.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
+    const uint32_t la = a->render ? a->render->layer : 0;
+    const uint32_t lb = b->render ? b->render->layer : 0;
+    if (la != lb) return la < lb;
+    return (a->position ? a->position->y : 0) < (b->position ? b->position->y : 0);
+  });
+  std::optional<TileCoord> hover;
+  if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
+  for (const SerializedEntity* e : order) {
+    if (in_area(*e, v.game.active_area_id) && !e->zone && e->render) draw_entity(v, *e, hover);
+  }
+}
+
+// Where the selected pawn is going: the rest of its path in this area.
+void draw_path(const WorldView& v) {
+  const SerializedEntity* e = v.game.selected_path_entity();
   if (!e) return;
   const MovePath& path = *e->move_path;
   std::vector<std::pair<int32_t, int32_t>> steps;
   for (size_t s = 0; s < path.segments.size(); ++s) {
-    if (s < path.seg_idx || path.segments[s].area != game.active_area_id) continue;
+    if (s < path.seg_idx || path.segments[s].area != v.game.active_area_id) continue;
     const auto& all = path.segments[s].steps;
     const size_t from = s == path.seg_idx ? static_cast<size_t>(std::min<uint64_t>(path.step_idx, all.size())) : 0;
     steps.insert(steps.end(), all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
   }
   if (steps.empty()) return;
+  Painter& painter = v.painter;
+  const ScreenMapping& m = v.m;
   const float half = m.tile_px / 2.0f;
   const float inset = std::max(0.22f * m.tile_px, 2.0f);
   const float side = std::max(m.tile_px - 2.0f * inset, 2.0f);
@@ -131,6 +286,19 @@ void draw_path(Painter& painter, const GameState& game, const ScreenMapping& m) 
                  m.tile_x(steps[i].first) + half, m.tile_y(steps[i].second) + half, kPathLine, 2.0f);
     painter.fill_rect(square(steps[i]), kStepFill);
     painter.outline_rect(square(steps[i]), kStepOutline, 1.5f);
+  }
+}
+
+// Tiles painted by a placement drag.
+void draw_dragged_tiles(const WorldView& v) {
+  const std::optional<std::set<TileCoord>>* dragged = nullptr;
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.input_mode)) dragged = &b->dragged;
+  if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.input_mode)) dragged = &p->dragged;
+  if (!dragged || !*dragged) return;
+  const float tp = v.m.tile_px;
+  for (const auto& [tx, ty] : **dragged) {
+    v.painter.fill_rect({v.m.tile_x(tx), v.m.tile_y(ty), tp, tp}, kDraggedFill);
+    v.painter.outline_rect({v.m.tile_x(tx) - 1.0f, v.m.tile_y(ty) - 1.0f, tp + 2.0f, tp + 2.0f}, kDraggedOutline, 2.0f);
   }
 }
 
@@ -148,8 +316,11 @@ std::optional<Ghost> ghost_of(const std::optional<std::vector<Info>>& list, cons
   return std::nullopt;
 }
 
-void draw_ghost(Painter& painter, const GameState& game, const SpriteSheet& sheet, const ScreenMapping& m) {
+// The ghost of what is being placed, at the hovered tile.
+void draw_ghost(const WorldView& v) {
+  const GameState& game = v.game;
   if (!game.placement_hover) return;
+  const ScreenMapping& m = v.m;
   const float x = m.tile_x(game.placement_hover->first);
   const float y = m.tile_y(game.placement_hover->second);
   std::optional<Ghost> ghost;
@@ -159,40 +330,18 @@ void draw_ghost(Painter& painter, const GameState& game, const SpriteSheet& shee
   RectF drawn{x, y, m.tile_px, m.tile_px};
   if (ghost) {
     drawn = {x, y, static_cast<float>(ghost->width) * m.tile_px, static_cast<float>(ghost->height) * m.tile_px};
-    if (sheet.texture)
-      painter.image(*sheet.texture,
-                    {static_cast<float>(ghost->sprite_x) * kCell, static_cast<float>(ghost->sprite_y) * kCell,
-                     static_cast<float>(ghost->render_w) * kCell, static_cast<float>(ghost->render_h) * kCell},
-                    drawn, kGhostTint);
-  } else if (sheet.texture) {
-    painter.image(*sheet.texture, {224, 16, 8, 8}, drawn, kWhite);
+    if (v.sheet.texture)
+      v.painter.image(*v.sheet.texture,
+                      {static_cast<float>(ghost->sprite_x) * kCellPx, static_cast<float>(ghost->sprite_y) * kCellPx,
+                       static_cast<float>(ghost->render_w) * kCellPx, static_cast<float>(ghost->render_h) * kCellPx},
+                      drawn, kGhostTint);
+  } else if (v.sheet.texture) {
+    v.painter.image(*v.sheet.texture, {224, 16, 8, 8}, drawn, kWhite);
   }
-  painter.outline_rect(grown_and_rounded(drawn, 1.0f), kGhostOutline, 2.0f);
+  v.painter.outline_rect(grown_and_rounded(drawn, 1.0f), kGhostOutline, 2.0f);
 }
 
 }  // namespace
-
-int32_t saturate_to_i32(float value) {
-  if (std::isnan(value)) return 0;
-  if (value >= 2147483520.0f) return std::numeric_limits<int32_t>::max();
-  if (value < -2147483648.0f) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(value);
-}
-
-ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
-  ScreenMapping m;
-  m.tile_px = kCell * game.zoom;
-  const AreaCache* area = game.active_area();
-  const auto camera = area ? area->camera : std::pair{0.0f, 0.0f};
-  m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
-  m.origin_y = window.y / 2.0f - camera.second * m.tile_px;
-  return m;
-}
-
-TileCoord ScreenMapping::tile_at(Vec2f point) const {
-  return {saturate_to_i32(std::floor((point.x - origin_x) / tile_px)),
-          saturate_to_i32(std::floor((point.y - origin_y) / tile_px))};
-}
 
 void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width,
                 float tile_px) {
@@ -213,144 +362,17 @@ void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, fl
 void draw_world(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse) {
   const AreaCache* area = game.active_area();
   if (!area) return;
-  const ScreenMapping m = ScreenMapping::of(game, window);
-  const float tp = m.tile_px;
-  const std::string& here = game.active_area_id;
-
-  // 1. The visible range of tiles, in 64 bits so huge maps or far cameras cannot overflow.
-  auto clamp_index = [](float v, uint32_t limit) {
-    if (!(v > 0.0f)) return int64_t{0};
-    return std::min<int64_t>(static_cast<int64_t>(std::min(v, 4.0e9f)), limit);
-  };
-  const int64_t x0 = clamp_index(std::floor(-m.origin_x / tp), area->map_width);
-  const int64_t y0 = clamp_index(std::floor(-m.origin_y / tp), area->map_height);
-  const int64_t x1 = clamp_index(std::ceil((window.x - m.origin_x) / tp), area->map_width);
-  const int64_t y1 = clamp_index(std::ceil((window.y - m.origin_y) / tp), area->map_height);
-
-  // 2. Terrain.
-  if (sheet.texture) {
-    for (int64_t ty = y0; ty < y1; ++ty) {
-      for (int64_t tx = x0; tx < x1; ++tx) {
-        const auto kind = area->tile_at(tx, ty);
-        if (!kind) continue;
-        if (const auto source = terrain_source(*kind)) painter.image(*sheet.texture, *source, {m.tile_x(tx), m.tile_y(ty), tp, tp}, kWhite);
-      }
-    }
-  }
-
-  // 3. Grid.
-  if (game.zoom >= 4.0f) {
-    for (int64_t ty = y0; ty <= y1; ++ty) painter.line(m.tile_x(x0), m.tile_y(ty), m.tile_x(x1), m.tile_y(ty), kGridLine, 1.0f);
-    for (int64_t tx = x0; tx <= x1; ++tx) painter.line(m.tile_x(tx), m.tile_y(y0), m.tile_x(tx), m.tile_y(y1), kGridLine, 1.0f);
-  }
-
-  // 4. Zone overlays.
-  if (game.show_zone_overlays) {
-    const float f = std::max(0.35f * tp, 10.0f);
-    for (const auto& [id, e] : area->entities) {
-      if (!in_area(e, here) || !e.zone) continue;
-      const RectF r{m.tile_x(e.position->x), m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
-                    static_cast<float>(e.zone->height) * tp};
-      const ZoneColours c = zone_colours(*e.zone);
-      painter.fill_rect(r, c.fill);
-      painter.outline_rect(grown_and_rounded(r, 1.0f), c.outline, 2.0f);
-      const bool replanting = e.zone->zone_type == ZoneType::Forestry && e.zone->replant_trees;
-      painter.text(r.x + 2.0f, r.y + 8.0f - f, f, c.text, replanting ? "Forestry+Replant" : display_name(e.zone->zone_type));
-    }
-  }
-
-  // 5. The selected workshop's pickup radius.
-  if (game.selected_entity_id) {
-    const auto it = area->entities.find(*game.selected_entity_id);
-    if (it != area->entities.end() && in_area(it->second, here) && it->second.workshop &&
-        it->second.workshop->pickup_radius != 0) {
-      const SerializedEntity& e = it->second;
-      const float r = static_cast<float>(e.workshop->pickup_radius) * tp;
-      const float w = e.size ? static_cast<float>(e.size->width) * tp : tp;
-      const float h = e.size ? static_cast<float>(e.size->height) * tp : tp;
-      const RectF around{m.tile_x(e.position->x) - r, m.tile_y(e.position->y) - r, w + 2.0f * r, h + 2.0f * r};
-      painter.outline_rect(grown_and_rounded(around, 1.0f), kPickupRadius, 2.0f);
-    }
-  }
-
-  // 6. The rectangle of a zone or designation drag.
-  if (game.drag_rect) {
-    const auto [ax, ay, bx, by] = *game.drag_rect;
-    const RectF r{m.tile_x(std::min(ax, bx)), m.tile_y(std::min(ay, by)),
-                  static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
-                  static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
-    const auto* bulk = std::get_if<mode::BulkDrag>(&game.input_mode);
-    const auto [fill, outline] = bulk ? bulk_drag_colours(bulk->kind) : zone_drag_colours(game.zone_type);
-    painter.fill_rect(r, fill);
-    painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
-  }
-
-  // 7. Entities, lower layers and upper rows first.
-  std::vector<const SerializedEntity*> order;
-  order.reserve(area->entities.size());
-  for (const auto& [id, e] : area->entities) order.push_back(&e);
-  std::stable_sort(order.begin(), order.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
-    const uint32_t la = a->render ? a->render->layer : 0;
-    const uint32_t lb = b->render ? b->render->layer : 0;
-    if (la != lb) return la < lb;
-    return (a->position ? a->position->y : 0) < (b->position ? b->position->y : 0);
-  });
-  std::optional<TileCoord> hover;
-  if (!game.pointer_over_gui) hover = m.tile_at(mouse);
-
-  for (const SerializedEntity* entity : order) {
-    const SerializedEntity& e = *entity;
-    if (!in_area(e, here) || e.zone || !e.render) continue;
-    const Render& render = *e.render;
-    const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
-    const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
-    const float x = m.tile_x(e.position->x);
-    const float y = m.tile_y(e.position->y);
-    if (x + w < 0.0f || x > window.x || y + h < 0.0f || y > window.y) continue;
-
-    if (sheet.texture) {
-      const float sw = e.under_construction ? kCell : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCell;
-      const float sh = e.under_construction ? kCell : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCell;
-      painter.image(*sheet.texture, {static_cast<float>(render.sprite_x) * kCell, static_cast<float>(render.sprite_y) * kCell, sw, sh},
-                    {x, y, w, h}, kWhite);
-    }
-    if (e.item_stack && e.item_stack->count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
-    const bool selected = game.selected_entity_id == e.id;
-    const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
-    if (selected) painter.outline_rect(around, kSelection, 2.0f);
-    if (e.designated) painter.outline_rect(around, kDesignation, 2.0f);
-    if (e.under_construction && e.buildable)
-      draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, progress(e.under_construction->work_done, e.buildable->work_required));
-    if (e.being_planted && e.plantable)
-      draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, progress(e.being_planted->work_done, e.plantable->work_required));
-    if (e.suspended_work_order) {
-      painter.outline_rect({x - 3.0f, y - 3.0f, w + 6.0f, h + 6.0f}, kPausedOutline, 2.0f);
-      text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
-    }
-    if (e.pawn && e.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
-    if (e.pawn && e.name) draw_label(painter, e.name->first, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
-    if (hover && e.teleporter &&
-        GameState::entity_footprint_contains_active_tile(here, e, hover->first, hover->second)) {
-      draw_label(painter, e.teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
-    }
-  }
-
-  // 8. Where the selected pawn is going.
-  draw_path(painter, game, m);
-
-  // 9. Tiles painted by a placement drag.
-  const std::optional<std::set<TileCoord>>* dragged = nullptr;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode)) dragged = &b->dragged;
-  if (const auto* p = std::get_if<mode::PlacePlant>(&game.input_mode)) dragged = &p->dragged;
-  if (dragged && *dragged) {
-    for (const auto& [tx, ty] : **dragged) {
-      painter.fill_rect({m.tile_x(tx), m.tile_y(ty), tp, tp}, kDraggedFill);
-      painter.outline_rect({m.tile_x(tx) - 1.0f, m.tile_y(ty) - 1.0f, tp + 2.0f, tp + 2.0f}, kDraggedOutline, 2.0f);
-    }
-  }
-
-  // 10. The ghost of what is being placed.
-  draw_ghost(painter, game, sheet, m);
+  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, mouse};
+  const TileRange visible = visible_tiles(view);
+  draw_terrain(view, visible);
+  draw_grid(view, visible);
+  draw_zone_overlays(view);
+  draw_pickup_radius(view);
+  draw_drag_rect(view);
+  draw_entities(view);
+  draw_path(view);
+  draw_dragged_tiles(view);
+  draw_ghost(view);
 }
 
 }  // namespace qm

@@ -2,11 +2,16 @@
 #include "ui/screens/playing.hpp"
 
 #include "renderer.hpp"
+#include "ui/components/game_chrome.hpp"
 
 namespace qm::ui::playing {
 
-void draw(Gui& /*gui*/, AppContext& app, const FrameInput& input, Painter& painter) {
+void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, double frame_clock) {
   draw_world(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
+  if (app.network) {
+    PanelContext context{gui, app.game, *app.network, app.atlas, input, frame_clock};
+    draw_game_chrome(context);
+  }
   // The GUI knows at the end of its pass whether the pointer is over one of its windows.
   app.game.pointer_over_gui = ImGui::GetIO().WantCaptureMouse;
 }

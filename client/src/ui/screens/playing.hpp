@@ -3,11 +3,13 @@
 
 #include "frame_input.hpp"
 #include "painter.hpp"
-#include "state.hpp"
+#include "state/app_context.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui::playing {
 
-void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter);
+// The world first, then, while connected, the chrome over it. `frame_clock` is the loop's clock in
+// seconds.
+void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, double frame_clock);
 
 }  // namespace qm::ui::playing

@@ -1,0 +1,34 @@
+// Window points <-> tiles: the one transform the renderer draws with and input picks tiles with.
+#pragma once
+
+#include <cstdint>
+
+#include "state/game_state.hpp"
+
+namespace qm {
+
+struct Vec2f {
+  float x = 0.0f;
+  float y = 0.0f;
+};
+
+// Window points <-> tiles for the active area's camera and the zoom.
+struct ScreenMapping {
+  float tile_px = 24.0f;  // points per tile
+  float origin_x = 0.0f;  // window position of tile (0, 0)'s corner
+  float origin_y = 0.0f;
+
+  static ScreenMapping of(const GameState& game, Vec2f window);
+  float tile_x(int64_t tx) const { return static_cast<float>(tx) * tile_px + origin_x; }
+  float tile_y(int64_t ty) const { return static_cast<float>(ty) * tile_px + origin_y; }
+  // The tile under a window point, saturated to 32 bits.
+  TileCoord tile_at(Vec2f point) const;
+};
+
+// Sheet pixels per cell, and so window points per tile at zoom 1.
+inline constexpr float kCellPx = 8.0f;
+
+// Converts to i32 the way tile arithmetic wants: saturating, NaN as 0.
+int32_t saturate_to_i32(float value);
+
+}  // namespace qm

@@ -1,0 +1,70 @@
+// The armed tool: what a click or drag on the map means right now.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <variant>
+
+#include "shared/messages.hpp"
+
+namespace qm {
+
+using TileCoord = std::pair<int32_t, int32_t>;
+
+// Where a selection came from: a clicked tile, or no tile (a list, a panel, a snapshot).
+using SelectionOrigin = std::optional<TileCoord>;
+
+namespace mode {
+struct Normal {
+  bool operator==(const Normal&) const = default;
+};
+struct ZoneArmed {
+  bool operator==(const ZoneArmed&) const = default;
+};
+struct ZoneDrag {
+  int32_t start_x = 0;
+  int32_t start_y = 0;
+  bool operator==(const ZoneDrag&) const = default;
+};
+struct BulkDesignate {
+  std::string kind;
+  bool operator==(const BulkDesignate&) const = default;
+};
+struct BulkDrag {
+  std::string kind;
+  int32_t start_x = 0;
+  int32_t start_y = 0;
+  bool operator==(const BulkDrag&) const = default;
+};
+struct PlaceBuilding {
+  std::string building_type;
+  std::optional<std::set<TileCoord>> dragged;
+  bool operator==(const PlaceBuilding&) const = default;
+};
+struct PlacePlant {
+  std::string plant_type;
+  std::optional<std::set<TileCoord>> dragged;
+  bool operator==(const PlacePlant&) const = default;
+};
+struct EditInterior {
+  std::string building_type;
+  InteriorLayout layout;
+  int32_t x = 0;
+  int32_t y = 0;
+  uint32_t width = 0;
+  uint32_t height = 0;
+  bool door_tool = false;  // false: the wall tool is armed
+  bool operator==(const EditInterior&) const = default;
+};
+struct DebugGoblin {
+  bool operator==(const DebugGoblin&) const = default;
+};
+}  // namespace mode
+
+using InputMode = std::variant<mode::Normal, mode::ZoneArmed, mode::ZoneDrag, mode::BulkDesignate, mode::BulkDrag,
+                               mode::PlaceBuilding, mode::PlacePlant, mode::EditInterior, mode::DebugGoblin>;
+
+}  // namespace qm

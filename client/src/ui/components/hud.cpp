@@ -1,0 +1,135 @@
+// The HUD bar.
+#include "ui/components/hud.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "shared/calendar.hpp"
+
+namespace qm::ui::hud {
+namespace {
+
+constexpr uint64_t kTicksPerDay = 24 * kTicksPerHour;
+constexpr uint64_t kTicksPerSeason = 15 * kTicksPerDay;
+constexpr uint64_t kTicksPerYear = 4 * kTicksPerSeason;
+constexpr std::array<std::string_view, 4> kSeasons{"Spring", "Summer", "Autumn", "Winter"};
+
+constexpr float kPadLeft = 8.0f;
+constexpr float kPadRight = 8.0f;
+constexpr float kPadTop = 8.0f;
+constexpr float kPadBottom = 2.0f;
+constexpr ImU32 kFill = IM_COL32(49, 49, 49, 255);
+
+// 1 / seconds as a whole rate: negative and not-a-number rates are 0, an instant frame the largest.
+uint32_t rate_of(double frame_seconds) {
+  const double rate = 1.0 / frame_seconds;
+  if (!(rate > 0.0)) return 0;
+  if (rate >= static_cast<double>(std::numeric_limits<uint32_t>::max())) return std::numeric_limits<uint32_t>::max();
+  return static_cast<uint32_t>(rate);
+}
+
+void remove_all(std::string& text, std::string_view what) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+}
+
+}  // namespace
+
+std::string clock_label(uint64_t world_tick) {
+  const uint64_t years = world_tick / kTicksPerYear;
+  const auto year = static_cast<uint32_t>(std::min<uint64_t>(years + 1, std::numeric_limits<uint32_t>::max()));
+  uint64_t rest = world_tick % kTicksPerYear;
+  const std::string_view season = kSeasons[rest / kTicksPerSeason];
+  rest %= kTicksPerSeason;
+  const uint64_t day = rest / kTicksPerDay + 1;
+  const uint64_t hour = rest % kTicksPerDay / kTicksPerHour;
+  return fmt::format("Y{} {} {} {:02}:00", year, season, day, hour);
+}
+
+std::string area_label(const GameState& game) {
+  if (const AreaCache* area = game.active_area(); area && !area->map_display_name.empty())
+    return area->map_display_name;
+  std::string label = game.active_area_id;
+  remove_all(label, "map_");
+  return label;
+}
+
+std::string statistics_label(size_t entity_count, float zoom, uint32_t frames_per_second) {
+  return fmt::format("{} ent | {:.1f}x | {:>3}fps", entity_count, zoom, std::min<uint32_t>(frames_per_second, 999));
+}
+
+void advance(FrameRateMeter& meter, double frame_seconds) {
+  meter.accumulator += static_cast<float>(frame_seconds);
+  if (!(meter.accumulator >= 0.05f)) return;
+  meter.shown = rate_of(frame_seconds);
+  meter.accumulator = 0.0f;
+}
+
+bool may_rename_active_map(const GameState& game) {
+  const AreaCache* area = game.active_area();
+  return area && !game.active_area_id.empty() && area->map_owner_id == game.my_player_id;
+}
+
+void draw(PanelContext& context) {
+  GameState& game = context.game;
+  advance(game.frame_rate, context.input.frame_seconds);
+
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize({viewport->Size.x, kHeight});
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, kFill);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
+  const bool shown = ImGui::Begin("##hud", nullptr, kFlags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (shown) {
+    // Three equal columns inside the margins; each item is centred in the 24-point row.
+    const float column = (viewport->Size.x - kPadLeft - kPadRight) / 3.0f;
+    const float row = kHeight - kPadTop - kPadBottom;
+    const float text_y = kPadTop + (row - ImGui::GetTextLineHeight()) / 2.0f;
+
+    const std::string clock = clock_label(game.world_tick);
+    ImGui::SetCursorPos({kPadLeft, text_y});
+    ImGui::TextUnformatted(clock.c_str());
+    if (ImGui::IsItemHovered()) ImGui::SetTooltip("Game clock (year / season / day / hour)");
+
+    const std::string area = area_label(game);
+    const float area_width = ImGui::CalcTextSize(area.c_str()).x;
+    ImGui::SetCursorPos({kPadLeft + column + (column - area_width) / 2.0f, text_y});
+    ImGui::TextUnformatted(area.c_str());
+
+    const AreaCache* active = game.active_area();
+    const std::string statistics =
+        statistics_label(active ? active->entities.size() : 0, game.zoom, game.frame_rate.shown);
+    const float right = kPadLeft + 3.0f * column;
+    const float statistics_x = right - ImGui::CalcTextSize(statistics.c_str()).x;
+    ImGui::SetCursorPos({statistics_x, text_y});
+    ImGui::TextUnformatted(statistics.c_str());
+
+    if (may_rename_active_map(game)) {
+      const ImGuiStyle& style = ImGui::GetStyle();
+      const float button_width = ImGui::CalcTextSize("Rename map").x + 2.0f * style.FramePadding.x;
+      ImGui::SetCursorPos({statistics_x - style.ItemSpacing.x - button_width,
+                           kPadTop + (row - ImGui::GetFrameHeight()) / 2.0f});
+      const bool rename = ImGui::Button("Rename map");
+      mark_item("hud.rename");
+      if (rename) {
+        game.rename_dialog = std::pair{game.active_area_id, active->map_display_name};
+      }
+      if (ImGui::IsItemHovered()) ImGui::SetTooltip("Rename this map (you own it)");
+    }
+  }
+  ImGui::End();
+}
+
+}  // namespace qm::ui::hud

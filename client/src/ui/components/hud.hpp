@@ -1,0 +1,32 @@
+// The HUD bar across the top of the playing screen: game clock, area name, statistics, "Rename map".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "state/game_state.hpp"
+#include "ui/components/panel_context.hpp"
+
+namespace qm::ui::hud {
+
+inline constexpr float kHeight = 34.0f;
+
+// "Y{} {} {} {:02}:00": year, season, day and hour of the world tick.
+std::string clock_label(uint64_t world_tick);
+
+// The active area's display name, else its id with every "map_" removed.
+std::string area_label(const GameState& game);
+
+// "{} ent | {:.1}x | {:>3}fps", the rate shown at most as 999.
+std::string statistics_label(size_t entity_count, float zoom, uint32_t frames_per_second);
+
+// Adds the last frame's duration; once 0.05 seconds have gathered, shows that frame's rate.
+void advance(FrameRateMeter& meter, double frame_seconds);
+
+// True when the player owns the active map and so may rename it.
+bool may_rename_active_map(const GameState& game);
+
+void draw(PanelContext& context);
+
+}  // namespace qm::ui::hud

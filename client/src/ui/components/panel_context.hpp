@@ -1,0 +1,23 @@
+// What every panel of the playing screen draws with and acts through.
+#pragma once
+
+#include "frame_input.hpp"
+#include "network.hpp"
+#include "state/game_state.hpp"
+#include "texture.hpp"
+#include "ui/gui.hpp"
+
+namespace qm::ui {
+
+// Panels read the game state, write only their own fields in it, and act on the world only through
+// `network`.
+struct PanelContext {
+  Gui& gui;
+  GameState& game;
+  const Network& network;
+  const SpriteSheet& sheet;
+  const FrameInput& input;  // window size in points and the last frame's duration
+  double frame_clock = 0.0;  // seconds since the loop started: the clock of toasts
+};
+
+}  // namespace qm::ui
