@@ -17,8 +17,6 @@
 // work, so none outlives the io_context it would complete on.
 #include "network.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -56,7 +54,8 @@
 #include <variant>
 #include <vector>
 
-#include "network_url.hpp"
+#include "address_text.hpp"
+#include "connection_target.hpp"
 
 namespace qm {
 
@@ -120,12 +119,6 @@ using asio::use_awaitable;
 constexpr auto use_tuple = asio::as_tuple(use_awaitable);
 
 // ---- failure texts ---------------------------------------------------------------------------------
-
-bool is_ip_literal(const std::string& host) {
-  in6_addr v6{};
-  in_addr v4{};
-  return inet_pton(AF_INET6, host.c_str(), &v6) == 1 || inet_pton(AF_INET, host.c_str(), &v4) == 1;
-}
 
 std::string tls_failure(const error_code& ec, SSL* ssl) {
   std::string text = "TLS error: " + ec.message();
@@ -251,7 +244,7 @@ bool prepare_tls(SSL* ssl, const std::string& host) {
 // The drop watch interrupts a step under way; the checks between steps catch a drop that came while
 // no step was, such as before the socket exists.
 template <bool Tls>
-asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const WebSocketTarget& target) {
+asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const ConnectionTarget& target) {
   const auto dropped = [&] { return s.queues->handle_dropped.load(); };
   // Never destroyed: a detached worker may still be finishing this while the process exits.
   static const std::string& kAborted =
@@ -344,7 +337,7 @@ std::variant<std::unique_ptr<ssl::context>, std::string> make_tls_context() {
 }
 
 template <bool Tls>
-asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queues, WebSocketTarget target,
+asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queues, ConnectionTarget target,
                                      std::string player_name) {
   std::unique_ptr<ssl::context> tls_context;
   if constexpr (Tls) {
@@ -384,13 +377,13 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
 
 asio::awaitable<void> connection_task(Strand strand, std::shared_ptr<Queues> queues, std::string url,
                                       std::string player_name) {
-  auto parsed = parse_websocket_url(url);
+  auto parsed = parse_connection_target(url);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     co_await report(*queues, "URL error: " + *reason);
     queues->stop_taking();
     co_return;
   }
-  WebSocketTarget& target = std::get<WebSocketTarget>(parsed);
+  ConnectionTarget& target = std::get<ConnectionTarget>(parsed);
   if (target.tls) {
     co_await run_connection<true>(strand, std::move(queues), std::move(target), std::move(player_name));
   } else {

@@ -34,6 +34,11 @@ CodePoint next_code_point(std::string_view text, size_t begin) {
     if ((byte & 0xC0) != 0x80) return {kReplacement, begin + 1};
     value = (value << 6) | (byte & 0x3F);
   }
+  // An overlong form ("\xC0\xA0" for a space), a surrogate or a value past U+10FFFF is no character.
+  static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kSmallest[length] || (value >= 0xD800 && value <= 0xDFFF) || value > 0x10FFFF) {
+    return {kReplacement, begin + 1};
+  }
   return {value, begin + length};
 }
 

@@ -1,75 +1,15 @@
 // Turning the server address a player typed into a WebSocket URL.
 #include "ws_url.hpp"
 
+#include "address_text.hpp"
 #include "text.hpp"
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
 
 #include <array>
 #include <cstddef>
-#include <cstring>
 #include <string>
 
 namespace qm {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
-  }
-  return true;
-}
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equals_ignoring_ascii_case(text.substr(0, prefix.size()), prefix);
-}
-
-// inet_pton wants a terminated string; hosts longer than any address text are no address.
-template <size_t N>
-bool terminated_copy(std::string_view text, std::array<char, N>& out) {
-  if (text.size() >= N) return false;
-  text.copy(out.data(), text.size());
-  out[text.size()] = '\0';
-  return true;
-}
-
-// Dotted-decimal IPv4 only: inet_pton takes exactly four decimal octets, none with a leading zero.
-std::optional<std::array<uint8_t, 4>> parse_ipv4(std::string_view text) {
-  std::array<char, INET_ADDRSTRLEN> buffer{};
-  in_addr address{};
-  if (!terminated_copy(text, buffer) || inet_pton(AF_INET, buffer.data(), &address) != 1) return std::nullopt;
-  std::array<uint8_t, 4> octets{};
-  static_assert(sizeof(address) == octets.size());
-  std::memcpy(octets.data(), &address, octets.size());
-  return octets;
-}
-
-// The text forms of RFC 4291 section 2.2; inet_pton takes no brackets and no zone index.
-std::optional<std::array<uint8_t, 16>> parse_ipv6(std::string_view text) {
-  std::array<char, INET6_ADDRSTRLEN> buffer{};
-  in6_addr address{};
-  if (!terminated_copy(text, buffer) || inet_pton(AF_INET6, buffer.data(), &address) != 1) return std::nullopt;
-  std::array<uint8_t, 16> bytes{};
-  static_assert(sizeof(address) == bytes.size());
-  std::memcpy(bytes.data(), &address, bytes.size());
-  return bytes;
-}
-
-std::optional<uint16_t> parse_port(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  uint32_t value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<uint32_t>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<uint16_t>(value);
-}
 
 // The player's own machine or private network, where a server is reached without TLS.
 bool is_local_host(std::string_view host) {

@@ -1,33 +1,14 @@
 // Reading the ws:// or wss:// URL a Network is given into what opening the connection needs.
-#include "network_url.hpp"
+#include "connection_target.hpp"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "address_text.hpp"
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 
 namespace qm {
 namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool starts_with_ignoring_ascii_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    if (ascii_lower(text[i]) != prefix[i]) return false;
-  }
-  return true;
-}
-
-bool is_ipv6(std::string_view text) {
-  std::array<char, INET6_ADDRSTRLEN> buffer{};
-  if (text.size() >= buffer.size()) return false;
-  text.copy(buffer.data(), text.size());
-  in6_addr address{};
-  return inet_pton(AF_INET6, buffer.data(), &address) == 1;
-}
 
 // RFC 3986 reg-name without percent-encoding: what a resolver can be asked for.
 bool is_host_name_char(char c) {
@@ -59,8 +40,8 @@ std::string request_target(std::string_view path_and_query) {
 
 }  // namespace
 
-std::variant<WebSocketTarget, std::string> parse_websocket_url(std::string_view url) {
-  WebSocketTarget result;
+std::variant<ConnectionTarget, std::string> parse_connection_target(std::string_view url) {
+  ConnectionTarget result;
   std::string_view rest;
   if (starts_with_ignoring_ascii_case(url, "ws://")) {
     rest = url.substr(5);
@@ -84,7 +65,7 @@ std::variant<WebSocketTarget, std::string> parse_websocket_url(std::string_view 
   bool has_port = false;
   if (!authority.empty() && authority.front() == '[') {
     const size_t close = authority.find(']');
-    if (close == std::string_view::npos || !is_ipv6(authority.substr(1, close - 1))) {
+    if (close == std::string_view::npos || !parse_ipv6(authority.substr(1, close - 1))) {
       return std::string("invalid IPv6 address");
     }
     host = authority.substr(1, close - 1);
@@ -109,17 +90,13 @@ std::variant<WebSocketTarget, std::string> parse_websocket_url(std::string_view 
     }
   }
 
-  // An empty port after ":" means the default, as RFC 3986 allows.
-  uint32_t port = result.tls ? 443 : 80;
-  if (port_text.empty()) {
-    has_port = false;
-  } else {
-    port = 0;
-    for (char c : port_text) {
-      if (c < '0' || c > '9') return std::string("invalid port number");
-      port = port * 10 + static_cast<uint32_t>(c - '0');
-      if (port > 65535) return std::string("invalid port number");
-    }
+  // Read exactly as the title screen reads ports ("+80" and "0080" are 80; "", "-1" and " 80" are
+  // refused), so no URL it made from a typed address fails here for its port.
+  uint16_t port = result.tls ? 443 : 80;
+  if (has_port) {
+    const std::optional<uint16_t> named = parse_port(port_text);
+    if (!named) return std::string("invalid port number");
+    port = *named;
   }
 
   result.host = std::string(host);

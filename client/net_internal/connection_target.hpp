@@ -7,7 +7,7 @@
 
 namespace qm {
 
-struct WebSocketTarget {
+struct ConnectionTarget {
   bool tls = false;
   std::string host;         // for resolving, SNI and the certificate check: an IPv6 literal without brackets
   std::string port;         // decimal; the scheme's default when the URL names none
@@ -16,6 +16,6 @@ struct WebSocketTarget {
 };
 
 // The target, or why the URL cannot be opened (the text that follows "URL error: ").
-std::variant<WebSocketTarget, std::string> parse_websocket_url(std::string_view url);
+std::variant<ConnectionTarget, std::string> parse_connection_target(std::string_view url);
 
 }  // namespace qm
