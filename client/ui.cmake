@@ -32,5 +32,5 @@ add_library(quillmere_ui STATIC
   ${embedded_fonts})
 target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_ui
-  PUBLIC quillmere_core quillmere_gui_draw PkgConfig::IMGUI Freetype::Freetype fmt::fmt
+  PUBLIC quillmere_core quillmere_gui_draw quillmere_text PkgConfig::IMGUI Freetype::Freetype fmt::fmt
   PRIVATE qm_warnings ICU::uc)
