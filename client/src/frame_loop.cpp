@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "input/handle_input.hpp"
 #include "net_messages.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
@@ -104,6 +105,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
 
 void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   GameState& game = app_.game;
+  if (app_.network) handle_input(game, *app_.network, input);
   if (game.toast_until && frame_clock() >= *game.toast_until) {
     game.toast_until.reset();
     game.toast.clear();
