@@ -14,11 +14,6 @@ add_custom_command(
   COMMENT "Embedding assets/gfx.png"
   VERBATIM)
 
-# Premultiplied-colour drawing for GUI code: ImGui only, so headless GUI tests need no window.
-add_library(quillmere_gui_draw STATIC src/platform/gui_draw.cpp)
-target_include_directories(quillmere_gui_draw PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(quillmere_gui_draw PUBLIC PkgConfig::IMGUI PRIVATE qm_warnings)
-
 add_library(quillmere_platform STATIC
   src/platform/window.cpp
   src/platform/sdl_input.cpp

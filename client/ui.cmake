@@ -17,6 +17,12 @@ foreach(font IN ITEMS DejaVuSans:dejavu_sans_ttf DejaVuSansMono:dejavu_sans_mono
   list(APPEND embedded_fonts ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp)
 endforeach()
 
+# Drawing helpers shared by the GUI and the world painter: ImGui only, below both the GUI and the
+# platform layer, so the platform may use them without depending on the GUI.
+add_library(quillmere_gui_draw STATIC src/ui/gui_draw.cpp)
+target_include_directories(quillmere_gui_draw PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+target_link_libraries(quillmere_gui_draw PUBLIC PkgConfig::IMGUI PRIVATE qm_warnings)
+
 add_library(quillmere_ui STATIC
   src/ui/gui.cpp
   src/ui/style.cpp

@@ -6,8 +6,8 @@
 #include <functional>
 #include <vector>
 
-#include "platform/gui_draw.hpp"
 #include "platform/imgui_painter.hpp"
+#include "ui/gui_draw.hpp"
 
 namespace qm::platform {
 namespace {
@@ -161,8 +161,8 @@ TEST_F(PainterTest, TextMeasuresLikeTheFontScaledToTheSize) {
 TEST_F(PainterTest, PremultipliedImageSitsBetweenTheBlendSwitchAndTheReset) {
   ImGui::NewFrame();
   ImDrawList* list = ImGui::GetForegroundDrawList();
-  premultiplied_image(list, reinterpret_cast<ImTextureID>(uintptr_t{42}), {0, 0}, {8, 8}, {0, 0}, {1, 1},
-                      IM_COL32(255, 255, 255, 128));
+  ui::premultiplied_image(list, reinterpret_cast<ImTextureID>(uintptr_t{42}), {0, 0}, {8, 8}, {0, 0}, {1, 1},
+                          IM_COL32(255, 255, 255, 128));
   list->AddRectFilled({0, 0}, {4, 4}, IM_COL32(255, 0, 0, 255));
   ImGui::Render();
   std::vector<const ImDrawCmd*> cmds;
@@ -186,7 +186,7 @@ TEST(Premultiply, ChannelsScaledByAlphaRounded) {
       {IM_COL32(255, 128, 1, 128), IM_COL32(128, 64, 1, 128)},
       {IM_COL32(200, 100, 50, 51), IM_COL32(40, 20, 10, 51)},
   };
-  for (const auto& [straight, want] : table) EXPECT_EQ(premultiply(straight), want) << std::hex << straight;
+  for (const auto& [straight, want] : table) EXPECT_EQ(ui::premultiply(straight), want) << std::hex << straight;
 }
 
 }  // namespace

@@ -16,9 +16,9 @@
 #include <vector>
 
 #include "embedded.hpp"
-#include "platform/gui_draw.hpp"
 #include "platform/icon.hpp"
 #include "platform/window.hpp"
+#include "ui/gui_draw.hpp"
 
 namespace qm::platform {
 namespace {
@@ -252,7 +252,7 @@ TEST_F(WindowTest, PremultipliedTexturesBlendAsPremultipliedAndStraightDrawsAfte
   const auto id = reinterpret_cast<ImTextureID>(uintptr_t(half_red->native_handle()));
   const Screenshot shot = run([&](Painter&) {
     ImDrawList* list = ImGui::GetForegroundDrawList();
-    premultiplied_image(list, id, {800, 100}, {840, 140});
+    ui::premultiplied_image(list, id, {800, 100}, {840, 140});
     list->AddRectFilled({900, 100}, {940, 140}, IM_COL32(255, 255, 255, 128));
   });
   EXPECT_TRUE(near(shot.at(820, 120), over({255, 0, 0, 128}, rgb(kClear)))) << shot.at(820, 120);

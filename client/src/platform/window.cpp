@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "platform/gl_texture.hpp"
-#include "platform/gui_draw.hpp"
 #include "platform/imgui_painter.hpp"
 #include "platform/sdl_input.hpp"
+#include "ui/gui_draw.hpp"
 
 namespace qm::platform {
 namespace {
@@ -37,7 +37,7 @@ class SdlWindow final : public Window {
   ~SdlWindow() override {
     SDL_GL_MakeCurrent(window_, gl_);
     life_->end();
-    set_premultiplied_blend_switch(nullptr);
+    ui::set_premultiplied_blend_switch(nullptr);
     // The backends keep their state in the ImGui context; if the caller has already destroyed it,
     // there is nothing left to shut down.
     if (ImGui::GetCurrentContext() == imgui_ && imgui_ != nullptr) {
@@ -312,7 +312,7 @@ std::variant<std::unique_ptr<Window>, std::string> Window::open(const WindowConf
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return std::string("ImGui's OpenGL3 backend did not start");
   }
-  set_premultiplied_blend_switch(premultiplied_blend);
+  ui::set_premultiplied_blend_switch(premultiplied_blend);
   return std::unique_ptr<Window>(std::make_unique<SdlWindow>(window, gl));
 }
 

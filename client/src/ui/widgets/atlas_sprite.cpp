@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <string>
 
-#include "platform/gui_draw.hpp"
+#include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 
 namespace qm::ui {
@@ -27,7 +27,7 @@ void texture_image(Gui& gui, const TextureRef& texture, ImVec2 size) {
   gui.frame_textures.push_back(texture);
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
-  platform::premultiplied_image(ImGui::GetWindowDrawList(), id_of(texture), at, {at.x + size.x, at.y + size.y});
+  premultiplied_image(ImGui::GetWindowDrawList(), id_of(texture), at, {at.x + size.x, at.y + size.y});
 }
 
 bool sprite_image(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
@@ -74,8 +74,7 @@ bool toggleable_sprite_button(Gui& gui, const SpriteSheet& sheet, SpriteCache& c
   list->AddRectFilled(at, {at.x + side, at.y + side}, ImGui::GetColorU32(fill), style.FrameRounding);
   gui.frame_textures.push_back(texture);
   const float inset = (side - size) * 0.5f;
-  platform::premultiplied_image(list, id_of(texture), {at.x + inset, at.y + inset},
-                                {at.x + inset + size, at.y + inset + size});
+  premultiplied_image(list, id_of(texture), {at.x + inset, at.y + inset}, {at.x + inset + size, at.y + inset + size});
   show_tooltip(tooltip);
   ImGui::PopID();
   return clicked;

@@ -1,7 +1,7 @@
 // Premultiplied-colour drawing through ImGui draw callbacks.
-#include "platform/gui_draw.hpp"
+#include "ui/gui_draw.hpp"
 
-namespace qm::platform {
+namespace qm::ui {
 namespace {
 
 // One window at a time renders ImGui, on the main thread: a plain pointer is all the state needed.
@@ -36,4 +36,4 @@ void end_premultiplied(ImDrawList* list) { list->AddCallback(ImDrawCallback_Rese
 
 void set_premultiplied_blend_switch(void (*switch_blend)()) { g_switch_blend = switch_blend; }
 
-}  // namespace qm::platform
+}  // namespace qm::ui

@@ -10,7 +10,7 @@
 
 #include <imgui.h>
 
-namespace qm::platform {
+namespace qm::ui {
 
 // Converts an ImGui colour (straight alpha, as every ImU32 in ImGui) to premultiplied form, the way
 // a tint must reach a premultiplied texture.
@@ -46,4 +46,4 @@ class PremultipliedScope {
 // the callbacks without effect.
 void set_premultiplied_blend_switch(void (*switch_blend)());
 
-}  // namespace qm::platform
+}  // namespace qm::ui
