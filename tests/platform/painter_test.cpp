@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <cfloat>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -31,17 +33,22 @@ class PainterTest : public testing::Test {
     io.IniFilename = nullptr;
     io.DisplaySize = ImVec2(800, 600);
     io.DeltaTime = 1.0f / 60.0f;
+    build_fonts();
+  }
+  ~PainterTest() override { ImGui::DestroyContext(); }
+
+  static void build_fonts() {
+    ImGuiIO& io = ImGui::GetIO();
     unsigned char* pixels = nullptr;
     int w = 0, h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
     io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(kFontTexture));
   }
-  ~PainterTest() override { ImGui::DestroyContext(); }
 
   // One frame with `draw` on the background list; returns that list as ImGui hands it to a renderer.
   const ImDrawList& frame(const std::function<void(ImguiPainter&)>& draw) {
     ImGui::NewFrame();
-    painter_.begin(ImGui::GetBackgroundDrawList(), ImGui::GetFont());
+    painter_.begin(ImGui::GetBackgroundDrawList());
     draw(painter_);
     painter_.finish();
     ImGui::Render();
@@ -156,6 +163,31 @@ TEST_F(PainterTest, TextMeasuresLikeTheFontScaledToTheSize) {
     EXPECT_FLOAT_EQ(h, 2 * font->FontSize);
     EXPECT_EQ(p.measure_text(0, "x"), (std::pair{0.0f, 0.0f}));
   });
+}
+
+TEST_F(PainterTest, WorldTextIsDrawnAndMeasuredWithTheFontBakedForIt) {
+  // Beside the small default font, a large one under the world text's name, as the GUI's set-up has.
+  ImFontConfig config;
+  config.SizePixels = 32.0f;
+  std::snprintf(config.Name, sizeof config.Name, "%s", ui::kWorldFontName);
+  ImFont* world = ImGui::GetIO().Fonts->AddFontDefault(&config);
+  build_fonts();
+
+  const float size = 29.0f;  // a label at zoom 8
+  std::pair<float, float> measured;
+  const ImDrawList& list = frame([&](ImguiPainter& p) {
+    p.text(10, 50, size, kWhite, "Q");
+    measured = p.measure_text(size, "Quillmere");
+  });
+  ASSERT_EQ(list.VtxBuffer.Size, 4);
+  const ImFontGlyph* q = world->FindGlyph('Q');
+  EXPECT_EQ(list.VtxBuffer[0].uv.x, q->U0);
+  EXPECT_EQ(list.VtxBuffer[0].uv.y, q->V0);
+  EXPECT_EQ(list.VtxBuffer[2].uv.x, q->U1);
+  EXPECT_EQ(list.VtxBuffer[2].uv.y, q->V1);
+  // The glyph's pixels are scaled by 29/32, not blown up from the small font.
+  EXPECT_FLOAT_EQ(list.VtxBuffer[2].pos.y - list.VtxBuffer[0].pos.y, (q->Y1 - q->Y0) * size / world->FontSize);
+  EXPECT_FLOAT_EQ(measured.first, world->CalcTextSizeA(size, FLT_MAX, 0.0f, "Quillmere").x);
 }
 
 TEST_F(PainterTest, PremultipliedImageSitsBetweenTheBlendSwitchAndTheReset) {

@@ -4,6 +4,8 @@
 #include <cfloat>
 #include <cstdint>
 
+#include "ui/gui_draw.hpp"
+
 namespace qm::platform {
 namespace {
 
@@ -15,9 +17,9 @@ ImTextureID texture_id(const Texture& texture) {
 
 }  // namespace
 
-void ImguiPainter::begin(ImDrawList* list, ImFont* font) {
+void ImguiPainter::begin(ImDrawList* list) {
   list_ = list;
-  font_ = font;
+  font_ = ui::world_font();
   texture_pushed_ = false;
 }
 

@@ -10,9 +10,10 @@ namespace qm::platform {
 
 class ImguiPainter final : public Painter {
  public:
-  // Starts drawing into `list` with `font` for text (null: text is not drawn and measures zero).
-  // Call once per ImGui frame, after ImGui::NewFrame.
-  void begin(ImDrawList* list, ImFont* font);
+  // Starts drawing into `list`. Text is drawn and measured with the font baked large for the world
+  // (ui::world_font): the body font scaled up to a zoomed-in label would come out blurred. Without
+  // any font, text is not drawn and measures zero. Call once per ImGui frame, after ImGui::NewFrame.
+  void begin(ImDrawList* list);
   // Leaves the list as ImGui expects it (its font texture current). Call before ImGui::Render and
   // before anyone else draws into the same list.
   void finish();

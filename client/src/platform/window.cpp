@@ -94,7 +94,7 @@ class SdlWindow final : public Window {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGui::NewFrame();
-    painter_.begin(ImGui::GetBackgroundDrawList(), ImGui::GetFont());
+    painter_.begin(ImGui::GetBackgroundDrawList());
     return true;
   }
 

@@ -1,5 +1,7 @@
-// Premultiplied-colour drawing through ImGui draw callbacks.
+// Premultiplied-colour drawing through ImGui draw callbacks, and the world text font.
 #include "ui/gui_draw.hpp"
+
+#include <cstring>
 
 namespace qm::ui {
 namespace {
@@ -33,6 +35,16 @@ void premultiplied_image(ImDrawList* list, ImTextureID texture, const ImVec2& p_
 void begin_premultiplied(ImDrawList* list) { list->AddCallback(switch_to_premultiplied, nullptr); }
 
 void end_premultiplied(ImDrawList* list) { list->AddCallback(ImDrawCallback_ResetRenderState, nullptr); }
+
+ImFont* world_font() {
+  const ImGuiIO& io = ImGui::GetIO();
+  // The configurations, not the fonts: a font learns its configuration only when the atlas is built.
+  for (const ImFontConfig& config : io.Fonts->ConfigData) {
+    if (std::strcmp(config.Name, kWorldFontName) == 0) return config.DstFont;
+  }
+  if (io.FontDefault != nullptr) return io.FontDefault;
+  return io.Fonts->Fonts.empty() ? nullptr : io.Fonts->Fonts[0];
+}
 
 void set_premultiplied_blend_switch(void (*switch_blend)()) { g_switch_blend = switch_blend; }
 

@@ -1,5 +1,5 @@
-// Drawing textures that hold premultiplied colour (the GUI's sprite textures) with ImGui, whose
-// renderer blends straight alpha. Needs ImGui only: GUI code and headless tests include it freely.
+// Drawing helpers shared by the GUI and the world painter: premultiplied colour, and the font world
+// text is drawn with. Needs ImGui only: GUI code, the platform layer and headless tests include it.
 //
 // A premultiplied texel (c·a, a) must be blended as src + dst·(1 − a); ImGui's renderer blends every
 // draw as src·a + dst·(1 − a), which darkens half-transparent texels a second time. The helpers
@@ -40,6 +40,14 @@ class PremultipliedScope {
  private:
   ImDrawList* list_;
 };
+
+// The font set-up gives the font baked for world text this name; the world painter finds it by the
+// name in the current context's atlas, so the platform layer needs nothing from the GUI's set-up.
+inline constexpr const char kWorldFontName[] = "world text";
+
+// The font world text is drawn and measured with: the current atlas's font named kWorldFontName,
+// else the default font (null when the atlas holds no font at all).
+ImFont* world_font();
 
 // For the window's renderer: the function that switches the graphics API to premultiplied blending
 // when ImGui's renderer reaches the callback. Null (the default, and after the window closes) leaves

@@ -3,7 +3,10 @@
 
 #include <imgui_freetype.h>
 
+#include <cstdio>
+
 #include "embedded.hpp"
+#include "ui/gui_draw.hpp"
 
 namespace qm::ui {
 namespace {
@@ -11,11 +14,12 @@ namespace {
 // Latin with its accents (names like Mérose or Île-Boréale), punctuation such as the em dash, arrows.
 constexpr ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2026, 0x2026, 0};
 
-ImFont* add_font(ImGuiIO& io, std::span<const unsigned char> ttf, float size) {
+ImFont* add_font(ImGuiIO& io, std::span<const unsigned char> ttf, float size, const char* name = "") {
   ImFontConfig config;
   config.FontDataOwnedByAtlas = false;  // the bytes are compiled into the program
   config.OversampleH = 1;
   config.OversampleV = 1;
+  std::snprintf(config.Name, sizeof config.Name, "%s", name);
   return io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()), size,
                                         &config, kGlyphRanges);
 }
@@ -30,7 +34,7 @@ Fonts load_fonts(ImGuiIO& io) {
   fonts.heading = add_font(io, embedded::dejavu_sans_ttf(), kHeadingSize);
   fonts.monospace = add_font(io, embedded::dejavu_sans_mono_ttf(), kMonospaceSize);
   fonts.title = add_font(io, embedded::dejavu_sans_ttf(), kTitleSize);
-  fonts.world = add_font(io, embedded::dejavu_sans_ttf(), kWorldTextSize);
+  fonts.world = add_font(io, embedded::dejavu_sans_ttf(), kWorldTextSize, kWorldFontName);
   io.FontDefault = fonts.body;
   return fonts;
 }
