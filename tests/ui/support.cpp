@@ -1,6 +1,9 @@
 // Test support for the GUI: the headless ImGui context.
 #include "support.hpp"
 
+#include <map>
+#include <utility>
+
 #include "ui/style.hpp"
 
 namespace qm::test {
@@ -40,6 +43,59 @@ ui::ItemRect HeadlessGui::rect(const std::string& name) const {
     return {};
   }
   return it->second;
+}
+
+namespace {
+
+void append_utf8(std::string& out, unsigned c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+std::string HeadlessGui::drawn_text(const std::string& name) const {
+  // Every glyph of every font has its own place in the atlas: its top-left texture coordinate names it.
+  std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
+  for (const ImFont* font : ImGui::GetIO().Fonts->Fonts) {
+    for (const ImFontGlyph& g : font->Glyphs) {
+      if (g.Visible) glyphs.emplace(std::pair{g.U0, g.V0}, &g);
+    }
+  }
+  const ui::ItemRect area = rect(name);
+  std::string text;
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+    // A glyph is a quad of four vertices: top-left, top-right, bottom-right, bottom-left.
+    for (int i = 0; i + 3 < v.Size; ++i) {
+      const auto found = glyphs.find({v[i].uv.x, v[i].uv.y});
+      if (found == glyphs.end()) continue;
+      const ImFontGlyph& g = *found->second;
+      if (v[i + 1].uv.x != g.U1 || v[i + 1].uv.y != g.V0 || v[i + 2].uv.x != g.U1 || v[i + 2].uv.y != g.V1 ||
+          v[i + 3].uv.x != g.U0 || v[i + 3].uv.y != g.V1) {
+        continue;
+      }
+      const float x = (v[i].pos.x + v[i + 2].pos.x) * 0.5f;
+      const float y = (v[i].pos.y + v[i + 2].pos.y) * 0.5f;
+      if (x > area.min.x && x < area.max.x && y > area.min.y && y < area.max.y) append_utf8(text, g.Codepoint);
+      i += 3;
+    }
+  }
+  return text;
 }
 
 void HeadlessGui::click(const std::string& name, const std::function<void()>& draw) {

@@ -78,6 +78,10 @@ class HeadlessGui {
   // The rectangle of a marked widget in the last frame.
   bool has(const std::string& name) const { return log_.rects.contains(name); }
   ui::ItemRect rect(const std::string& name) const;
+  // The characters drawn inside the marked widget's rectangle in the last frame, in drawing order,
+  // read back from where their glyphs sit in the font atlas: what the player sees, whatever the
+  // widget's own state says. Spaces draw nothing and do not appear.
+  std::string drawn_text(const std::string& name) const;
 
   FakeTextures textures;
   ui::Gui gui{textures, {}, {}};

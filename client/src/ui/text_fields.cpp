@@ -1,10 +1,26 @@
-// The player-name rule, on Unicode properties from ICU.
+// The player-name rule, on Unicode properties from ICU, and the text field that keeps to a byte limit.
 #include "ui/text_fields.hpp"
 
+#include <imgui.h>
+#include <imgui_stdlib.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
 
 namespace qm::ui {
+namespace {
+
+// Runs on every edit of a focused field, on the toolkit's own copy of the text.
+int cut_edit_to_limit(ImGuiInputTextCallbackData* data) {
+  const size_t limit = *static_cast<const size_t*>(data->UserData);
+  const auto length = static_cast<size_t>(data->BufTextLen);
+  if (length <= limit) return 0;
+  std::string kept(data->Buf, length);
+  cut_to_bytes(kept, limit);
+  data->DeleteChars(static_cast<int>(kept.size()), static_cast<int>(length - kept.size()));
+  return 0;
+}
+
+}  // namespace
 
 bool acceptable_player_name(std::string_view name) {
   if (name.size() < 2) return false;
@@ -19,6 +35,17 @@ bool acceptable_player_name(std::string_view name) {
     if (type != U_DECIMAL_DIGIT_NUMBER && type != U_LETTER_NUMBER && type != U_OTHER_NUMBER) return false;
   }
   return true;
+}
+
+bool text_field(const char* id, std::string& value, size_t limit) {
+  // A value set from outside the field never reaches it longer than the limit either.
+  cut_to_bytes(value, limit);
+  if (limit == kNoLimit) return ImGui::InputText(id, &value);
+  // No undo: the toolkit's undo records would replay the edit before the cut against the shorter
+  // text, and it keeps them across focus, so after a re-roll they replay against another text
+  // altogether; either way the field would show something else than it stores, or worse.
+  return ImGui::InputText(id, &value, ImGuiInputTextFlags_CallbackEdit | ImGuiInputTextFlags_NoUndoRedo,
+                          cut_edit_to_limit, &limit);
 }
 
 }  // namespace qm::ui

@@ -1,8 +1,6 @@
 // The embark screen.
 #include "ui/screens/embark.hpp"
 
-#include <imgui_stdlib.h>
-
 #include <algorithm>
 #include <string>
 
@@ -43,13 +41,11 @@ void colonist_column(Gui& gui, ColonistInput& colonist, int index, const ColumnL
   const ImVec2 names_top = ImGui::GetCursorScreenPos();
   ImGui::BeginGroup();
   ImGui::SetNextItemWidth(name_width);
-  ImGui::InputText("##first", &colonist.first_name);
+  text_field("##first", colonist.first_name, kColonistNameLimit);
   mark_item(fmt::format("colonist{}:first", index));
-  cut_to_bytes(colonist.first_name, kColonistNameLimit);
   ImGui::SetNextItemWidth(name_width);
-  ImGui::InputText("##last", &colonist.last_name);
+  text_field("##last", colonist.last_name, kColonistNameLimit);
   mark_item(fmt::format("colonist{}:last", index));
-  cut_to_bytes(colonist.last_name, kColonistNameLimit);
   ImGui::EndGroup();
   const float block_height = ImGui::GetItemRectSize().y;
   const float side = button_side(kColumnSprite);
@@ -139,7 +135,7 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   const ImVec2 row = ImGui::GetCursorScreenPos();
   ImGui::SetCursorScreenPos({row.x, row.y + (row_height - field_height) * 0.5f});
   ImGui::SetNextItemWidth(kIslandFieldWidth);
-  ImGui::InputText("##island", &embark.island_name);
+  text_field("##island", embark.island_name, kIslandNameLimit);
   mark_item("island");
   ImGui::SameLine();
   ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, row.y + (row_height - die_side) * 0.5f});
@@ -149,7 +145,6 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   }
   mark_item("island:randomize");
   ImGui::SetCursorScreenPos({row.x, row.y + row_height + ImGui::GetStyle().ItemSpacing.y});
-  cut_to_bytes(embark.island_name, kIslandNameLimit);
 
   ImGui::Separator();
   ImGui::Dummy({0.0f, 16.0f - ImGui::GetStyle().ItemSpacing.y});

@@ -1,8 +1,6 @@
 // The title screen's form and the connecting box.
 #include "ui/screens/title.hpp"
 
-#include <imgui_stdlib.h>
-
 #include <algorithm>
 #include <string>
 
@@ -36,11 +34,11 @@ void centred_text(Stack& stack, ImFont* font, std::string_view text) {
   stack.after();
 }
 
-void text_field(Stack& stack, ImFont* font, const char* id, std::string& value) {
+void centred_field(Stack& stack, ImFont* font, const char* id, std::string& value, size_t limit = kNoLimit) {
   ImGui::PushFont(font);
   stack.centre(kFieldWidth);
   ImGui::SetNextItemWidth(kFieldWidth);
-  ImGui::InputText(id, &value);
+  text_field(id, value, limit);
   ImGui::PopFont();
   mark_item(id);
   stack.after();
@@ -82,7 +80,7 @@ void draw(Gui& gui, AppContext& app) {
 
   centred_text(stack, gui.fonts.heading, "Server Address");
   stack.space(8.0f);
-  text_field(stack, gui.fonts.heading, "##server_address", app.server_address);
+  centred_field(stack, gui.fonts.heading, "##server_address", app.server_address);
   if (!app.status_line.empty()) {
     centred_text(stack, gui.fonts.body, app.status_line);
     mark_item("status");
@@ -91,9 +89,8 @@ void draw(Gui& gui, AppContext& app) {
   centred_text(stack, gui.fonts.heading, "Player Name");
   mark_item("player_name_label");
   stack.space(8.0f);
-  text_field(stack, gui.fonts.heading, "##player_name", app.player_name);
   // A pasted long name is cut before it is ever validated or sent.
-  cut_to_bytes(app.player_name, kPlayerNameLimit);
+  centred_field(stack, gui.fonts.heading, "##player_name", app.player_name, kPlayerNameLimit);
   stack.space(8.0f);
 
   if (!trim_white_space(app.server_address).empty() && acceptable_player_name(app.player_name)) {
