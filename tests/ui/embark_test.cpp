@@ -31,6 +31,22 @@ TEST_F(EmbarkScreen, BoxIsCentred) {
   EXPECT_FLOAT_EQ(gui.rect("embark_box").max.y, 940.0f);
 }
 
+TEST_F(EmbarkScreen, EachSpaceLeavesExactlyItsAmountBetweenTwoItems) {
+  gui.frame(draw);
+  const struct {
+    const char* above;
+    const char* below;
+    float gap;
+  } spaces[] = {
+      {"heading", "island_label", 8.0f},
+      {"separator", "columns", 16.0f},
+      {"columns", "Embark!", 28.0f},
+  };
+  for (const auto& s : spaces) {
+    EXPECT_FLOAT_EQ(gui.rect(s.below).min.y - gui.rect(s.above).max.y, s.gap) << s.above << " to " << s.below;
+  }
+}
+
 TEST_F(EmbarkScreen, ArrowsWrapAroundTheThirtyFiveLooks) {
   gui.click("colonist0:previous", draw);
   EXPECT_EQ(embark.colonists[0].appearance, 34u);

@@ -159,7 +159,9 @@ TEST(EndToEndClickPoints, EachPointLiesOnItsWidget) {
     const ui::ItemRect r = title.rects.contains(point) ? title.rects[point] : gui.rect(widget);
     const float x = points[point][0];
     const float y = points[point][1];
-    EXPECT_TRUE(x > r.min.x && x < r.max.x && y > r.min.y && y < r.max.y) << point;
+    EXPECT_TRUE(x > r.min.x && x < r.max.x && y > r.min.y && y < r.max.y)
+        << point << " (" << x << ", " << y << ") lies outside (" << r.min.x << ", " << r.min.y << ") to (" << r.max.x
+        << ", " << r.max.y << ")";
   }
 }
 

@@ -121,15 +121,28 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   const ImVec2 centre{viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f};
   ImGui::SetCursorScreenPos({centre.x - kBox.x * 0.5f, centre.y - kBox.y * 0.5f});
   ImGui::BeginChild("embark", kBox, false);
+  // Items follow each other at the item spacing; each explicit space replaces it (see Stack).
+  const ImVec2 top = ImGui::GetCursorScreenPos();
+  Stack stack(top.x, ImGui::GetContentRegionAvail().x, top.y);
 
+  stack.left();
   ImGui::PushFont(gui.fonts.heading);
   ImGui::TextUnformatted("Embark - Prepare Your Expedition");
   ImGui::PopFont();
-  ImGui::Dummy({0.0f, 8.0f - ImGui::GetStyle().ItemSpacing.y});
+  mark_item("heading");
+  stack.after();
+  stack.space(8.0f);
+
+  stack.left();
   ImGui::TextUnformatted("Name your island:");
+  mark_item("island_label");
+  stack.after();
 
   // The island row, its items centred vertically.
-  const float die_side = button_side(std::max(kMinInteractiveHeight, 16.0f));
+  stack.left();
+  ImGui::BeginGroup();
+  const float die_sprite = std::max(kMinInteractiveHeight, 16.0f);
+  const float die_side = button_side(die_sprite);
   const float field_height = ImGui::GetFrameHeight();
   const float row_height = std::max(die_side, field_height);
   const ImVec2 row = ImGui::GetCursorScreenPos();
@@ -139,28 +152,36 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   mark_item("island");
   ImGui::SameLine();
   ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, row.y + (row_height - die_side) * 0.5f});
-  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", std::max(kMinInteractiveHeight, 16.0f),
-                               kDieCell.first, kDieCell.second, false, "Randomize")) {
+  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", die_sprite, kDieCell.first, kDieCell.second,
+                               false, "Randomize")) {
     embark.island_name = roll_island_name(rng);
   }
   mark_item("island:randomize");
-  ImGui::SetCursorScreenPos({row.x, row.y + row_height + ImGui::GetStyle().ItemSpacing.y});
+  ImGui::EndGroup();
+  stack.after();
 
+  stack.left();
   ImGui::Separator();
-  ImGui::Dummy({0.0f, 16.0f - ImGui::GetStyle().ItemSpacing.y});
+  mark_item("separator");
+  stack.after();
+  stack.space(16.0f);
 
+  stack.left();
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const ColumnLayout layout = column_layout(ImGui::GetContentRegionAvail().x, spacing);
   const ImVec2 columns_top = ImGui::GetCursorScreenPos();
-  float bottom = columns_top.y;
+  ImGui::BeginGroup();
   for (int i = 0; i < 3; ++i) {
     ImGui::SetCursorScreenPos({columns_top.x + static_cast<float>(i) * (layout.column + spacing), columns_top.y});
     colonist_column(gui, embark.colonists[static_cast<size_t>(i)], i, layout, sheet, cache,
                     previews[static_cast<size_t>(i)], rng);
-    bottom = std::max(bottom, ImGui::GetItemRectMax().y);
   }
-  ImGui::SetCursorScreenPos({columns_top.x, bottom + 28.0f});
+  ImGui::EndGroup();
+  mark_item("columns");
+  stack.after();
+  stack.space(28.0f);
 
+  stack.left();
   if (ready_to_embark(embark)) {
     if (ImGui::Button("Embark!")) requested = true;
     mark_item("Embark!");
@@ -168,6 +189,8 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
     ImGui::TextUnformatted("(Enter island name and first name for each colonist)");
     mark_item("embark_hint");
   }
+  stack.after();
+  stack.left();
   ImGui::TextUnformatted("Press Esc to go back");
   ImGui::EndChild();
   mark_item("embark_box");
