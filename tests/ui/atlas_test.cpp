@@ -96,5 +96,31 @@ TEST(SpriteWidgets, ImageSizeFollowsTheRegionAndButtonsKeepTheirSquare) {
   EXPECT_TRUE(placeholder_clicked);
 }
 
+TEST(SpriteWidgets, LabelledButtonsAreKnownByTheirKeysAndShowTheirWholeLabels) {
+  test::HeadlessGui h;
+  SpriteSheet sheet = test::patterned_sheet(h.textures);
+  SpriteCache cache;
+  const struct {
+    const char* key;
+    const char* label;
+  } rows[] = {{"et:berry:1", "Take"}, {"et:berry:2", "Take"}, {"et:rock", "Rock##2"}, {"et:log", "Log###3"}};
+  std::vector<int> clicks(std::size(rows));
+  auto draw = [&] {
+    ImGui::Begin("list");
+    for (size_t i = 0; i < std::size(rows); ++i) {
+      if (ui::button_with_label(h.gui, sheet, cache, rows[i].key, 1, 1, 1, 1, rows[i].label)) ++clicks[i];
+      ui::mark_item(rows[i].key);
+    }
+    ImGui::End();
+  };
+  std::vector<int> expected(std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    h.click(rows[i].key, draw);
+    ++expected[i];
+    EXPECT_EQ(clicks, expected) << "after clicking " << rows[i].key;
+    EXPECT_EQ(h.drawn_text(rows[i].key), rows[i].label);
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -41,11 +41,22 @@ bool sprite_image(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::s
 
 bool button_with_label(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
                        uint32_t cy, uint32_t w, uint32_t h, std::string_view label) {
+  // Rows of one list often share a label ("Take"), so the key names the button. The label is drawn
+  // by hand: ImGui would take a "##" in it for the start of an id and hide the rest.
+  ImGui::PushID(key.data(), key.data() + key.size());
   ImGui::BeginGroup();
   if (sprite_image(gui, sheet, cache, key, cx, cy, w, h)) ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
-  const bool clicked = ImGui::Button(std::string(label).c_str());
+  const char* text_begin = label.data();
+  const char* text_end = label.data() + label.size();
+  const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  const ImVec2 text = ImGui::CalcTextSize(text_begin, text_end, false);
+  const bool clicked = ImGui::Button("##button", {text.x + 2.0f * padding.x, text.y + 2.0f * padding.y});
+  const ImVec2 at = ImGui::GetItemRectMin();
+  ImGui::GetWindowDrawList()->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {at.x + padding.x, at.y + padding.y},
+                                      ImGui::GetColorU32(ImGuiCol_Text), text_begin, text_end);
   ImGui::EndGroup();
+  ImGui::PopID();
   return clicked;
 }
 

@@ -17,7 +17,8 @@ inline constexpr float kSpriteImageHeight = 24.0f;
 bool sprite_image(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
                   uint32_t cy, uint32_t w, uint32_t h);
 
-// The sprite, then a text button with `label`, in one row. True when the button was clicked.
+// The sprite, then a text button showing `label` exactly, in one row. The key, not the label, tells
+// the button from others in the same window. True when the button was clicked.
 bool button_with_label(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
                        uint32_t cy, uint32_t w, uint32_t h, std::string_view label);
 
