@@ -35,6 +35,7 @@ add_library(quillmere_ui STATIC
   src/ui/screens/playing.cpp
   src/ui/components/game_chrome.cpp
   src/ui/components/hud.cpp
+  src/ui/pointer_over_gui.cpp
   ${embedded_fonts})
 target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_ui

@@ -3,6 +3,7 @@
 
 #include "renderer.hpp"
 #include "ui/components/game_chrome.hpp"
+#include "ui/pointer_over_gui.hpp"
 
 namespace qm::ui::playing {
 
@@ -12,8 +13,8 @@ void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, 
     PanelContext context{gui, app.game, *app.network, app.atlas, input, frame_clock};
     draw_game_chrome(context);
   }
-  // The GUI knows at the end of its pass whether the pointer is over one of its windows.
-  app.game.pointer_over_gui = ImGui::GetIO().WantCaptureMouse;
+  // Input reads this next frame, before the next pass has laid anything out.
+  app.game.pointer_over_gui = pointer_over_gui();
 }
 
 }  // namespace qm::ui::playing

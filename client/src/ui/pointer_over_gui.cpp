@@ -1,0 +1,22 @@
+// Whether the pointer is over the GUI.
+#include "ui/pointer_over_gui.hpp"
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace qm::ui {
+
+bool pointer_over_gui() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  if (!ImGui::IsMousePosValid(&g.IO.MousePos)) return false;
+  if (ImGui::GetTopMostPopupModal() != nullptr) return true;
+  // Child windows lie inside their parents, which are checked anyway.
+  for (const ImGuiWindow* window : g.Windows) {
+    if (!window->Active || window->Hidden) continue;
+    if (window->Flags & (ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_ChildWindow)) continue;
+    if (window->Rect().Contains(g.IO.MousePos)) return true;
+  }
+  return false;
+}
+
+}  // namespace qm::ui
