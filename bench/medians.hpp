@@ -10,7 +10,7 @@
 
 namespace qm::bench {
 
-// Keeps, for each benchmark, the median run's value of `measure`.
+// Keeps, for each benchmark, the median run's value of `measure` and its counters.
 template <class Measure>
 class MedianReporter : public benchmark::ConsoleReporter {
  public:
@@ -19,6 +19,7 @@ class MedianReporter : public benchmark::ConsoleReporter {
     for (const auto& run : runs) {
       if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
       if (const auto value = measure_(run)) values_[run.run_name.str()] = *value;
+      for (const auto& [name, kept] : run.counters) counters_[run.run_name.str()][name] = kept;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -29,10 +30,18 @@ class MedianReporter : public benchmark::ConsoleReporter {
     const auto it = values_.find(name);
     return it == values_.end() ? 0.0 : it->second;
   }
+  // The kept value of the counter `which` of the benchmark `name`; 0 when it did not run.
+  double counter(const std::string& name, const std::string& which) const {
+    const auto it = counters_.find(name);
+    if (it == counters_.end()) return 0.0;
+    const auto c = it->second.find(which);
+    return c == it->second.end() ? 0.0 : c->second.value;
+  }
 
  private:
   Measure measure_;
   std::map<std::string, double> values_;
+  std::map<std::string, benchmark::UserCounters> counters_;
 };
 
 // Each benchmark runs five times and its median counts, so one busy moment of the machine does not

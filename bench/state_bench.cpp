@@ -3,7 +3,9 @@
 // growing size.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 
@@ -95,6 +97,78 @@ void release_retired_per_frame(benchmark::State& state) {
 }
 BENCHMARK(release_retired_per_frame)->Unit(benchmark::kMicrosecond);
 
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+// A burst up to the bound of retired entities, as the server can cause it: Full deltas and replaced
+// snapshots interleaved, then drained a frame's budget at a time. Each frame's release is timed
+// against freeing as many entities that sit in a vector of their own, in the same frame (which goes
+// first alternates), so both sides meet the machine in the same state.
+void release_burst(benchmark::State& state) {
+  Playing p;
+  RetiredEntities& retired = p.app.game.retired;
+  const auto snapshot = decoded<msg::AreaState>(payloads().area_state);
+  const auto full = decoded<msg::StateUpdate>(payloads().full_update);
+  std::vector<double> release_s;
+  std::vector<double> peer_s;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    state.PauseTiming();
+    retired.release(RetiredEntities::kMaxHeld);
+    for (const bool is_snapshot : {false, false, true, false, false, true, false, false}) {
+      if (is_snapshot) {
+        std::optional<ScreenTransition> none;
+        apply_area_snapshot(none, p.app, msg::AreaState(snapshot), SnapshotMode::Playing);
+        p.peer.take_sent();
+      } else {
+        msg::StateUpdate copy = full;
+        apply_state_update(p.app.game, copy);
+      }
+    }
+    if (retired.size() != RetiredEntities::kMaxHeld) state.SkipWithError("the burst does not reach the bound");
+    std::vector<std::vector<SerializedEntity>> peers(retired.size() / kEntitiesFreedPerFrame);
+    size_t next = 0;
+    for (auto& peer : peers) {
+      for (size_t i = 0; i < kEntitiesFreedPerFrame; ++i, ++next)
+        peer.push_back(snapshot.entities[next % snapshot.entities.size()]);
+    }
+    state.ResumeTiming();
+    for (size_t frame = 0; frame < peers.size(); ++frame) {
+      const size_t before = retired.size();
+      double release = 0.0;
+      double peer = 0.0;
+      for (int side = 0; side < 2; ++side) {
+        const double start = thread_seconds();
+        if ((side + frame) % 2 == 0) {
+          retired.release(kEntitiesFreedPerFrame);
+          release = thread_seconds() - start;
+        } else {
+          peers[frame] = {};
+          peer = thread_seconds() - start;
+        }
+      }
+      if (before - retired.size() != kEntitiesFreedPerFrame) state.SkipWithError("a frame freed more than its budget");
+      release_s.push_back(release);
+      peer_s.push_back(peer);
+      ratios.push_back(release / peer);
+    }
+  }
+  state.counters["release_us_median"] = median(release_s) * 1e6;
+  state.counters["release_us_max"] = *std::max_element(release_s.begin(), release_s.end()) * 1e6;
+  state.counters["peer_us_median"] = median(peer_s) * 1e6;
+  state.counters["ratio_median"] = median(ratios);
+  state.counters["ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
+}
+BENCHMARK(release_burst)->Iterations(4)->Unit(benchmark::kMillisecond);
+
 template <class Make>
 void apply_update(benchmark::State& state, Make make) {
   Playing p;
@@ -168,10 +242,19 @@ class RatioReporter : public bench::MedianReporter<CpuTime> {
     ConsoleReporter::Finalize();
     std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 1 is the goal):\n");
     for (const std::string m : {"AreaState20000", "Full10000", "Position10000"})
-      std::printf("  %-16s apply / decode = %.2f\n", m.c_str(), value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)));
+      std::printf("  %-16s apply / decode = %.2f\n", m.c_str(),
+                  value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)));
+    const auto burst = [&](const char* which) { return counter("release_burst/iterations:4", which); };
+    std::printf(
+        "Each frame's release of retired entities after a burst of %zu, as a ratio of freeing as many\n"
+        "entities held in a vector of their own in the same frame: median %.2f, max %.2f\n"
+        "(release %.0f us median, %.0f us max; the vector %.0f us median)\n",
+        RetiredEntities::kMaxHeld, burst("ratio_median"), burst("ratio_max"), burst("release_us_median"),
+        burst("release_us_max"), burst("peer_us_median"));
     std::printf("find_entity as a ratio of a bare lookup in the same hash map:\n");
     for (const std::string n : {"1000", "10000", "100000"})
-      std::printf("  %6s entities: %.2f\n", n.c_str(), value(std::string("find_entity/").append(n)) / value(std::string("hash_map_find/").append(n)));
+      std::printf("  %6s entities: %.2f\n", n.c_str(),
+                  value(std::string("find_entity/").append(n)) / value(std::string("hash_map_find/").append(n)));
   }
 };
 
