@@ -35,6 +35,10 @@ add_library(quillmere_ui STATIC
   src/ui/screens/playing.cpp
   src/ui/components/game_chrome.cpp
   src/ui/components/hud.cpp
+  src/ui/components/population.cpp
+  src/ui/components/stockpile.cpp
+  src/ui/components/rename_dialog.cpp
+  src/ui/components/faction_goals_panel.cpp
   src/ui/pointer_over_gui.cpp
   ${embedded_fonts})
 target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -85,4 +85,16 @@ void cut_to_bytes(std::string& text, size_t limit) {
   text.resize(keep);
 }
 
+void cut_to_characters(std::string& text, size_t limit) {
+  size_t at = 0;
+  for (size_t kept = 0; at < text.size() && kept < limit; ++kept) at = next_code_point(text, at).boundary;
+  text.resize(at);
+}
+
+size_t character_count(std::string_view text) {
+  size_t count = 0;
+  for (size_t at = 0; at < text.size(); ++count) at = next_code_point(text, at).boundary;
+  return count;
+}
+
 }  // namespace qm

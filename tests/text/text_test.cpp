@@ -104,5 +104,28 @@ TEST(CutToBytes, KeepsWholeCharactersWithinTheLimit) {
   }
 }
 
+TEST(CutToCharacters, CountsCharactersNotBytesAndNeverSplitsOne) {
+  struct Case {
+    std::string text;
+    size_t limit;
+    std::string cut;
+    size_t count;  // characters in the whole text
+  };
+  const Case cases[] = {
+      {"abcdefghij", 8, "abcdefgh", 10},
+      {"abc", 8, "abc", 3},
+      {"", 8, "", 0},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9", 3},
+      {"\xF0\x9F\x8C\xB2z", 1, "\xF0\x9F\x8C\xB2", 2},
+      {"a\x80\x80z", 2, "a\x80", 4},  // a stray byte counts as one
+      {"abc", 0, "", 3},
+  };
+  for (Case c : cases) {
+    EXPECT_EQ(character_count(c.text), c.count) << c.text;
+    cut_to_characters(c.text, c.limit);
+    EXPECT_EQ(c.text, c.cut) << c.limit;
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include <fmt/format.h>
+
 namespace qm::ui {
 
 void premultiply(uint8_t* rgba, size_t pixels) {
@@ -30,6 +32,10 @@ CutImage cut_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t
   }
   premultiply(out.rgba.data(), size_t{out.width} * out.height);
   return out;
+}
+
+std::string entity_sprite_key(std::string_view entity_type, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
+  return fmt::format("et:{}:{}:{}:{}:{}", entity_type, cx, cy, w, h);
 }
 
 TextureRef uncached_region_texture(Gui& gui, const SpriteSheet& sheet, std::string_view name, uint32_t cx,

@@ -35,6 +35,9 @@ CutImage cut_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t
 TextureRef texture_for_atlas_region(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key,
                                     uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
 
+// "et:{}:{}:{}:{}:{}": the cache key of an entity type's sprite region (type text, x, y, width, height).
+std::string entity_sprite_key(std::string_view entity_type, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
+
 // A texture made the same way but not cached (embark previews, the interior editor's whole sheet).
 TextureRef uncached_region_texture(Gui& gui, const SpriteSheet& sheet, std::string_view name, uint32_t cx,
                                    uint32_t cy, uint32_t w, uint32_t h);

@@ -9,14 +9,27 @@
 namespace qm::ui {
 namespace {
 
+struct Limit {
+  size_t count;
+  LimitUnit unit;
+
+  void cut(std::string& text) const {
+    if (unit == LimitUnit::Bytes) {
+      cut_to_bytes(text, count);
+    } else {
+      cut_to_characters(text, count);
+    }
+  }
+};
+
 // Runs on every edit of a focused field, on the toolkit's own copy of the text.
 int cut_edit_to_limit(ImGuiInputTextCallbackData* data) {
-  const size_t limit = *static_cast<const size_t*>(data->UserData);
+  const Limit& limit = *static_cast<const Limit*>(data->UserData);
   const auto length = static_cast<size_t>(data->BufTextLen);
-  if (length <= limit) return 0;
+  if (length <= limit.count) return 0;  // no more characters than bytes either
   std::string kept(data->Buf, length);
-  cut_to_bytes(kept, limit);
-  data->DeleteChars(static_cast<int>(kept.size()), static_cast<int>(length - kept.size()));
+  limit.cut(kept);
+  if (kept.size() < length) data->DeleteChars(static_cast<int>(kept.size()), static_cast<int>(length - kept.size()));
   return 0;
 }
 
@@ -37,10 +50,11 @@ bool acceptable_player_name(std::string_view name) {
   return true;
 }
 
-bool text_field(const char* id, std::string& value, size_t limit) {
+bool text_field(const char* id, std::string& value, size_t limit_count, LimitUnit unit) {
+  if (limit_count == kNoLimit) return ImGui::InputText(id, &value);
+  Limit limit{limit_count, unit};
   // A value set from outside the field never reaches it longer than the limit either.
-  cut_to_bytes(value, limit);
-  if (limit == kNoLimit) return ImGui::InputText(id, &value);
+  limit.cut(value);
   // No undo: the toolkit's undo records would replay the edit before the cut against the shorter
   // text, and it keeps them across focus, so after a re-roll they replay against another text
   // altogether; either way the field would show something else than it stores, or worse.

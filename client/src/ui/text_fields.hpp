@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -19,11 +20,14 @@ inline constexpr size_t kNoLimit = std::numeric_limits<size_t>::max();
 // At least two bytes, and every character a letter (Alphabetic), a number (Nd, Nl, No), '-' or '_'.
 bool acceptable_player_name(std::string_view name);
 
+// What a field's limit counts: bytes of UTF-8, or characters.
+enum class LimitUnit : uint8_t { Bytes, Characters };
+
 // A single-line text field (width as set for the next item) editing `value`, which never holds more
 // than `limit` bytes: while the field has focus the toolkit edits its own copy, so an edit that goes
 // past the limit (typed or pasted) is cut there, in the frame of the edit, on a character boundary.
 // The field thus shows exactly what is stored and sent. A limited field has no undo. True when
 // `value` changed.
-bool text_field(const char* id, std::string& value, size_t limit = kNoLimit);
+bool text_field(const char* id, std::string& value, size_t limit = kNoLimit, LimitUnit unit = LimitUnit::Bytes);
 
 }  // namespace qm::ui

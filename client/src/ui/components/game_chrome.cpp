@@ -3,16 +3,25 @@
 
 #include <array>
 
+#include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
+#include "ui/components/population.hpp"
+#include "ui/components/rename_dialog.hpp"
+#include "ui/components/stockpile.hpp"
 
 namespace qm::ui {
 namespace {
 
 using DrawPanel = void (*)(PanelContext&);
 
-// The order is the stacking order: the HUD bar first, the entity info panel last.
-constexpr std::array<DrawPanel, 1> kPanels{
+// The order is the stacking order: the HUD bar, the toolbar and its flyout, Population, Stockpile,
+// the rename dialog, the areas window, faction goals, and the entity info panel on top.
+constexpr std::array kPanels{
     hud::draw,
+    population::draw,
+    stockpile::draw,
+    rename_dialog::draw,
+    faction_goals_panel::draw,
 };
 
 }  // namespace

@@ -1,0 +1,71 @@
+// The "Rename map" dialog.
+#include "ui/components/rename_dialog.hpp"
+
+#include <imgui.h>
+
+#include "text.hpp"
+#include "ui/gui.hpp"
+#include "ui/text_fields.hpp"
+
+namespace qm::ui::rename_dialog {
+namespace {
+
+// Clears the dialog, and sends the new name when there is one to apply. Nothing changes locally: the
+// server's map update brings the name.
+void apply(PanelContext& context) {
+  auto [area_id, edited] = std::move(*context.game.rename_dialog);
+  context.game.rename_dialog.reset();
+  std::string name = applicable_name(edited);
+  if (!name.empty()) context.network.send(msg::RenameOwnedMap{std::move(area_id), std::move(name)});
+}
+
+}  // namespace
+
+bool still_valid(const GameState& game) {
+  if (!game.rename_dialog || game.rename_dialog->first != game.active_area_id) return false;
+  const AreaCache* area = game.active_area();
+  return area && area->map_owner_id == game.my_player_id;
+}
+
+std::string applicable_name(std::string_view edited) { return std::string(trim_white_space(edited)); }
+
+void draw(PanelContext& context) {
+  GameState& game = context.game;
+  if (!game.rename_dialog) return;
+  if (!still_valid(game)) {
+    game.rename_dialog.reset();
+    return;
+  }
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x - 12.0f, viewport->Pos.y + 42.0f}, ImGuiCond_Always,
+                          {1.0f, 0.0f});
+  bool open = true;
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
+  if (ImGui::Begin("Rename map", &open, kFlags)) {
+    ImGui::TextUnformatted("Map name:");
+    // The field keeps the keyboard unless a button of the dialog is being pressed.
+    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    ImGui::SetNextItemWidth(220.0f);
+    text_field("##map_name", game.rename_dialog->second, kNameLimit, LimitUnit::Characters);
+    mark_item("rename.name");
+    const bool blank = applicable_name(game.rename_dialog->second).empty();
+    const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
+    ImGui::BeginDisabled(blank);
+    const bool applied = ImGui::Button("Apply");
+    mark_item("rename.apply");
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    const bool cancelled = ImGui::Button("Cancel");
+    mark_item("rename.cancel");
+    if ((applied || entered) && !blank) {
+      apply(context);
+    } else if (cancelled) {
+      open = false;
+    }
+  }
+  ImGui::End();
+  if (!open) game.rename_dialog.reset();
+}
+
+}  // namespace qm::ui::rename_dialog

@@ -1,0 +1,148 @@
+// The Stockpile window.
+#include "ui/components/stockpile.hpp"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <tuple>
+#include <vector>
+
+#include "ui/spritesheet_atlas.hpp"
+#include "ui/widgets/atlas_sprite.hpp"
+
+namespace qm::ui::stockpile {
+namespace {
+
+struct Rect {
+  std::string_view area;
+  int64_t x0, y0, x1, y1;  // half-open, in 64 bits so no zone can overflow
+  bool contains(const Position& p) const {
+    return p.area == area && x0 <= p.x && p.x < x1 && y0 <= p.y && p.y < y1;
+  }
+};
+
+// The player's stockpile zones as rectangles: a zone of any size costs the same, where a set of its
+// tiles would let one zone take all memory.
+std::vector<Rect> own_stockpiles(const GameState& game) {
+  std::vector<Rect> out;
+  for (const auto& [area_id, area] : game.areas) {
+    for (const auto& [id, e] : area.entities) {
+      if (!e.zone || e.zone->zone_type != ZoneType::Stockpile || !e.position || e.owner_id != game.my_player_id)
+        continue;
+      const Position& p = *e.position;
+      out.push_back({p.area, p.x, p.y, int64_t{p.x} + e.zone->width, int64_t{p.y} + e.zone->height});
+    }
+  }
+  return out;
+}
+
+std::string area_name(const std::string& id, const AreaCache& area) {
+  return area.map_display_name.empty() ? id : area.map_display_name;
+}
+
+void filter_combo(GameState& game) {
+  ImGui::SetNextItemWidth(-1.0f);
+  const std::string face = filter_label(game);
+  if (!ImGui::BeginCombo("##stockpile_area", face.c_str())) return;
+  if (ImGui::Selectable("All", !game.stockpile_area_filter)) game.stockpile_area_filter.reset();
+  std::vector<std::pair<std::string, const std::string*>> entries;  // (label, area id)
+  for (const auto& [id, area] : game.areas) entries.emplace_back(area.map_display_name, &id);
+  std::sort(entries.begin(), entries.end(),
+            [](const auto& a, const auto& b) { return std::tie(a.first, *a.second) < std::tie(b.first, *b.second); });
+  ImGuiListClipper clipper;
+  clipper.Begin(static_cast<int>(entries.size()));
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const auto& [name, id] = entries[static_cast<size_t>(i)];
+      ImGui::PushID(id->data(), id->data() + id->size());
+      if (ImGui::Selectable(name.empty() ? id->c_str() : name.c_str(), game.stockpile_area_filter == *id))
+        game.stockpile_area_filter = *id;
+      ImGui::PopID();
+    }
+  }
+  ImGui::EndCombo();
+}
+
+void total_row(PanelContext& context, const std::string& type, const Total& total) {
+  const ImVec2 box_min = ImGui::GetCursorScreenPos();
+  ImGui::PushID(type.data(), type.data() + type.size());
+  ImGui::BeginGroup();
+  ImGui::Dummy({36.0f, kSpriteImageHeight});
+  if (total.sprite) {
+    const Render& r = *total.sprite;
+    ImGui::SetCursorScreenPos(box_min);
+    sprite_image(context.gui, context.sheet, context.game.sprite_textures, entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x,
+                 r.sprite_y, r.width, r.height);
+  }
+  ImGui::SetCursorScreenPos({box_min.x + 36.0f + ImGui::GetStyle().ItemSpacing.x, box_min.y});
+  ImGui::PushFont(context.gui.fonts.monospace);
+  ImGui::Text("%llu", static_cast<unsigned long long>(total.count));
+  ImGui::PopFont();
+  ImGui::EndGroup();
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", type.c_str());
+  ImGui::PopID();
+}
+
+}  // namespace
+
+std::map<std::string, Total> totals(const GameState& game, const std::optional<std::string>& area) {
+  const std::vector<Rect> stockpiles = own_stockpiles(game);
+  std::map<std::string, Total> out;
+  if (stockpiles.empty()) return out;
+  for (const auto& [cache_id, cache] : game.areas) {
+    for (const auto& [id, e] : cache.entities) {
+      if (!e.item_stack || !e.position || !e.entity_type) continue;
+      if (area && e.position->area != *area) continue;
+      if (std::none_of(stockpiles.begin(), stockpiles.end(), [&](const Rect& r) { return r.contains(*e.position); }))
+        continue;
+      Total& total = out[e.entity_type->text];
+      total.count += e.item_stack->count;
+      if (!total.sprite && e.render) total.sprite = *e.render;
+    }
+  }
+  return out;
+}
+
+std::string filter_label(const GameState& game) {
+  if (!game.stockpile_area_filter) return "All";
+  const auto it = game.areas.find(*game.stockpile_area_filter);
+  return it == game.areas.end() ? *game.stockpile_area_filter : area_name(it->first, it->second);
+}
+
+void draw(PanelContext& context) {
+  GameState& game = context.game;
+  if (!game.stockpile_panel_open) return;
+  if (game.stockpile_area_filter && !game.areas.contains(*game.stockpile_area_filter)) game.stockpile_area_filter.reset();
+  ImGui::SetNextWindowPos({160.0f, 40.0f}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({190.0f, 0.0f});
+  ImGui::SetNextWindowSizeConstraints({190.0f, 0.0f}, {190.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::Begin("Stockpile", nullptr, kFlags)) {
+    if (game.my_player_id.empty()) {
+      ImGui::TextUnformatted("Connect to view stockpile.");
+    } else {
+      filter_combo(game);
+      // Exactly 6 points below the drop-down: the cursor already stands a spacing below it.
+      ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 6.0f);
+      const auto counted = totals(game, game.stockpile_area_filter);
+      if (counted.empty()) {
+        ImGui::TextDisabled("No items on stockpile tiles.");
+      } else {
+        ImGui::Separator();
+        const std::vector<std::pair<std::string, Total>> listed(counted.begin(), counted.end());
+        ImGuiListClipper clipper;
+        clipper.Begin(static_cast<int>(listed.size()));
+        while (clipper.Step()) {
+          for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+            const auto& [type, total] = listed[static_cast<size_t>(i)];
+            total_row(context, type, total);
+          }
+        }
+      }
+    }
+  }
+  ImGui::End();
+}
+
+}  // namespace qm::ui::stockpile

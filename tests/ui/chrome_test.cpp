@@ -1,0 +1,224 @@
+// The chrome's windows around the map: their texts as pure functions, and clicks on a headless GUI.
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "../client/fixtures.hpp"
+#include "support.hpp"
+#include "ui/components/faction_goals_panel.hpp"
+#include "ui/components/game_chrome.hpp"
+#include "ui/components/population.hpp"
+#include "ui/components/rename_dialog.hpp"
+#include "ui/components/stockpile.hpp"
+
+namespace qm {
+namespace {
+
+SerializedEntity named_pawn(std::string id, std::string area, std::string owner, std::optional<std::string> name,
+                            std::optional<std::string> type = std::nullopt) {
+  SerializedEntity e = test::pawn(std::move(id), std::move(area), 0, 0, std::move(owner));
+  if (name) e.name = Name{*name, *name, ""};
+  if (type) e.entity_type = EntityType{*type};
+  return e;
+}
+
+TEST(PopulationRows, NamedThenTypedThenCutIdsSortedByNameThenId) {
+  GameState game;
+  game.my_player_id = "me";
+  game.active_area_id = "home";
+  game.areas["home"] = test::area_with({named_pawn("c", "home", "me", "Bo"), named_pawn("b", "home", "me", "Bo"),
+                                        named_pawn("Ωmega-12345", "home", "me", std::nullopt),
+                                        named_pawn("t", "home", "me", std::nullopt, "Colonist"),
+                                        named_pawn("stray", "home", "me", "Al")});
+  game.areas["far"] = test::area_with({named_pawn("away", "far", "me", "Zed")});
+  game.areas["home"].entities.at("stray").pawn.reset();  // no pawn: not listed
+  game.my_colonist_ids = {"away", "b", "c", "missing", "stray", "t", "Ωmega-12345"};
+
+  const auto rows = ui::population::rows(game);
+  std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> got;
+  for (const auto& r : rows) got.emplace_back(r.id, r.display_name, r.other_area);
+  const decltype(got) expected{{"b", "Bo", std::nullopt},
+                               {"c", "Bo", std::nullopt},
+                               {"t", "Colonist", std::nullopt},
+                               {"away", "Zed", "far"},
+                               {"Ωmega-12345", "Ωmega-12\u2026", std::nullopt}};
+  EXPECT_EQ(got, expected);
+}
+
+SerializedEntity stockpile_zone(std::string id, std::string area, int32_t x, int32_t y, uint32_t w, uint32_t h,
+                                std::string owner) {
+  SerializedEntity e = test::entity(std::move(id), std::move(area), x, y);
+  e.zone = Zone{ZoneType::Stockpile, w, h, false};
+  e.owner_id = std::move(owner);
+  return e;
+}
+
+SerializedEntity stack(std::string id, std::string area, int32_t x, int32_t y, std::string type, uint32_t count) {
+  SerializedEntity e = test::entity(std::move(id), std::move(area), x, y);
+  e.item_stack = ItemStack{count, 50};
+  e.entity_type = EntityType{std::move(type)};
+  return e;
+}
+
+TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
+  GameState game;
+  game.my_player_id = "me";
+  game.areas["a"] = test::area_with({
+      stockpile_zone("z1", "a", 0, 0, 2, 2, "me"),
+      stockpile_zone("z2", "a", 1, 1, 2, 2, "me"),  // overlaps z1: (1, 1) is counted once
+      stockpile_zone("theirs", "a", 10, 10, 1, 1, "them"),
+      stack("log1", "a", 1, 1, "Log", 5),
+      stack("log2", "a", 2, 2, "Log", 4294967295u),
+      stack("stone", "a", 3, 3, "Stone", 7),     // beside the zones
+      stack("theirs1", "a", 10, 10, "Log", 9),  // on someone else's stockpile
+  });
+  game.areas["b"] = test::area_with({
+      // A zone of 4 billion tiles costs what any zone costs.
+      stockpile_zone("huge", "b", -2000000000, -2000000000, 4000000000u, 4000000000u, "me"),
+      stack("berry", "b", 5, 5, "Berry", 3),
+  });
+  game.areas["b"].entities.at("berry").render = Render{1, 2, 1, 1, 0};
+
+  const auto all = ui::stockpile::totals(game, std::nullopt);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(all.at("Log").count, uint64_t{5} + 4294967295u);
+  EXPECT_EQ(all.at("Berry").count, 3u);
+  EXPECT_EQ(all.at("Berry").sprite, (Render{1, 2, 1, 1, 0}));
+  EXPECT_FALSE(all.at("Log").sprite);
+
+  const auto only_b = ui::stockpile::totals(game, std::string("b"));
+  ASSERT_EQ(only_b.size(), 1u);
+  EXPECT_TRUE(only_b.contains("Berry"));
+
+  game.stockpile_area_filter = "b";
+  EXPECT_EQ(ui::stockpile::filter_label(game), "b");
+  game.areas["b"].map_display_name = "Berry Isle";
+  EXPECT_EQ(ui::stockpile::filter_label(game), "Berry Isle");
+}
+
+TEST(RenameDialog, OnlyATrimmedNonBlankNameApplies) {
+  EXPECT_EQ(ui::rename_dialog::applicable_name("  New Haven \t"), "New Haven");
+  EXPECT_EQ(ui::rename_dialog::applicable_name(" \u3000 "), "");
+}
+
+struct Chrome : ::testing::Test {
+  test::HeadlessGui gui;
+  GameState game;
+  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
+  SpriteSheet sheet;
+  FrameInput input;
+  std::function<void()> draw = [this] {
+    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
+    ui::draw_game_chrome(context);
+  };
+  Chrome() {
+    sheet = test::patterned_sheet(gui.textures);
+    input.window_width = input.window_height = 1200.0f;
+    game.my_player_id = "me";
+    game.active_area_id = "home";
+    game.areas["home"] = test::area_with({});
+    game.areas["home"].map_owner_id = "me";
+    game.areas["home"].map_display_name = "Old";
+  }
+  std::vector<ClientMessage> sent() { return net.second.take_sent(); }
+  void press_enter() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.KeyMap[ImGuiKey_Enter] = 13;
+    io.KeysDown[13] = true;
+    gui.frame(draw);
+    io.KeysDown[13] = false;
+    gui.frame(draw);
+  }
+};
+
+TEST_F(Chrome, RenameSendsTheTrimmedNameOnApplyOrEnterAndNothingOnCancel) {
+  game.rename_dialog = std::pair{std::string("home"), std::string("  New Haven  ")};
+  gui.frame(draw);  // a new window takes a frame to find its size
+  gui.click("rename.apply", draw);
+  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "New Haven"}}));
+  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_EQ(game.areas["home"].map_display_name, "Old");  // the server's update brings the name
+
+  game.rename_dialog = std::pair{std::string("home"), std::string("Tide")};
+  gui.frame(draw);
+  gui.frame(draw);
+  press_enter();
+  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "Tide"}}));
+
+  game.rename_dialog = std::pair{std::string("home"), std::string("   ")};
+  gui.click("rename.apply", draw);  // disabled
+  gui.frame(draw);
+  press_enter();
+  EXPECT_TRUE(game.rename_dialog);
+  gui.click("rename.cancel", draw);
+  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
+  game.rename_dialog = std::pair{std::string("home"), std::string()};
+  gui.frame(draw);
+  gui.frame(draw);
+  std::string typed;
+  for (int i = 0; i < 35; ++i) typed += "\u00e9";  // two bytes each
+  ImGui::GetIO().AddInputCharactersUTF8(typed.c_str());
+  gui.frame(draw);
+  gui.frame(draw);
+  ASSERT_TRUE(game.rename_dialog);
+  EXPECT_EQ(game.rename_dialog->second, typed.substr(0, 60));
+}
+
+TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
+  game.rename_dialog = std::pair{std::string("home"), std::string("x")};
+  gui.frame(draw);
+  EXPECT_TRUE(game.rename_dialog);
+  game.areas["home"].map_owner_id = "them";
+  gui.frame(draw);
+  EXPECT_FALSE(game.rename_dialog);
+
+  game.areas["home"].map_owner_id = "me";
+  game.rename_dialog = std::pair{std::string("home"), std::string("x")};
+  game.active_area_id = "elsewhere";
+  gui.frame(draw);
+  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
+  game.areas["far"] = test::area_with({named_pawn("ann", "far", "me", "Ann")});
+  game.areas["home"].entities.emplace("bea", named_pawn("bea", "gone", "me", "Bea"));
+  game.areas["home"].entities.emplace("cy", named_pawn("cy", "home", "me", "Cy"));
+  game.my_colonist_ids = {"ann", "bea", "cy"};
+  gui.frame(draw);
+  gui.frame(draw);
+  EXPECT_FALSE(gui.has("population.follow:cy"));  // in the active area: nothing to follow
+
+  gui.click("population.follow:bea", draw);
+  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("bea"));
+  EXPECT_EQ(game.pending_select_id, std::optional<std::string>("bea"));
+  EXPECT_EQ(game.active_area_id, "home");  // the view changes when the server sends the area
+  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"gone"}}));
+
+  game.last_click_tile = TileCoord{1, 1};
+  gui.click("population.follow:ann", draw);
+  EXPECT_EQ(game.active_area_id, "far");
+  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("ann"));
+  EXPECT_FALSE(game.last_click_tile);
+  EXPECT_TRUE(sent().empty());
+
+  gui.click("population.row:cy", draw);
+  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("cy"));
+}
+
+TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {
+  game.faction_goals_open = true;
+  gui.frame(draw);
+  gui.frame(draw);
+  game.faction_goals_open = false;
+  gui.frame(draw);
+  game.faction_goals_open = true;
+  gui.frame(draw);
+  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}, msg::GetMyFactionGoals{}}));
+}
+
+}  // namespace
+}  // namespace qm
