@@ -96,13 +96,11 @@ float progress(double done, double required) {
   return static_cast<float>(std::min(done / required, 1.0));
 }
 
-void draw_entity_bar(Painter& painter, Rgba fill, float x, float y, float w, float h, float tile_px,
-                     float fraction) {
+void draw_entity_bar(Painter& painter, Rgba fill, float x, float y, float w, float h, float tile_px, float fraction) {
   const float bar_w = 0.8f * w;
   draw_bar(painter, fill, kBarBackground, x + (w - bar_w) / 2.0f, y + h + 1.0f, bar_w, std::max(0.1f * tile_px, 2.0f),
            fraction);
 }
-
 
 // What every layer of one frame's drawing shares.
 struct WorldView {
@@ -167,7 +165,8 @@ void draw_zone_overlays(const WorldView& v) {
     v.painter.fill_rect(r, c.fill);
     v.painter.outline_rect(grown_and_rounded(r, 1.0f), c.outline, 2.0f);
     const bool replanting = e.zone->zone_type == ZoneType::Forestry && e.zone->replant_trees;
-    v.painter.text(r.x + 2.0f, r.y + 8.0f - f, f, c.text, replanting ? "Forestry+Replant" : display_name(e.zone->zone_type));
+    v.painter.text(r.x + 2.0f, r.y + 8.0f - f, f, c.text,
+                   replanting ? "Forestry+Replant" : display_name(e.zone->zone_type));
   }
 }
 
@@ -214,25 +213,31 @@ void draw_entity(const WorldView& v, const SerializedEntity& e, const std::optio
 
   if (v.sheet.texture) {
     const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
-    const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
-    painter.image(*v.sheet.texture,
-                  {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
-                  {x, y, w, h}, kWhite);
+    const float sh =
+        e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
+    painter.image(
+        *v.sheet.texture,
+        {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+        {x, y, w, h}, kWhite);
   }
-  if (e.item_stack && e.item_stack->count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
+  if (e.item_stack && e.item_stack->count > 1)
+    painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
   const bool selected = v.game.selected_entity_id == e.id;
   const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
   if (selected) painter.outline_rect(around, kSelection, 2.0f);
   if (e.designated) painter.outline_rect(around, kDesignation, 2.0f);
   if (e.under_construction && e.buildable)
-    draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, progress(e.under_construction->work_done, e.buildable->work_required));
+    draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp,
+                    progress(e.under_construction->work_done, e.buildable->work_required));
   if (e.being_planted && e.plantable)
-    draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, progress(e.being_planted->work_done, e.plantable->work_required));
+    draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp,
+                    progress(e.being_planted->work_done, e.plantable->work_required));
   if (e.suspended_work_order) {
     painter.outline_rect({x - 3.0f, y - 3.0f, w + 6.0f, h + 6.0f}, kPausedOutline, 2.0f);
     text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
   }
-  if (e.pawn && e.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
+  if (e.pawn && e.sleeping)
+    text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
   if (e.pawn && e.name) draw_label(painter, e.name->first, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
   if (hover && e.teleporter &&
       GameState::entity_footprint_contains_active_tile(v.game.active_area_id, e, hover->first, hover->second)) {
@@ -276,7 +281,9 @@ void draw_path(const WorldView& v) {
   const float half = m.tile_px / 2.0f;
   const float inset = std::max(0.22f * m.tile_px, 2.0f);
   const float side = std::max(m.tile_px - 2.0f * inset, 2.0f);
-  auto square = [&](std::pair<int32_t, int32_t> t) { return RectF{m.tile_x(t.first) + inset, m.tile_y(t.second) + inset, side, side}; };
+  auto square = [&](std::pair<int32_t, int32_t> t) {
+    return RectF{m.tile_x(t.first) + inset, m.tile_y(t.second) + inset, side, side};
+  };
   painter.line(m.tile_x(e->position->x) + half, m.tile_y(e->position->y) + half, m.tile_x(steps[0].first) + half,
                m.tile_y(steps[0].second) + half, kPathLine, 3.0f);
   painter.fill_rect(square(steps[0]), kFirstStepFill);
@@ -324,8 +331,10 @@ void draw_ghost(const WorldView& v) {
   const float x = m.tile_x(game.placement_hover->first);
   const float y = m.tile_y(game.placement_hover->second);
   std::optional<Ghost> ghost;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode)) ghost = ghost_of(game.buildables, b->building_type);
-  if (const auto* e = std::get_if<mode::EditInterior>(&game.input_mode)) ghost = ghost_of(game.buildables, e->building_type);
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode))
+    ghost = ghost_of(game.buildables, b->building_type);
+  if (const auto* e = std::get_if<mode::EditInterior>(&game.input_mode))
+    ghost = ghost_of(game.buildables, e->building_type);
   if (const auto* p = std::get_if<mode::PlacePlant>(&game.input_mode)) ghost = ghost_of(game.plantables, p->plant_type);
   RectF drawn{x, y, m.tile_px, m.tile_px};
   if (ghost) {

@@ -16,8 +16,7 @@ namespace qm {
 void draw_world(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse);
 
 // A label centred just above the thing at (x, y) of `width` points.
-void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width,
-                float tile_px);
+void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width, float tile_px);
 
 // A progress bar: the background, then the fill for `fraction` of the width when it is above 0.
 void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, float width, float height,

@@ -225,7 +225,8 @@ TEST_F(Input, TeleportersTakeAnOwnColonistOrTheirOwnSelectionAcrossOnlyWhenOpen)
   left_click({7, 7});  // the selected closed teleporter does not travel either: cycling
   game.selected_entity_id = "plain";
   left_click({5, 5});  // the selected teleporter itself
-  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"north"}, msg::GoToArea{"south"}, msg::GoToArea{"south"}}));
+  EXPECT_EQ(sent(),
+            (std::vector<ClientMessage>{msg::GoToArea{"north"}, msg::GoToArea{"south"}, msg::GoToArea{"south"}}));
   const std::string text = log.text();
   EXPECT_NE(text.find("[input] Traveling to area 'north' (pawn shortcut)\n"), std::string::npos);
   EXPECT_NE(text.find("[input] Traveling to area 'south'\n"), std::string::npos);
@@ -251,7 +252,7 @@ TEST_F(Input, TilesLeftOfAndAboveTheMapAreNegativeAndFarPointsSaturate) {
   game.areas["a"].camera = {3.0e9f, -3.0e9f};
   right_drag({400.0f, 400.0f});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::Move{"me1", -1, -1, "a"},
-                                                 msg::Move{"me1", 2147483647, -2147483647 - 1, "a"}}));
+                                                msg::Move{"me1", 2147483647, -2147483647 - 1, "a"}}));
 }
 
 TEST_F(Input, WithoutAnActiveAreaAClickOnlyClearsTheSelection) {

@@ -65,10 +65,8 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   game.areas["a"] = test::area_with({
       stockpile_zone("z1", "a", 0, 0, 2, 2, "me"),
       stockpile_zone("z2", "a", 1, 1, 2, 2, "me"),  // overlaps z1: (1, 1) is counted once
-      stockpile_zone("theirs", "a", 10, 10, 1, 1, "them"),
-      stack("log1", "a", 1, 1, "Log", 5),
-      stack("log2", "a", 2, 2, "Log", 4294967295u),
-      stack("stone", "a", 3, 3, "Stone", 7),     // beside the zones
+      stockpile_zone("theirs", "a", 10, 10, 1, 1, "them"), stack("log1", "a", 1, 1, "Log", 5),
+      stack("log2", "a", 2, 2, "Log", 4294967295u), stack("stone", "a", 3, 3, "Stone", 7),  // beside the zones
       stack("theirs1", "a", 10, 10, "Log", 9),  // on someone else's stockpile
   });
   game.areas["b"] = test::area_with({

@@ -49,8 +49,8 @@ void GameState::select_entity(const Network& network, std::optional<std::string>
 
   info_tab = InfoTab::Info;
   if (origin) {
-    log_line(fmt::format("[input] Selected: {} at ({}, {})", debug_form(selected_entity_id), origin->first,
-                         origin->second));
+    log_line(
+        fmt::format("[input] Selected: {} at ({}, {})", debug_form(selected_entity_id), origin->first, origin->second));
   } else {
     log_line(fmt::format("[input] Selected: {}", debug_form(selected_entity_id)));
   }

@@ -98,8 +98,8 @@ struct GameState {
   void try_arm_zone_placement(ZoneType type);
   void try_bulk_designate_tool(std::string_view kind);
   void set_colonist_ids_from_server(const std::vector<SerializedEntity>& colonists);
-  static bool entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity,
-                                                    int32_t x, int32_t y);
+  static bool entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity, int32_t x,
+                                                    int32_t y);
   // Ids of the active area's entities whose footprint holds the tile, topmost first.
   std::vector<std::string> entities_at(TileCoord tile) const;
 };

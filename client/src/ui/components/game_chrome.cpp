@@ -17,11 +17,7 @@ using DrawPanel = void (*)(PanelContext&);
 // The order is the stacking order: the HUD bar, the toolbar and its flyout, Population, Stockpile,
 // the rename dialog, the areas window, faction goals, and the entity info panel on top.
 constexpr std::array kPanels{
-    hud::draw,
-    population::draw,
-    stockpile::draw,
-    rename_dialog::draw,
-    faction_goals_panel::draw,
+    hud::draw, population::draw, stockpile::draw, rename_dialog::draw, faction_goals_panel::draw,
 };
 
 }  // namespace

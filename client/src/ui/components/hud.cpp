@@ -119,8 +119,8 @@ void draw(PanelContext& context) {
     if (may_rename_active_map(game)) {
       const ImGuiStyle& style = ImGui::GetStyle();
       const float button_width = ImGui::CalcTextSize("Rename map").x + 2.0f * style.FramePadding.x;
-      ImGui::SetCursorPos({statistics_x - style.ItemSpacing.x - button_width,
-                           kPadTop + (row - ImGui::GetFrameHeight()) / 2.0f});
+      ImGui::SetCursorPos(
+          {statistics_x - style.ItemSpacing.x - button_width, kPadTop + (row - ImGui::GetFrameHeight()) / 2.0f});
       const bool rename = ImGui::Button("Rename map");
       mark_item("hud.rename");
       if (rename) {

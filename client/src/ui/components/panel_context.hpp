@@ -16,7 +16,7 @@ struct PanelContext {
   GameState& game;
   const Network& network;
   const SpriteSheet& sheet;
-  const FrameInput& input;  // window size in points and the last frame's duration
+  const FrameInput& input;   // window size in points and the last frame's duration
   double frame_clock = 0.0;  // seconds since the loop started: the clock of toasts
 };
 

@@ -38,8 +38,8 @@ void draw_row(PanelContext& context, const Row& row) {
   ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
   if (row.entity->render) {
     const Render& r = *row.entity->render;
-    const std::string key =
-        entity_sprite_key(row.entity->entity_type ? row.entity->entity_type->text : "", r.sprite_x, r.sprite_y, r.width, r.height);
+    const std::string key = entity_sprite_key(row.entity->entity_type ? row.entity->entity_type->text : "", r.sprite_x,
+                                              r.sprite_y, r.width, r.height);
     if (sprite_image(context.gui, context.sheet, game.sprite_textures, key, r.sprite_x, r.sprite_y, r.width, r.height))
       ImGui::SameLine();
   }

@@ -16,9 +16,7 @@ namespace {
 struct Rect {
   std::string_view area;
   int64_t x0, y0, x1, y1;  // half-open, in 64 bits so no zone can overflow
-  bool contains(const Position& p) const {
-    return p.area == area && x0 <= p.x && p.x < x1 && y0 <= p.y && p.y < y1;
-  }
+  bool contains(const Position& p) const { return p.area == area && x0 <= p.x && p.x < x1 && y0 <= p.y && p.y < y1; }
 };
 
 // The player's stockpile zones as rectangles: a zone of any size costs the same, where a set of its
@@ -71,8 +69,9 @@ void total_row(PanelContext& context, const std::string& type, const Total& tota
   if (total.sprite) {
     const Render& r = *total.sprite;
     ImGui::SetCursorScreenPos(box_min);
-    sprite_image(context.gui, context.sheet, context.game.sprite_textures, entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x,
-                 r.sprite_y, r.width, r.height);
+    sprite_image(context.gui, context.sheet, context.game.sprite_textures,
+                 entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x, r.sprite_y, r.width,
+                 r.height);
   }
   ImGui::SetCursorScreenPos({box_min.x + 36.0f + ImGui::GetStyle().ItemSpacing.x, box_min.y});
   ImGui::PushFont(context.gui.fonts.monospace);
@@ -112,7 +111,8 @@ std::string filter_label(const GameState& game) {
 void draw(PanelContext& context) {
   GameState& game = context.game;
   if (!game.stockpile_panel_open) return;
-  if (game.stockpile_area_filter && !game.areas.contains(*game.stockpile_area_filter)) game.stockpile_area_filter.reset();
+  if (game.stockpile_area_filter && !game.areas.contains(*game.stockpile_area_filter))
+    game.stockpile_area_filter.reset();
   ImGui::SetNextWindowPos({160.0f, 40.0f}, ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({190.0f, 0.0f});
   ImGui::SetNextWindowSizeConstraints({190.0f, 0.0f}, {190.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
