@@ -1,0 +1,398 @@
+// What drawing costs a frame: the world of a crowded view through the ImGui painter, and the whole
+// playing frame with the chrome over it, each against submitting as many bare textured quads to the
+// same draw list in the same run.
+//
+// Headless ImGui with the client's real fonts and style: everything up to the draw data the GL
+// backend would upload is real; only the upload and the GPU are left out.
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fixtures.hpp"
+#include "medians.hpp"
+#include "network.hpp"
+#include "platform/imgui_painter.hpp"
+#include "renderer.hpp"
+#include "state/app_context.hpp"
+#include "ui/gui.hpp"
+#include "ui/screens/playing.hpp"
+#include "ui/style.hpp"
+
+namespace {
+
+using namespace qm;
+
+constexpr float kWindow = 1200.0f;
+constexpr uint32_t kSide = 256;
+constexpr uint32_t kEntities = 20000;
+// At zoom 3 (24 points a tile) a 1200-point window centred on tile 128 shows tiles 103 to 152.
+constexpr float kCamera = 128.0f;
+constexpr int32_t kViewFirst = 103;
+constexpr int32_t kViewTiles = 50;
+constexpr uint32_t kNamedPawns = 60;
+// Over the map, away from every window of the chrome.
+constexpr Vec2f kMouse{612.0f, 612.0f};
+
+// A texture that is only a handle and a size: nothing here reaches a graphics API.
+struct HandleTexture final : Texture {
+  HandleTexture(uint64_t handle, uint32_t w, uint32_t h) : handle_(handle), w_(w), h_(h) {}
+  uint64_t native_handle() const override { return handle_; }
+  uint32_t width() const override { return w_; }
+  uint32_t height() const override { return h_; }
+
+ private:
+  uint64_t handle_;
+  uint32_t w_;
+  uint32_t h_;
+};
+
+struct HandleTextures final : TextureFactory {
+  uint64_t next = 100;
+  TextureRef create(uint32_t width, uint32_t height, std::span<const uint8_t>, std::string_view) override {
+    return std::make_shared<HandleTexture>(++next, width, height);
+  }
+};
+
+// The size of the real sheet, with pixels the GUI can cut sprites from.
+SpriteSheet sheet_of(TextureFactory& textures) {
+  SpriteSheet sheet;
+  sheet.width = sheet.height = 256;
+  sheet.rgba.assign(size_t{sheet.width} * sheet.height * 4, 0);
+  for (size_t i = 0; i < sheet.rgba.size(); ++i) sheet.rgba[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "sheet");
+  return sheet;
+}
+
+// Counts what draw_world asks of its painter; draws nothing.
+class CountingPainter final : public Painter {
+ public:
+  size_t images = 0, fills = 0, outlines = 0, lines = 0, texts = 0, characters = 0, measures = 0;
+  void image(const Texture&, RectF, RectF, Rgba) override { ++images; }
+  void fill_rect(RectF, Rgba) override { ++fills; }
+  void outline_rect(RectF, Rgba, float) override { ++outlines; }
+  void line(float, float, float, float, Rgba, float) override { ++lines; }
+  void text(float, float, float, Rgba, std::string_view text) override {
+    ++texts;
+    characters += text.size();
+  }
+  std::pair<float, float> measure_text(float size, std::string_view text) override {
+    ++measures;
+    return {0.5f * size * static_cast<float>(text.size()), size};
+  }
+};
+
+// A painter that does nothing at all: what is left is the renderer's own work.
+class NullPainter final : public Painter {
+ public:
+  void image(const Texture&, RectF, RectF, Rgba) override {}
+  void fill_rect(RectF, Rgba) override {}
+  void outline_rect(RectF, Rgba, float) override {}
+  void line(float, float, float, float, Rgba, float) override {}
+  void text(float, float, float, Rgba, std::string_view) override {}
+  std::pair<float, float> measure_text(float size, std::string_view text) override {
+    return {0.5f * size * static_cast<float>(text.size()), size};
+  }
+};
+
+const char* const kFirstNames[] = {"Rowan", "Sage",  "Ash",    "Ivo",     "Maëlle", "Tamsin", "Odo",  "Brune",
+                                   "Corin", "Elske", "Fennel", "Gaspard", "Hild",   "Isaure", "Jory", "Lune"};
+
+// The view the benchmarks draw: its area, the player's colonists, and the selected one.
+struct View {
+  AreaCache area;
+  std::vector<std::string> pawn_ids;
+  std::string selected;
+};
+
+// The island of the fixtures with every entity moved into the view: trees, rocks, bushes, item stacks
+// and buildings (a third under construction, some of those paused), bushes being sown, a colony of
+// named pawns (some asleep, one selected and walking), six zones, and a portal under the pointer.
+View crowded_view(msg::AreaState snapshot) {
+  View view;
+  std::mt19937 rng(20240611);
+  auto tile = [&](int32_t span) { return kViewFirst + static_cast<int32_t>(rng() % static_cast<uint32_t>(span)); };
+  const std::string& area_id = snapshot.area_id;
+  uint32_t pawns = 0;
+  uint32_t sites = 0;
+  uint32_t bushes = 0;
+  for (uint32_t i = 0; i < snapshot.entities.size(); ++i) {
+    SerializedEntity& e = snapshot.entities[i];
+    if (i % (kEntities / kNamedPawns) == 1) {
+      e = bench::make_colonist(i);
+      const char* first = kFirstNames[pawns % std::size(kFirstNames)];
+      e.name = Name{std::string(first) + " Beaucart", first, "Beaucart"};
+      if (pawns % 4 == 3) e.sleeping = Sleeping{};
+      ++pawns;
+    }
+    const int32_t span = e.size ? kViewTiles - 1 : kViewTiles;  // a 2 x 2 building stays whole in the view
+    const int32_t x = tile(span);
+    e.position = Position{x, tile(span), area_id};
+    if (e.under_construction && sites++ % 3 == 0) e.suspended_work_order = SuspendedWorkOrder{123000, "no logs"};
+    if (e.harvestable && bushes++ % 10 == 0) {
+      e.plantable = Plantable{{}, 80.0};
+      e.being_planted = BeingPlanted{0.4 * (i % 200), {}};
+    }
+    if (e.pawn) view.pawn_ids.push_back(e.id);
+  }
+
+  // Zones instead of six rocks: two stockpiles of the player, and one of each other kind.
+  const std::pair<ZoneType, bool> zones[] = {{ZoneType::Stockpile, false}, {ZoneType::Stockpile, false},
+                                             {ZoneType::Harvest, false},   {ZoneType::Haul, false},
+                                             {ZoneType::Forestry, false},  {ZoneType::Forestry, true}};
+  size_t next_zone = 0;
+  for (auto& e : snapshot.entities) {
+    if (next_zone == std::size(zones)) break;
+    if (!e.mineable) continue;
+    SerializedEntity zone;
+    zone.id = "zone-" + std::to_string(next_zone);
+    zone.position = Position{kViewFirst + 4 + 7 * static_cast<int32_t>(next_zone), kViewFirst + 30, area_id};
+    zone.zone = Zone{zones[next_zone].first, 6, 8, zones[next_zone].second};
+    zone.owner_id = "player-ada";
+    e = std::move(zone);
+    ++next_zone;
+  }
+
+  // The selected pawn walks a dozen tiles, two of them behind it.
+  SerializedEntity& walker = snapshot.entities[1];
+  std::vector<std::pair<int32_t, int32_t>> steps;
+  for (int32_t s = 0; s < 12; ++s) steps.emplace_back(walker.position->x + std::min(s, 6), walker.position->y + s / 2);
+  walker.move_path = MovePath{{AreaStep{area_id, steps}}, 0, 2};
+  view.selected = walker.id;
+
+  // A portal under the pointer, in place of one more rock, so its label shows.
+  for (auto& e : snapshot.entities) {
+    if (!e.mineable) continue;
+    SerializedEntity portal;
+    portal.id = "portal-1";
+    portal.position = Position{128, 128, area_id};
+    portal.render = Render{14, 6, 1, 1, 1};
+    portal.teleporter = Teleporter{"area-cellar", 4, 4, "Cellar"};
+    e = std::move(portal);
+    break;
+  }
+
+  AreaCache& area = view.area;
+  area.grid = std::move(snapshot.grid);
+  area.map_width = snapshot.map_width;
+  area.map_height = snapshot.map_height;
+  area.map_display_name = snapshot.map_display_name;
+  area.map_owner_id = snapshot.map_owner_id;
+  area.camera = {kCamera, kCamera};
+  for (auto& e : snapshot.entities) {
+    std::string id = e.id;
+    area.entities.emplace(std::move(id), std::move(e));
+  }
+  return view;
+}
+
+// The headless GUI and the game it draws, for the whole process.
+struct Scene {
+  ImGuiContext* context = ImGui::CreateContext();
+  HandleTextures textures;
+  ui::Gui gui{textures, {}, {}};
+  AppContext app;
+  std::optional<NetworkTestPeer> peer;
+  platform::ImguiPainter painter;
+  FrameInput input;
+  ImTextureID sheet_id = nullptr;
+  size_t named_pawns = 0;
+  // What one frame of draw_world leaves in the draw list.
+  int quads = 0;
+  int vertices = 0;
+  int commands = 0;
+  CountingPainter calls;
+  std::string problem;
+
+  Scene() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.DisplaySize = {kWindow, kWindow};
+    io.DeltaTime = 1.0f / 60.0f;
+    io.MousePos = {kMouse.x, kMouse.y};
+    // As the GL backend declares it: the world alone passes the 65 536 vertices 16-bit indices reach.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
+    gui.fonts = ui::load_fonts(io);
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(uintptr_t{1}));
+    ui::apply_style(ImGui::GetStyle());
+
+    auto [network, test_peer] = Network::in_memory();
+    app.network = std::move(network);
+    peer.emplace(std::move(test_peer));
+    app.atlas = sheet_of(textures);
+    sheet_id = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(app.atlas.texture->native_handle()));
+
+    msg::AreaState snapshot = bench::make_area_state(kSide, kEntities);
+    GameState& game = app.game;
+    game.my_player_id = "player-ada";
+    game.world_tick = snapshot.world_tick;
+    game.active_area_id = snapshot.area_id;
+    View view = crowded_view(std::move(snapshot));
+    game.areas[game.active_area_id] = std::move(view.area);
+    game.my_colonist_ids = std::move(view.pawn_ids);
+    std::sort(game.my_colonist_ids.begin(), game.my_colonist_ids.end());
+    game.selected_entity_id = view.selected;
+
+    input.window_width = input.window_height = kWindow;
+    input.mouse_x = kMouse.x;
+    input.mouse_y = kMouse.y;
+    input.frame_seconds = 1.0 / 60.0;
+
+    draw_world(calls, game, app.atlas, {kWindow, kWindow}, kMouse);
+    size_t in_view = 0;
+    for (const auto& [id, e] : game.active_area()->entities) {
+      in_view += e.render && !e.zone ? 1 : 0;
+      named_pawns += e.pawn && e.name ? 1 : 0;
+    }
+    size_t terrain = 0;
+    const AreaCache& area = *game.active_area();
+    for (int32_t y = kViewFirst; y < kViewFirst + kViewTiles; ++y) {
+      for (int32_t x = kViewFirst; x < kViewFirst + kViewTiles; ++x) terrain += area.tile_at(x, y) != TileKind::Grass;
+    }
+    if (calls.images != in_view + terrain)
+      problem = "draw_world did not draw every entity of the view: the scene is not what it claims";
+
+    // Two frames each, so the draw lists and the GUI's windows have settled.
+    for (int i = 0; i < 2; ++i) world_frame();
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    quads = list->IdxBuffer.Size / 6;
+    vertices = list->VtxBuffer.Size;
+    commands = list->CmdBuffer.Size;
+    for (int i = 0; i < 2; ++i) playing_frame();
+    if (!peer->take_sent().empty()) problem = "the chrome sent messages: its frames are not the steady state";
+  }
+  ~Scene() { ImGui::DestroyContext(context); }
+  Scene(const Scene&) = delete;
+  Scene& operator=(const Scene&) = delete;
+
+  void world_frame() {
+    ImGui::NewFrame();
+    painter.begin(ImGui::GetBackgroundDrawList());
+    draw_world(painter, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+    painter.finish();
+    ImGui::Render();
+  }
+
+  // As the frame loop runs the playing screen: the world, then the chrome in the same GUI pass.
+  void playing_frame() {
+    ImGui::NewFrame();
+    painter.begin(ImGui::GetBackgroundDrawList());
+    ui::playing::draw(gui, app, input, painter, 10.0);
+    painter.finish();
+    ImGui::Render();
+    gui.frame_textures.clear();
+  }
+
+  // The peer: `quads` sprites of the sheet, each reserved and written as a painter must (one quad at
+  // a time, so the 16-bit indices can move to a new vertex offset when they run out).
+  void bare_frame() {
+    ImGui::NewFrame();
+    ImDrawList* list = ImGui::GetBackgroundDrawList();
+    list->PushTextureID(sheet_id);
+    for (int i = 0; i < quads; ++i) {
+      const float x = static_cast<float>(i % kViewTiles) * 24.0f;
+      const float y = static_cast<float>(i / kViewTiles % kViewTiles) * 24.0f;
+      const float u = static_cast<float>(i * 7 % 32) / 32.0f;
+      const float v = static_cast<float>(i * 3 % 32) / 32.0f;
+      list->PrimReserve(6, 4);
+      list->PrimRectUV({x, y}, {x + 24.0f, y + 24.0f}, {u, v}, {u + 1.0f / 32.0f, v + 1.0f / 32.0f}, IM_COL32_WHITE);
+    }
+    list->PopTextureID();
+    ImGui::Render();
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+bool usable(benchmark::State& state) {
+  if (!scene().problem.empty()) state.SkipWithError(scene().problem.c_str());
+  return scene().problem.empty();
+}
+
+void draw_world_imgui(benchmark::State& state) {
+  if (!usable(state)) return;
+  for (auto _ : state) scene().world_frame();
+}
+BENCHMARK(draw_world_imgui)->Unit(benchmark::kMicrosecond);
+
+void bare_quads(benchmark::State& state) {
+  if (!usable(state)) return;
+  for (auto _ : state) scene().bare_frame();
+  state.counters["quads"] = scene().quads;
+}
+BENCHMARK(bare_quads)->Unit(benchmark::kMicrosecond);
+
+// Where draw_world's time goes: its own walk, sort and decisions, with nothing drawn.
+void draw_world_into_nothing(benchmark::State& state) {
+  if (!usable(state)) return;
+  NullPainter nothing;
+  const AppContext& app = scene().app;
+  for (auto _ : state) draw_world(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+}
+BENCHMARK(draw_world_into_nothing)->Unit(benchmark::kMicrosecond);
+
+void playing_frame(benchmark::State& state, bool stockpile_open) {
+  if (!usable(state)) return;
+  Scene& s = scene();
+  s.app.game.stockpile_panel_open = stockpile_open;
+  for (auto _ : state) s.playing_frame();
+  s.app.game.stockpile_panel_open = false;
+  if (!s.peer->take_sent().empty()) state.SkipWithError("the chrome sent messages while measured");
+}
+BENCHMARK_CAPTURE(playing_frame, population, false)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(playing_frame, population_and_stockpile, true)->Unit(benchmark::kMicrosecond);
+
+struct CpuTime {
+  std::optional<double> operator()(const benchmark::BenchmarkReporter::Run& run) const {
+    return run.GetAdjustedCPUTime();
+  }
+};
+
+class RatioReporter : public bench::MedianReporter<CpuTime> {
+ public:
+  RatioReporter() : MedianReporter(CpuTime{}) {}
+  void Finalize() override {
+    ConsoleReporter::Finalize();
+    const Scene& s = scene();
+    const CountingPainter& c = s.calls;
+    std::printf(
+        "\nA %ux%u area, %dx%d tiles in a %.0fx%.0f window at zoom 3, %u entities in view (%zu named pawns).\n"
+        "draw_world asks its painter for %zu images, %zu filled and %zu outlined rectangles, %zu lines and\n"
+        "%zu texts of %zu bytes (%zu measured): %d quads' worth of indices, %d vertices, %d draw commands.\n",
+        kSide, kSide, kViewTiles, kViewTiles, kWindow, kWindow, kEntities, s.named_pawns, c.images, c.fills, c.outlines,
+        c.lines, c.texts, c.characters, c.measures, s.quads, s.vertices, s.commands);
+    const double bare = value("bare_quads");
+    std::printf("Ratios to submitting as many bare textured quads (median CPU time of five runs each, same run):\n");
+    std::printf("  draw_world through the ImGui painter                 %5.2f  (goal: at most 2)\n",
+                value("draw_world_imgui") / bare);
+    std::printf("  draw_world into a painter that draws nothing         %5.2f\n",
+                value("draw_world_into_nothing") / bare);
+    std::printf("  the playing frame, world and chrome (Population)     %5.2f\n",
+                value("playing_frame/population") / bare);
+    std::printf("  the playing frame with the Stockpile window open too %5.2f\n",
+                value("playing_frame/population_and_stockpile") / bare);
+  }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  RatioReporter reporter;
+  return bench::run_for_medians(argc, argv, reporter);
+}
