@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "../support/utf8.hpp"
 #include "ui/style.hpp"
 
 namespace qm::test {
@@ -45,28 +46,6 @@ ui::ItemRect HeadlessGui::rect(const std::string& name) const {
   return it->second;
 }
 
-namespace {
-
-void append_utf8(std::string& out, unsigned c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
-}  // namespace
-
 std::string HeadlessGui::drawn_text(const std::string& name) const {
   // Every glyph of every font has its own place in the atlas: its top-left texture coordinate names it.
   std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
@@ -91,7 +70,7 @@ std::string HeadlessGui::drawn_text(const std::string& name) const {
       }
       const float x = (v[i].pos.x + v[i + 2].pos.x) * 0.5f;
       const float y = (v[i].pos.y + v[i + 2].pos.y) * 0.5f;
-      if (x > area.min.x && x < area.max.x && y > area.min.y && y < area.max.y) append_utf8(text, g.Codepoint);
+      if (x > area.min.x && x < area.max.x && y > area.min.y && y < area.max.y) text += utf8(g.Codepoint);
       i += 3;
     }
   }
