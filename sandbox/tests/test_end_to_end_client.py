@@ -1,10 +1,14 @@
 """End to end with the real game client in a window: the client runs under Xvfb against a sandbox
-server, and xdotool plays a whole first session with real mouse and keyboard events (type the address
-and a name, connect, name the island, embark, reach the map). The test checks the orders the server
-received, in order, and keeps a screenshot of the map.
+server, and xdotool plays with real mouse and keyboard events. First a whole first session (type the
+address and a name, connect, name the island, embark, reach the map), then a little play on the map:
+rename the map through the HUD, select a colonist by clicking it, send it somewhere with a right
+click, and zoom in with the wheel. The test checks the orders the server received and what they did to
+the world, reads the selection and the zoom back from screenshots, and keeps screenshots of the map.
 
-The points clicked are those of the client's fixed layout in its 1200 x 1200 window; the GUI tests
-check that each point lies on its widget (tests/e2e/click_points.json)."""
+The points clicked on the chrome are those of the client's fixed layout in its 1200 x 1200 window;
+the GUI tests check that each point lies on its widget (tests/e2e/click_points.json). Points on the
+map are computed from the client's camera rules: an area is first shown centred on its middle, a tile
+is 8 points wide per zoom step, and the zoom starts at 3."""
 
 import asyncio
 import json
@@ -16,11 +20,21 @@ import time
 import pytest
 
 from quillmere_sandbox import codec
+from quillmere_sandbox.pathfinding import find_path
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 CLIENT_CANDIDATES = ["build/client/quillmere", "build/quillmere", "out/quillmere"]
 POINTS = json.load(open(os.path.join(ROOT, "tests", "e2e", "click_points.json")))
-SCREENSHOT = os.path.join(ROOT, "build", "e2e", "first_session.png")
+SHOTS = os.path.join(ROOT, "build", "e2e")
+SCREENSHOT = os.path.join(SHOTS, "first_session.png")
+PLAYING = os.path.join(SHOTS, "playing.png")
+
+WINDOW = 1200                  # the client's window, in points; Xvfb shows one pixel per point
+SELECTION = (252, 250, 0)      # the outline the client draws round the selected entity
+# Where the test puts things on the map at the first zoom: clear of the HUD bar, the toolbar, the
+# Population window and the windows at the top right, and still inside the window at the next zoom.
+MAP_SPOTS = (440, 300, 880, 860)
+NEW_NAME = "  Sunlit Isle  "   # no letter of it is a key of the map (H, C, M, X, G, F, V, O, Z, B, P)
 
 
 def client_binary():
@@ -48,13 +62,13 @@ class Display:
         self.proc.wait(10)
 
 
-async def run(display, *args, check=True):
+async def run(display, *args, check=True, binary=False):
     proc = await asyncio.create_subprocess_exec(*args, env=display.env(), stdout=asyncio.subprocess.PIPE,
                                                 stderr=asyncio.subprocess.PIPE)
     out, err = await proc.communicate()
     if check and proc.returncode != 0:
         raise AssertionError(f"{args} failed: {err.decode()}")
-    return out.decode()
+    return out if binary else out.decode()
 
 
 async def wait_for(pred, what, timeout=30.0):
@@ -65,7 +79,127 @@ async def wait_for(pred, what, timeout=30.0):
         await asyncio.sleep(0.05)
 
 
-def test_first_session_in_the_real_client(world_server):
+async def until_done(act, pred, what, timeout=60.0, patience=8.0):
+    """Do `act` until `pred` holds: for actions that are harmless to repeat, whose first try may
+    come before the client is ready for it (a frame late, an update not yet applied)."""
+    end = time.monotonic() + timeout
+    while True:
+        await act()
+        try:
+            await wait_for(pred, what, min(patience, max(end - time.monotonic(), 0.1)))
+            return
+        except AssertionError:
+            if time.monotonic() > end:
+                raise
+
+
+class Camera:
+    """Where the client draws an area it has just entered: centred on the area's middle, a tile
+    8 points wide per zoom step (client/src/input/camera.*)."""
+
+    def __init__(self, area, zoom=3.0):
+        self.cx, self.cy = area.width / 2, area.height / 2
+        self.zoom = zoom
+
+    @property
+    def tile(self):
+        return 8 * self.zoom
+
+    def corner(self, t):
+        return WINDOW / 2 + (t[0] - self.cx) * self.tile, WINDOW / 2 + (t[1] - self.cy) * self.tile
+
+    def centre(self, t):
+        x, y = self.corner(t)
+        return round(x + self.tile / 2), round(y + self.tile / 2)
+
+
+class Screen:
+    """Screenshots of the client's window as RGB rows."""
+
+    def __init__(self, display, window):
+        self.display, self.window = display, window
+
+    async def shot(self, path):
+        await run(self.display, "import", "-window", self.window, path)
+        raw = await run(self.display, "convert", path, "-depth", "8", "rgb:-", binary=True)
+        assert len(raw) == WINDOW * WINDOW * 3, f"the window is not {WINDOW} x {WINDOW}"
+        return raw
+
+    @staticmethod
+    def selection_box(raw, around):
+        """The bounds (left, top, right, bottom; exclusive) of the selection colour within `around`."""
+        x0, y0, x1, y1 = (max(0, min(WINDOW, int(v))) for v in around)
+        xs, ys = [], []
+        for y in range(y0, y1):
+            row = y * WINDOW * 3
+            for x in range(x0, x1):
+                r, g, b = raw[row + 3 * x:row + 3 * x + 3]
+                if abs(r - SELECTION[0]) + abs(g - SELECTION[1]) + abs(b - SELECTION[2]) <= 12:
+                    xs.append(x)
+                    ys.append(y)
+        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
+
+
+def outlined(camera, tile):
+    """The selection outline round a one-tile entity: 2 points wide, just outside the tile."""
+    x, y = camera.corner(tile)
+    return round(x - 2), round(y - 2), round(x + camera.tile + 2), round(y + camera.tile + 2)
+
+
+async def outline_on_screen(screen, expected, path, timeout=30.0):
+    """Takes screenshots until one shows the selection outline at `expected` (to a point), since the
+    client draws what it has received a frame or more later. The last one stays at `path`."""
+    x0, y0, x1, y1 = expected
+    margin = x1 - x0
+    end = time.monotonic() + timeout
+    while True:
+        box = Screen.selection_box(await screen.shot(path), (x0 - margin, y0 - margin, x1 + margin, y1 + margin))
+        if box is not None and all(abs(a - b) <= 1 for a, b in zip(box, expected)):
+            return
+        if time.monotonic() > end:
+            raise AssertionError(f"the selection outline is at {box} on the screen, not at {expected}")
+        await asyncio.sleep(0.1)
+
+
+def hold_colonists_still(server, player_id):
+    """From now on the player's colonists take up no work and no need of their own accord, so the
+    test can point at them; orders still move them. Each drops what it was doing."""
+    sim = server.sim
+    held = {e.id for e in server.world.colonists_of(player_id)}
+    own_choice = sim.choose_job
+    sim.choose_job = lambda e: False if e.id in held else own_choice(e)
+    for e in server.world.colonists_of(player_id):
+        sim.release(e)
+        sim.activity(e, "Idle")
+
+
+def chebyshev(a, b):
+    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
+
+
+def spots_for_a_walk(area, camera, others):
+    """A free tile to stand on and another a few steps away that a colonist reaches in a straight
+    line (each step one tile nearer), both inside MAP_SPOTS and away from the other colonists."""
+    left, top, right, bottom = MAP_SPOTS
+
+    def usable(t):
+        x, y = camera.centre(t)
+        return (left <= x <= right and top <= y <= bottom and area.passable(*t) and not area.ids_at(*t)
+                and all(chebyshev(t, o) >= 3 for o in others))
+
+    tiles = sorted(((x, y) for y in range(area.height) for x in range(area.width)),
+                   key=lambda t: (chebyshev(t, (int(camera.cx) - 2, int(camera.cy) - 2)), t))
+    for start in filter(usable, tiles):
+        for dx, dy in ((5, 3), (-5, 3), (5, -3), (-5, -3), (4, 4), (-4, 4), (6, 0), (0, 6), (-6, 0), (0, -6)):
+            goal = (start[0] + dx, start[1] + dy)
+            if usable(goal):
+                path = find_path(area, start, {goal})
+                if path is not None and len(path) == chebyshev(start, goal):
+                    return start, goal
+    raise AssertionError("no free, reachable pair of tiles near the middle of the map")
+
+
+def test_first_session_and_play_in_the_real_client(world_server):
     client = client_binary()
     if client is None:
         pytest.skip("the game client has not been built")
@@ -74,6 +208,7 @@ def test_first_session_in_the_real_client(world_server):
 
     display = Display()
     received = []
+    seen = {}  # what the play on the map saw, for the checks after the session
 
     async def body(server):
         handle = server.handle
@@ -86,8 +221,8 @@ def test_first_session_in_the_real_client(world_server):
             return handle(conn, data)
 
         server.handle = recording
-        log_path = os.path.join(os.path.dirname(SCREENSHOT), "client.log")
-        os.makedirs(os.path.dirname(SCREENSHOT), exist_ok=True)
+        log_path = os.path.join(SHOTS, "client.log")
+        os.makedirs(SHOTS, exist_ok=True)
         with open(log_path, "wb") as log:
             proc = await asyncio.create_subprocess_exec(client, env=display.env(), stderr=log, stdout=log)
             try:
@@ -95,10 +230,12 @@ def test_first_session_in_the_real_client(world_server):
                 await run(display, "xdotool", "windowfocus", "--sync", window)
                 await asyncio.sleep(1.0)  # a few frames, so the title screen is laid out
 
-                async def click(name):
-                    x, y = POINTS[name]
-                    await run(display, "xdotool", "mousemove", "--window", window, str(x), str(y), "click", "1")
+                async def click_at(x, y, button=1):
+                    await run(display, "xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button))
                     await asyncio.sleep(0.3)
+
+                async def click(name):
+                    await click_at(*POINTS[name])
 
                 async def replace_text(name, text):
                     await click(name)
@@ -106,6 +243,13 @@ def test_first_session_in_the_real_client(world_server):
                     await run(display, "xdotool", "key", "ctrl+a", "BackSpace")
                     await run(display, "xdotool", "type", "--delay", "30", text)
                     await asyncio.sleep(0.3)
+
+                def client_log():
+                    with open(log_path, encoding="utf-8", errors="replace") as f:
+                        return f.read()
+
+                def orders(name):
+                    return [m for n, m in received if n == name]
 
                 await replace_text("server_address", f"127.0.0.1:{server.port}")
                 await replace_text("player_name", "Ada")
@@ -118,6 +262,59 @@ def test_first_session_in_the_real_client(world_server):
                 await wait_for(lambda: any(n == "GetMyColonists" for n, _ in received), "the first area snapshot")
                 await asyncio.sleep(2.0)  # the map is drawn and the colonists wander
                 await run(display, "import", "-window", "root", SCREENSHOT)
+                assert proc.returncode is None, "the client ended during the session"
+
+                # Play on the map.
+                world = server.world
+                home = world.players["Ada"].home_area
+                area = world.areas[home]
+                screen = Screen(display, window)
+                camera = Camera(area)
+
+                # Rename the map through the HUD's button and its dialog. Opening the dialog again
+                # starts it over with the map's name, so the whole sequence can be repeated.
+                async def rename():
+                    await click("hud.rename")
+                    await replace_text("rename.name", NEW_NAME)
+                    await run(display, "xdotool", "key", "Return")
+
+                await until_done(rename, lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
+
+                # Hold the colonists, and put one on a free tile away from the others.
+                hold_colonists_still(server, "Ada")
+                colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
+                others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
+                start, goal = spots_for_a_walk(area, camera, others)
+                world.move(colonist, *start)
+                seen.update(colonist=colonist.id, start=start, goal=goal)
+
+                # Select it with a left click on its tile; until the client has its new position, a
+                # click there selects nothing and is tried again.
+                selected = f'[input] Selected: Some("{colonist.id}")'
+                await until_done(lambda: click_at(*camera.centre(start)), lambda: selected in client_log(),
+                                 "the colonist's selection")
+                await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
+
+                # Send it to the goal with a right click, and watch it walk there on the server.
+                moves_before = len(orders("Move"))
+                await until_done(lambda: click_at(*camera.centre(goal), button=3),
+                                 lambda: len(orders("Move")) > moves_before, "the Move order")
+                trail = [start]
+
+                def walked():
+                    p = (colonist.pos["x"], colonist.pos["y"])
+                    if p != trail[-1]:
+                        trail.append(p)
+                    return p == goal
+
+                await wait_for(walked, "the colonist's walk to the goal")
+                seen["trail"] = trail
+
+                # One notch of the wheel over the map zooms in one step about the window's middle.
+                await run(display, "xdotool", "mousemove", "--window", window, *map(str, camera.centre(goal)),
+                          "click", "4")
+                camera.zoom = 4.0
+                await outline_on_screen(screen, outlined(camera, goal), PLAYING)
                 assert proc.returncode is None, "the client ended during the session"
             finally:
                 if proc.returncode is None:
@@ -137,12 +334,30 @@ def test_first_session_in_the_real_client(world_server):
         assert dict(received)["FetchAreaState"] == {"area_id": home}
         assert server.world.players["Ada"].island_name == "Testholm"
 
+        # The rename went out trimmed, for the player's own map, and the world holds the new name.
+        renames = [m for n, m in received if n == "RenameOwnedMap"]
+        assert renames and all(m == {"area_id": home, "display_name": "Sunlit Isle"} for m in renames), renames
+        assert server.world.areas[home].display_name == "Sunlit Isle"
+
+        # The right click ordered the selected colonist to the clicked tile, and it walked there one
+        # tile nearer with every step.
+        moves = [m for n, m in received if n == "Move"]
+        goal = seen["goal"]
+        assert moves and all(m == {"entity_id": seen["colonist"], "x": goal[0], "y": goal[1], "area_id": home}
+                             for m in moves), moves
+        trail = seen["trail"]
+        assert trail[0] == seen["start"] and trail[-1] == goal, trail
+        distances = [chebyshev(p, goal) for p in trail]
+        assert all(a > b for a, b in zip(distances, distances[1:])), trail
+
     try:
         world_server(body)
     finally:
         display.close()
 
     # The map is on screen: many colours of terrain and sprites, not the single colour of an empty window.
-    histogram = subprocess.run(["convert", SCREENSHOT, "-crop", "1200x1200+0+0", "-format", "%k", "info:"],
-                               capture_output=True, text=True, check=True).stdout
-    assert int(histogram) > 20, f"the screenshot shows only {histogram} colours"
+    for shot in (SCREENSHOT, PLAYING):
+        histogram = subprocess.run(["convert", shot, "-format", "%k", "info:"],
+                                   capture_output=True, text=True, check=True).stdout
+        assert int(histogram) > 20, f"{shot} shows only {histogram} colours"
+
