@@ -292,7 +292,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
                 # click there selects nothing and is tried again.
                 selected = f'[input] Selected: Some("{colonist.id}")'
                 await until_done(lambda: click_at(*camera.centre(start)), lambda: selected in client_log(),
-                                 "the colonist's selection")
+                                 "the colonist's selection", patience=3.0)
                 await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
 
                 # Send it to the goal with a right click, and watch it walk there on the server.
