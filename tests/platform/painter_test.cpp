@@ -6,6 +6,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "platform/imgui_painter.hpp"
@@ -99,6 +100,38 @@ TEST_F(PainterTest, SpritesOfOneTextureShareOneCommandAndTheFontComesBackForTheR
   EXPECT_EQ(list.CmdBuffer[0].ElemCount, 6000u);
   // Others may draw text on the same list after the world: that needs the font texture current.
   EXPECT_EQ(reinterpret_cast<uintptr_t>(list._CmdHeader.TextureId), kFontTexture);
+}
+
+TEST_F(PainterTest, EachSpriteIsMappedWithItsOwnTexturesSizeAcrossTexturesAndFrames) {
+  const TestTexture wide(10, 64, 16);
+  const TestTexture tall(20, 8, 32);
+  const ImDrawList& list = frame([&](ImguiPainter& p) {
+    p.image(wide, {16, 8, 16, 8}, {0, 0, 8, 8}, kWhite);
+    p.image(tall, {0, 16, 8, 16}, {0, 0, 8, 8}, kWhite);
+    p.image(wide, {0, 0, 64, 16}, {0, 0, 8, 8}, kWhite);
+  });
+  ASSERT_EQ(list.VtxBuffer.Size, 12);
+  const ImVec2 uv_min[] = {{0.25f, 0.5f}, {0, 0.5f}, {0, 0}};
+  const ImVec2 uv_max[] = {{0.5f, 1}, {1, 1}, {1, 1}};
+  for (int q = 0; q < 3; ++q) {
+    EXPECT_EQ(list.VtxBuffer[4 * q].uv.x, uv_min[q].x) << q;
+    EXPECT_EQ(list.VtxBuffer[4 * q].uv.y, uv_min[q].y) << q;
+    EXPECT_EQ(list.VtxBuffer[4 * q + 2].uv.x, uv_max[q].x) << q;
+    EXPECT_EQ(list.VtxBuffer[4 * q + 2].uv.y, uv_max[q].y) << q;
+  }
+  EXPECT_EQ(texture_runs(list), (std::vector<uintptr_t>{10, 20, 10}));
+
+  // A texture freed after a frame may be replaced by another at the same address before the next.
+  std::optional<TestTexture> slot(std::in_place, 30, 16, 16);
+  frame([&](ImguiPainter& p) { p.image(*slot, {8, 8, 8, 8}, {0, 0, 8, 8}, kWhite); });
+  slot.emplace(40, 32, 64);
+  const ImDrawList& next = frame([&](ImguiPainter& p) { p.image(*slot, {8, 8, 8, 8}, {0, 0, 8, 8}, kWhite); });
+  ASSERT_EQ(next.VtxBuffer.Size, 4);
+  EXPECT_EQ(next.VtxBuffer[0].uv.x, 0.25f);
+  EXPECT_EQ(next.VtxBuffer[0].uv.y, 0.125f);
+  EXPECT_EQ(next.VtxBuffer[2].uv.x, 0.5f);
+  EXPECT_EQ(next.VtxBuffer[2].uv.y, 0.25f);
+  EXPECT_EQ(texture_runs(next), std::vector<uintptr_t>{40});
 }
 
 // The area covered by the quads of a list, and their bounds.

@@ -21,6 +21,7 @@ void ImguiPainter::begin(ImDrawList* list) {
   list_ = list;
   font_ = ui::world_font();
   texture_pushed_ = false;
+  sized_ = nullptr;
 }
 
 void ImguiPainter::finish() {
@@ -41,21 +42,30 @@ void ImguiPainter::use_font_texture() {
 }
 
 void ImguiPainter::image(const Texture& texture, RectF source, RectF dest, Rgba tint) {
-  if (list_ == nullptr || tint.a == 0 || texture.width() == 0 || texture.height() == 0) return;
-  const float tw = float(texture.width());
-  const float th = float(texture.height());
-  use_texture(texture_id(texture));
+  if (list_ == nullptr || tint.a == 0) return;
+  if (&texture != sized_) {
+    sized_ = &texture;
+    sized_id_ = texture_id(texture);
+    sized_width_ = float(texture.width());
+    sized_height_ = float(texture.height());
+  }
+  if (sized_width_ == 0.0f || sized_height_ == 0.0f) return;
+  // Worked out before the calls below: across them the compiler kept the source rectangle on the stack
+  // as two 8-byte halves and read it back as one 16-byte load, which stalls every sprite.
+  const ImVec2 uv_min(source.x / sized_width_, source.y / sized_height_);
+  const ImVec2 uv_max((source.x + source.w) / sized_width_, (source.y + source.h) / sized_height_);
+  const ImVec2 p_min(dest.x, dest.y);
+  const ImVec2 p_max(dest.x + dest.w, dest.y + dest.h);
+  use_texture(sized_id_);
   list_->PrimReserve(6, 4);
-  list_->PrimRectUV(ImVec2(dest.x, dest.y), ImVec2(dest.x + dest.w, dest.y + dest.h),
-                    ImVec2(source.x / tw, source.y / th),
-                    ImVec2((source.x + source.w) / tw, (source.y + source.h) / th),
-                    to_imgui(tint));
+  list_->PrimRectUV(p_min, p_max, uv_min, uv_max, to_imgui(tint));
 }
 
 void ImguiPainter::fill_rect(RectF rect, Rgba colour) {
   if (list_ == nullptr || colour.a == 0) return;
   use_font_texture();
-  list_->AddRectFilled(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h), to_imgui(colour));
+  list_->PrimReserve(6, 4);
+  list_->PrimRect(ImVec2(rect.x, rect.y), ImVec2(rect.x + rect.w, rect.y + rect.h), to_imgui(colour));
 }
 
 void ImguiPainter::outline_rect(RectF rect, Rgba colour, float thickness) {
@@ -70,13 +80,15 @@ void ImguiPainter::outline_rect(RectF rect, Rgba colour, float thickness) {
   const float bottom = rect.y + rect.h + h;
   const ImU32 col = to_imgui(colour);
   if (right - left <= 2.0f * thickness || bottom - top <= 2.0f * thickness) {
-    list_->AddRectFilled(ImVec2(left, top), ImVec2(right, bottom), col);  // the stroke leaves no hole
+    list_->PrimReserve(6, 4);
+    list_->PrimRect(ImVec2(left, top), ImVec2(right, bottom), col);  // the stroke leaves no hole
     return;
   }
-  list_->AddRectFilled(ImVec2(left, top), ImVec2(right, top + thickness), col);
-  list_->AddRectFilled(ImVec2(left, bottom - thickness), ImVec2(right, bottom), col);
-  list_->AddRectFilled(ImVec2(left, top + thickness), ImVec2(left + thickness, bottom - thickness), col);
-  list_->AddRectFilled(ImVec2(right - thickness, top + thickness), ImVec2(right, bottom - thickness), col);
+  list_->PrimReserve(4 * 6, 4 * 4);
+  list_->PrimRect(ImVec2(left, top), ImVec2(right, top + thickness), col);
+  list_->PrimRect(ImVec2(left, bottom - thickness), ImVec2(right, bottom), col);
+  list_->PrimRect(ImVec2(left, top + thickness), ImVec2(left + thickness, bottom - thickness), col);
+  list_->PrimRect(ImVec2(right - thickness, top + thickness), ImVec2(right, bottom - thickness), col);
 }
 
 void ImguiPainter::line(float x0, float y0, float x1, float y1, Rgba colour, float thickness) {

@@ -35,6 +35,13 @@ class ImguiPainter final : public Painter {
   ImDrawList* list_ = nullptr;
   ImFont* font_ = nullptr;
   bool texture_pushed_ = false;
+  // What image() needs of the texture it last drew from, asked of it when the texture changes rather
+  // than for every sprite (a texture outlives every frame it is drawn in, so within a frame its address
+  // names it; begin() forgets it).
+  const Texture* sized_ = nullptr;
+  ImTextureID sized_id_ = nullptr;
+  float sized_width_ = 0.0f;
+  float sized_height_ = 0.0f;
 };
 
 }  // namespace qm::platform
