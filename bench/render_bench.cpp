@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <random>
@@ -73,22 +74,76 @@ SpriteSheet sheet_of(TextureFactory& textures) {
   return sheet;
 }
 
-// Counts what draw_world asks of its painter; draws nothing.
-class CountingPainter final : public Painter {
+// Records what draw_world asks of a painter while passing it on, so the same calls can be replayed
+// to the painter without the world behind them.
+class Recorder final : public Painter {
  public:
-  size_t images = 0, fills = 0, outlines = 0, lines = 0, texts = 0, characters = 0, measures = 0;
-  void image(const Texture&, RectF, RectF, Rgba) override { ++images; }
-  void fill_rect(RectF, Rgba) override { ++fills; }
-  void outline_rect(RectF, Rgba, float) override { ++outlines; }
-  void line(float, float, float, float, Rgba, float) override { ++lines; }
-  void text(float, float, float, Rgba, std::string_view text) override {
-    ++texts;
-    characters += text.size();
+  enum Kind { Image, Fill, Outline, Line, Text, Measure, kKinds };
+  struct Call {
+    Kind kind;
+    RectF a;  // image destination, rectangle, a line's ends, a text's origin
+    RectF b;  // image source
+    Rgba colour;
+    float number = 0.0f;  // thickness or text size
+    std::string text;
+  };
+
+  explicit Recorder(Painter& inner) : inner_(inner) {}
+
+  void image(const Texture& texture, RectF source, RectF dest, Rgba tint) override {
+    texture_ = &texture;
+    calls_.push_back({Image, dest, source, tint, 0.0f, {}});
+    inner_.image(texture, source, dest, tint);
+  }
+  void fill_rect(RectF rect, Rgba colour) override {
+    calls_.push_back({Fill, rect, {}, colour, 0.0f, {}});
+    inner_.fill_rect(rect, colour);
+  }
+  void outline_rect(RectF rect, Rgba colour, float thickness) override {
+    calls_.push_back({Outline, rect, {}, colour, thickness, {}});
+    inner_.outline_rect(rect, colour, thickness);
+  }
+  void line(float x0, float y0, float x1, float y1, Rgba colour, float thickness) override {
+    calls_.push_back({Line, {x0, y0, x1, y1}, {}, colour, thickness, {}});
+    inner_.line(x0, y0, x1, y1, colour, thickness);
+  }
+  void text(float x, float baseline_y, float size, Rgba colour, std::string_view text) override {
+    calls_.push_back({Text, {x, baseline_y, 0.0f, 0.0f}, {}, colour, size, std::string(text)});
+    inner_.text(x, baseline_y, size, colour, text);
   }
   std::pair<float, float> measure_text(float size, std::string_view text) override {
-    ++measures;
-    return {0.5f * size * static_cast<float>(text.size()), size};
+    calls_.push_back({Measure, {}, {}, {}, size, std::string(text)});
+    return inner_.measure_text(size, text);
   }
+
+  // The recorded calls, in order (the one texture drawn from must still live).
+  void replay(Painter& painter) const {
+    for (const Call& c : calls_) {
+      switch (c.kind) {
+        case Image: painter.image(*texture_, c.b, c.a, c.colour); break;
+        case Fill: painter.fill_rect(c.a, c.colour); break;
+        case Outline: painter.outline_rect(c.a, c.colour, c.number); break;
+        case Line: painter.line(c.a.x, c.a.y, c.a.w, c.a.h, c.colour, c.number); break;
+        case Text: painter.text(c.a.x, c.a.y, c.number, c.colour, c.text); break;
+        case Measure: benchmark::DoNotOptimize(painter.measure_text(c.number, c.text)); break;
+        case kKinds: break;
+      }
+    }
+  }
+  size_t count(Kind kind) const {
+    return static_cast<size_t>(
+        std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.kind == kind; }));
+  }
+  size_t text_bytes() const {
+    size_t bytes = 0;
+    for (const Call& c : calls_) bytes += c.kind == Text ? c.text.size() : 0;
+    return bytes;
+  }
+
+ private:
+  Painter& inner_;
+  std::vector<Call> calls_;
+  const Texture* texture_ = nullptr;
 };
 
 // A painter that does nothing at all: what is left is the renderer's own work.
@@ -106,6 +161,14 @@ class NullPainter final : public Painter {
 
 const char* const kFirstNames[] = {"Rowan", "Sage",  "Ash",    "Ivo",     "Maëlle", "Tamsin", "Odo",  "Brune",
                                    "Corin", "Elske", "Fennel", "Gaspard", "Hild",   "Isaure", "Jory", "Lune"};
+
+constexpr uint64_t kFnvBasis = 14695981039346656037ull;
+
+uint64_t fnv1a(uint64_t hash, const void* data, size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  for (size_t i = 0; i < size; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  return hash;
+}
 
 // The view the benchmarks draw: its area, the player's colonists, and the selected one.
 struct View {
@@ -210,7 +273,8 @@ struct Scene {
   int quads = 0;
   int vertices = 0;
   int commands = 0;
-  CountingPainter calls;
+  uint64_t checksum = 0;  // of its vertices and indices, to tell a faster draw_world from a different one
+  Recorder calls{painter};
   std::string problem;
 
   Scene() {
@@ -251,7 +315,11 @@ struct Scene {
     input.mouse_y = kMouse.y;
     input.frame_seconds = 1.0 / 60.0;
 
+    ImGui::NewFrame();
+    painter.begin(ImGui::GetBackgroundDrawList());
     draw_world(calls, game, app.atlas, {kWindow, kWindow}, kMouse);
+    painter.finish();
+    ImGui::Render();
     size_t in_view = 0;
     for (const auto& [id, e] : game.active_area()->entities) {
       in_view += e.render && !e.zone ? 1 : 0;
@@ -262,7 +330,7 @@ struct Scene {
     for (int32_t y = kViewFirst; y < kViewFirst + kViewTiles; ++y) {
       for (int32_t x = kViewFirst; x < kViewFirst + kViewTiles; ++x) terrain += area.tile_at(x, y) != TileKind::Grass;
     }
-    if (calls.images != in_view + terrain)
+    if (calls.count(Recorder::Image) != in_view + terrain)
       problem = "draw_world did not draw every entity of the view: the scene is not what it claims";
 
     // Two frames each, so the draw lists and the GUI's windows have settled.
@@ -271,6 +339,9 @@ struct Scene {
     quads = list->IdxBuffer.Size / 6;
     vertices = list->VtxBuffer.Size;
     commands = list->CmdBuffer.Size;
+    checksum = drawn_checksum();
+    replay_frame();
+    if (drawn_checksum() != checksum) problem = "the replayed calls do not draw what draw_world drew";
     for (int i = 0; i < 2; ++i) playing_frame();
     if (!peer->take_sent().empty()) problem = "the chrome sent messages: its frames are not the steady state";
   }
@@ -286,6 +357,27 @@ struct Scene {
     ImGui::Render();
   }
 
+  // What the painter and ImGui cost on their own: draw_world's calls, without the world.
+  void replay_frame() {
+    ImGui::NewFrame();
+    painter.begin(ImGui::GetBackgroundDrawList());
+    calls.replay(painter);
+    painter.finish();
+    ImGui::Render();
+  }
+
+  static uint64_t drawn_checksum() {
+    const ImDrawList* list = ImGui::GetBackgroundDrawList();
+    const uint64_t vertices =
+        fnv1a(kFnvBasis, list->VtxBuffer.Data, static_cast<size_t>(list->VtxBuffer.size_in_bytes()));
+    return fnv1a(vertices, list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.size_in_bytes()));
+  }
+
+  void nothing_frame() {
+    NullPainter nothing;
+    draw_world(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+  }
+
   // As the frame loop runs the playing screen: the world, then the chrome in the same GUI pass.
   void playing_frame() {
     ImGui::NewFrame();
@@ -294,6 +386,13 @@ struct Scene {
     painter.finish();
     ImGui::Render();
     gui.frame_textures.clear();
+  }
+
+  // The Stockpile window totals the items on the player's stockpiles over every entity, every frame.
+  void playing_frame_with_stockpile() {
+    app.game.stockpile_panel_open = true;
+    playing_frame();
+    app.game.stockpile_panel_open = false;
   }
 
   // The peer: `quads` sprites of the sheet, each reserved and written as a painter must (one quad at
@@ -320,73 +419,108 @@ Scene& scene() {
   return s;
 }
 
-bool usable(benchmark::State& state) {
-  if (!scene().problem.empty()) state.SkipWithError(scene().problem.c_str());
-  return scene().problem.empty();
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-void draw_world_imgui(benchmark::State& state) {
-  if (!usable(state)) return;
-  for (auto _ : state) scene().world_frame();
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0.0 : v[v.size() / 2];
 }
-BENCHMARK(draw_world_imgui)->Unit(benchmark::kMicrosecond);
 
-void bare_quads(benchmark::State& state) {
-  if (!usable(state)) return;
-  for (auto _ : state) scene().bare_frame();
-  state.counters["quads"] = scene().quads;
-}
-BENCHMARK(bare_quads)->Unit(benchmark::kMicrosecond);
-
-// Where draw_world's time goes: its own walk, sort and decisions, with nothing drawn.
-void draw_world_into_nothing(benchmark::State& state) {
-  if (!usable(state)) return;
-  NullPainter nothing;
-  const AppContext& app = scene().app;
-  for (auto _ : state) draw_world(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
-}
-BENCHMARK(draw_world_into_nothing)->Unit(benchmark::kMicrosecond);
-
-void playing_frame(benchmark::State& state, bool stockpile_open) {
-  if (!usable(state)) return;
+// Each iteration runs one frame of `ours` and one bare frame back to back, which goes first
+// alternating, and times each on the thread's processor clock: both sides meet the machine (its
+// load, and what the other side left in the caches) in the same state, frame after frame.
+void against_bare(benchmark::State& state, void (Scene::*ours)()) {
   Scene& s = scene();
-  s.app.game.stockpile_panel_open = stockpile_open;
-  for (auto _ : state) s.playing_frame();
-  s.app.game.stockpile_panel_open = false;
+  if (!s.problem.empty()) {
+    state.SkipWithError(s.problem.c_str());
+    return;
+  }
+  std::vector<double> ours_s;
+  std::vector<double> bare_s;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const bool ours_first = ratios.size() % 2 == 0;
+    double ours_time = 0.0;
+    double bare_time = 0.0;
+    for (int side = 0; side < 2; ++side) {
+      const double start = thread_seconds();
+      if ((side == 0) == ours_first) {
+        (s.*ours)();
+        ours_time = thread_seconds() - start;
+      } else {
+        s.bare_frame();
+        bare_time = thread_seconds() - start;
+      }
+    }
+    ours_s.push_back(ours_time);
+    bare_s.push_back(bare_time);
+    ratios.push_back(ours_time / bare_time);
+  }
+  state.counters["ours_us"] = median(ours_s) * 1e6;
+  state.counters["bare_us"] = median(bare_s) * 1e6;
+  state.counters["ratio"] = median(ratios);
   if (!s.peer->take_sent().empty()) state.SkipWithError("the chrome sent messages while measured");
 }
-BENCHMARK_CAPTURE(playing_frame, population, false)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(playing_frame, population_and_stockpile, true)->Unit(benchmark::kMicrosecond);
 
-struct CpuTime {
+constexpr int kFrames = 200;
+BENCHMARK_CAPTURE(against_bare, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+// Where draw_world's time goes: its own walk, sort and decisions with nothing drawn, and the same
+// calls to the painter without the world.
+BENCHMARK_CAPTURE(against_bare, draw_world_into_nothing, &Scene::nothing_frame)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_bare, painter_replay, &Scene::replay_frame)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_bare, playing_frame, &Scene::playing_frame)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_bare, playing_frame_with_stockpile, &Scene::playing_frame_with_stockpile)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+
+struct Ratio {
   std::optional<double> operator()(const benchmark::BenchmarkReporter::Run& run) const {
-    return run.GetAdjustedCPUTime();
+    const auto it = run.counters.find("ratio");
+    if (it == run.counters.end()) return std::nullopt;
+    return it->second.value;
   }
 };
 
-class RatioReporter : public bench::MedianReporter<CpuTime> {
+class RatioReporter : public bench::MedianReporter<Ratio> {
  public:
-  RatioReporter() : MedianReporter(CpuTime{}) {}
+  RatioReporter() : MedianReporter(Ratio{}) {}
   void Finalize() override {
     ConsoleReporter::Finalize();
     const Scene& s = scene();
-    const CountingPainter& c = s.calls;
+    const Recorder& c = s.calls;
     std::printf(
         "\nA %ux%u area, %dx%d tiles in a %.0fx%.0f window at zoom 3, %u entities in view (%zu named pawns).\n"
         "draw_world asks its painter for %zu images, %zu filled and %zu outlined rectangles, %zu lines and\n"
-        "%zu texts of %zu bytes (%zu measured): %d quads' worth of indices, %d vertices, %d draw commands.\n",
-        kSide, kSide, kViewTiles, kViewTiles, kWindow, kWindow, kEntities, s.named_pawns, c.images, c.fills, c.outlines,
-        c.lines, c.texts, c.characters, c.measures, s.quads, s.vertices, s.commands);
-    const double bare = value("bare_quads");
-    std::printf("Ratios to submitting as many bare textured quads (median CPU time of five runs each, same run):\n");
-    std::printf("  draw_world through the ImGui painter                 %5.2f  (goal: at most 2)\n",
-                value("draw_world_imgui") / bare);
-    std::printf("  draw_world into a painter that draws nothing         %5.2f\n",
-                value("draw_world_into_nothing") / bare);
-    std::printf("  the playing frame, world and chrome (Population)     %5.2f\n",
-                value("playing_frame/population") / bare);
-    std::printf("  the playing frame with the Stockpile window open too %5.2f\n",
-                value("playing_frame/population_and_stockpile") / bare);
+        "%zu texts of %zu bytes (%zu measured): %d quads' worth of indices, %d vertices, %d draw commands\n"
+        "(draw data checksum %016llx).\n",
+        kSide, kSide, kViewTiles, kViewTiles, kWindow, kWindow, kEntities, s.named_pawns, c.count(Recorder::Image),
+        c.count(Recorder::Fill), c.count(Recorder::Outline), c.count(Recorder::Line), c.count(Recorder::Text),
+        c.text_bytes(), c.count(Recorder::Measure), s.quads, s.vertices, s.commands,
+        static_cast<unsigned long long>(s.checksum));
+    std::printf(
+        "Ratios to submitting as many bare textured quads to the same draw list, frame by frame on the thread's\n"
+        "processor clock (median of %d frames, median of five runs):\n",
+        kFrames);
+    const auto line = [&](const char* what, const char* name, const char* note) {
+      const std::string run = std::string("against_bare/").append(name).append("/iterations:200");
+      std::printf("  %-48s %6.2f  (%.0f us against %.0f us)%s\n", what, value(run), counter(run, "ours_us"),
+                  counter(run, "bare_us"), note);
+    };
+    line("draw_world through the ImGui painter", "draw_world", "  goal: at most 2");
+    line("draw_world into a painter that draws nothing", "draw_world_into_nothing", "");
+    line("its calls replayed to the ImGui painter", "painter_replay", "");
+    line("the playing frame: world and chrome", "playing_frame", "");
+    line("the playing frame, Stockpile window open too", "playing_frame_with_stockpile", "");
   }
 };
 
