@@ -102,6 +102,24 @@ void map_meta_updated(Batch& b, msg::MapMetaUpdated& m) {
   it->second.map_owner_id = std::move(m.map_owner_id);
 }
 
+// ---- entity lookups ------------------------------------------------------------------------------
+
+// Calls apply(i, hash of id(i)) for i = 0 .. count - 1, in order. A lookup in an area's entities
+// misses the cache on the table slot and then on the node; hashing ids a few items ahead and
+// prefetching their slots, then their nodes, lets neighbouring lookups overlap their misses instead of
+// paying them one after another.
+template <class Id, class Apply>
+void with_lookahead(const EntityMap& entities, size_t count, Id id, Apply apply) {
+  constexpr size_t kAhead = 8;
+  std::array<size_t, 4 * kAhead> hashes{};  // a ring: item i's hash lives from step i to step i + 2 * kAhead
+  const auto hash_of_item = [&](size_t i) -> size_t& { return hashes[i % hashes.size()]; };
+  for (size_t step = 0; step < count + 2 * kAhead; ++step) {
+    if (step < count) entities.prefetch_slot(hash_of_item(step) = EntityMap::hash_of(id(step)));
+    if (step >= kAhead && step - kAhead < count) entities.prefetch_node(hash_of_item(step - kAhead));
+    if (step >= 2 * kAhead) apply(step - 2 * kAhead, hash_of_item(step - 2 * kAhead));
+  }
+}
+
 // ---- the tables ----------------------------------------------------------------------------------
 
 using Handler = void (*)(Batch&, ServerMessage&);
@@ -197,11 +215,15 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
   game.world_tick = snapshot.world_tick;
 
   AreaCache area;
-  area.entities.reserve(snapshot.entities.size());
-  for (auto& entity : snapshot.entities) {
-    std::string key = entity.id;
-    area.entities.insert_or_assign(std::move(key), std::move(entity));  // a repeated id: the last one wins
-  }
+  auto& entities = snapshot.entities;
+  area.entities.reserve(entities.size());
+  with_lookahead(
+      area.entities, entities.size(), [&](size_t i) -> std::string_view { return entities[i].id; },
+      [&](size_t i, size_t hash) {
+        std::string key = entities[i].id;
+        // A repeated id: the last one wins.
+        game.retired.add(area.entities.put(std::move(key), hash, std::move(entities[i])));
+      });
   const auto previous = game.areas.find(snapshot.area_id);
   if (previous != game.areas.end()) {
     area.camera = previous->second.camera;
@@ -236,7 +258,8 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
 
   if (std::optional<std::string> pending = std::exchange(game.pending_select_id, std::nullopt)) {
     const AreaCache* active = game.active_area();
-    if (active && active->entities.contains(*pending)) game.select_entity(*app.network, std::move(pending), std::nullopt);
+    if (active && active->entities.contains(*pending))
+      game.select_entity(*app.network, std::move(pending), std::nullopt);
   }
 
   app.network->send(msg::GetMyColonists{});
@@ -245,26 +268,26 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
 
 void apply_state_update(GameState& game, msg::StateUpdate& update) {
   if (const auto it = game.areas.find(update.area_id); it != game.areas.end()) {
-    auto& entities = it->second.entities;
-    for (auto& event : update.events) {
-      std::visit(
-          [&](auto& kind) {
-            using K = std::decay_t<decltype(kind)>;
-            if constexpr (std::is_same_v<K, delta::Full>) {
-              auto [e, inserted] = entities.try_emplace(event.id);
-              if (!inserted) game.retired.add(std::move(e->second));
-              e->second = std::move(kind.entity);
-            } else if constexpr (std::is_same_v<K, delta::Destroy>) {
-              if (const auto e = entities.find(event.id); e != entities.end()) {
-                game.retired.add(std::move(e->second));
-                entities.erase(e);
-              }
-            } else if (const auto e = entities.find(event.id); e != entities.end()) {
-              e->second.position = std::move(kind.position);
-            }
-          },
-          event.delta);
-    }
+    EntityMap& entities = it->second.entities;
+    auto& events = update.events;
+    with_lookahead(
+        entities, events.size(), [&](size_t i) -> std::string_view { return events[i].id; },
+        [&](size_t i, size_t hash) {
+          EntityDelta& event = events[i];
+          std::visit(
+              [&](auto& kind) {
+                using K = std::decay_t<decltype(kind)>;
+                if constexpr (std::is_same_v<K, delta::Full>) {
+                  game.retired.add(entities.put(event.id, hash, std::move(kind.entity)));
+                } else if constexpr (std::is_same_v<K, delta::Destroy>) {
+                  if (const auto e = entities.find(event.id, hash); e != entities.end())
+                    game.retired.add(entities.extract(e));
+                } else if (const auto e = entities.find(event.id, hash); e != entities.end()) {
+                  e->second.position = std::move(kind.position);
+                }
+              },
+              event.delta);
+        });
   }
   // A destroyed selection goes, even when a later delta of the same list brings the entity back.
   if (update.area_id != game.active_area_id || !game.selected_entity_id) return;

@@ -1,6 +1,9 @@
 // Server messages applied to the game state: the login, the playing phase, snapshots and deltas.
 #include <gtest/gtest.h>
 
+#include <map>
+#include <random>
+
 #include "fixtures.hpp"
 #include "net_messages.hpp"
 
@@ -279,6 +282,42 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
 
   apply_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
   EXPECT_FALSE(g.areas.contains("uncached"));
+}
+
+// Lookups run ahead of the deltas they serve. A long list that keeps coming back to a few ids, and
+// grows the table midway, must still read as one delta applied after another.
+TEST(Deltas, ALongListActsAsEachDeltaAppliedInTurn) {
+  GameState g;
+  g.areas["a"] = area_with({});
+  std::map<std::string, Position> model;
+  size_t retired = 0;
+  msg::StateUpdate update{"a", {}};
+  std::mt19937 rng(3);
+  for (int32_t i = 0; i < 3000; ++i) {
+    const std::string id = "e" + std::to_string(rng() % 40);
+    const auto it = model.find(id);
+    switch (rng() % 3) {
+      case 0:
+        update.events.push_back({id, delta::Full{entity(id, "a", i, 0)}});
+        retired += it != model.end();
+        model[id] = Position{i, 0, "a"};
+        break;
+      case 1:
+        update.events.push_back({id, delta::Destroy{}});
+        retired += it != model.end();
+        if (it != model.end()) model.erase(it);
+        break;
+      case 2:
+        update.events.push_back({id, delta::Position{{i, 1, "a"}}});
+        if (it != model.end()) it->second = Position{i, 1, "a"};
+        break;
+    }
+  }
+  apply_state_update(g, update);
+  const auto& entities = g.areas.at("a").entities;
+  ASSERT_EQ(entities.size(), model.size());
+  for (const auto& [id, position] : model) EXPECT_EQ(entities.at(id).position, position) << id;
+  EXPECT_EQ(g.retired.size(), retired);
 }
 
 TEST(Deltas, DestroyingTheSelectionClearsItOnlyInTheActiveArea) {

@@ -1,5 +1,9 @@
-// The game state's lookups, selection, tools and footprints.
+// The game state's lookups, selection, tools and footprints; the entity table and the retired entities.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
 
 #include "fixtures.hpp"
 #include "state.hpp"
@@ -232,6 +236,163 @@ TEST(AreaCache, TileAtNeverReadsOutsideAShortGrid) {
   EXPECT_EQ(a.tile_at(1, 0), TileKind::Stone);
   const std::pair<int64_t, int64_t> missing[] = {{2, 0}, {0, 1}, {0, 2}, {-1, 0}, {0, -1}, {4, 0}, {0, 3}};
   for (const auto& [x, y] : missing) EXPECT_FALSE(a.tile_at(x, y).has_value()) << x << "," << y;
+}
+
+int32_t x_of(const SerializedEntity& e) { return e.position->x; }
+
+// The table against a reference: same size, every entry found with its value, every other id absent,
+// and iteration visiting each entry exactly once.
+void expect_same(const EntityMap& m, const std::map<std::string, int32_t>& model, int ids) {
+  ASSERT_EQ(m.size(), model.size());
+  for (int i = 0; i < ids; ++i) {
+    const std::string id = "e" + std::to_string(i);
+    const auto it = m.find(id);
+    const auto expected = model.find(id);
+    ASSERT_EQ(it != m.end(), expected != model.end()) << id;
+    if (it != m.end()) {
+      EXPECT_EQ(x_of(it->second), expected->second) << id;
+    }
+  }
+  std::vector<std::string> seen;
+  for (const auto& [id, e] : m) seen.push_back(id);
+  std::sort(seen.begin(), seen.end());
+  std::vector<std::string> expected;
+  for (const auto& [id, x] : model) expected.push_back(id);
+  EXPECT_EQ(seen, expected);
+}
+
+// Open addressing fails quietly: an erasure that breaks a probe run hides the entries behind it, a
+// growth that misplaces one loses it. A long mix of every way in and out, checked against std::map.
+TEST(EntityMap, AgreesWithAnOrderedMapThroughARandomMixOfInsertionsAndRemovals) {
+  constexpr int kIds = 600;
+  EntityMap m;
+  std::map<std::string, int32_t> model;
+  std::mt19937 rng(7);
+  for (int32_t step = 0; step < 20000; ++step) {
+    const std::string id = "e" + std::to_string(rng() % kIds);
+    switch (rng() % 7) {
+      case 0:
+        m.try_emplace(id, entity(id, "a", step, 0));
+        model.try_emplace(id, step);
+        break;
+      case 1:
+        m.insert_or_assign(id, entity(id, "a", step, 0));
+        model.insert_or_assign(id, step);
+        break;
+      case 2: {
+        const EntityMap::NodePtr replaced = m.put(id, entity(id, "a", step, 0));
+        const auto it = model.find(id);
+        ASSERT_EQ(replaced != nullptr, it != model.end());
+        if (replaced) {
+          EXPECT_EQ(x_of(replaced->entry.second), it->second);
+        }
+        model[id] = step;
+        break;
+      }
+      case 3:
+        m[id] = entity(id, "a", step, 0);
+        model[id] = step;
+        break;
+      case 4: EXPECT_EQ(m.erase(id), model.erase(id)); break;
+      case 5:
+        if (const auto it = m.find(id); it != m.end()) m.erase(it);
+        model.erase(id);
+        break;
+      case 6:
+        if (const auto it = m.find(id); it != m.end()) {
+          EXPECT_EQ(m.extract(it)->entry.first, id);
+        }
+        model.erase(id);
+        break;
+    }
+    if (step % 97 == 0) expect_same(m, model, kIds);
+  }
+  expect_same(m, model, kIds);
+}
+
+TEST(EntityMap, EntitiesStayPutWhileOthersComeAndGoAndIterationFollowsInsertion) {
+  EntityMap m;
+  for (const char* id : {"a", "b", "c", "d"}) m.emplace(id, entity(id, "x", 0, 0));
+  const SerializedEntity* a = &m.at("a");
+  m.erase("b");  // the last entry takes its place
+  std::vector<std::string> order;
+  for (const auto& [id, e] : m) order.push_back(id);
+  EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c"}));
+
+  for (int i = 0; i < 1000; ++i) m.emplace("e" + std::to_string(i), entity("e", "x", i, 0));  // the table grows
+  for (auto it = m.begin(); it != m.end();) it = it->first != "a" && x_of(it->second) % 2 == 0 ? m.erase(it) : ++it;
+  EXPECT_EQ(&m.at("a"), a);
+  EXPECT_EQ(m.size(), 1u + 500u);  // "a" and the odd ones: "d" and "c" had x 0
+  EXPECT_FALSE(m.contains("e998"));
+  EXPECT_TRUE(m.contains("e999"));
+}
+
+TEST(EntityMap, CopiesAreDeepAndMovesLeaveAnEmptyUsableMap) {
+  EntityMap m;
+  m.emplace("a", entity("a", "x", 1, 1));
+  EntityMap copy = m;
+  m.at("a").position->x = 5;
+  EXPECT_EQ(x_of(copy.at("a")), 1);
+  EntityMap moved = std::move(m);
+  EXPECT_TRUE(m.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty by contract
+  EXPECT_FALSE(m.contains("a"));
+  m.emplace("b", entity("b", "x", 2, 2));
+  EXPECT_EQ(x_of(m.at("b")), 2);
+  EXPECT_EQ(x_of(moved.at("a")), 5);
+  EXPECT_THROW(moved.at("b"), std::out_of_range);
+}
+
+EntityMap map_of(std::vector<std::string> ids) {
+  EntityMap m;
+  for (auto& id : ids) m.emplace(id, entity(id, "x", 0, 0));
+  return m;
+}
+
+EntityMap::NodePtr single(std::string id) {
+  EntityMap m;
+  m.emplace(id, entity(id, "x", 0, 0));
+  return m.extract(m.begin());
+}
+
+// The order in which release frees retired entities: oldest first, maps and singles in one order.
+std::vector<std::string> release_one_by_one(RetiredEntities& r) {
+  std::vector<std::string> order;
+  while (r.size() > 0) {
+    order.emplace_back(r.oldest());
+    r.release(1);
+  }
+  return order;
+}
+
+TEST(RetiredEntities, FreedOldestFirstAcrossSinglesAndMapsAndPartlyFreedMaps) {
+  RetiredEntities r;
+  r.add(map_of({"a1", "a2", "a3"}));
+  r.add(single("s1"));
+  r.add(single("s2"));
+  r.add(map_of({"b1", "b2"}));
+  r.add(single("s3"));
+  r.release(2);  // part of the first map
+  EXPECT_EQ(r.size(), 6u);
+  EXPECT_EQ(r.oldest(), "a3");
+  r.release(2);  // the rest of it and a single
+  r.add(single("s4"));
+  r.add(map_of({}));
+  r.add(EntityMap::NodePtr{});
+  EXPECT_EQ(release_one_by_one(r), (std::vector<std::string>{"s2", "b1", "b2", "s3", "s4"}));
+  EXPECT_EQ(r.oldest(), "");
+  r.release(10);  // nothing held: nothing to do
+}
+
+TEST(RetiredEntities, PastTheBoundTheOldestGoAtOnce) {
+  RetiredEntities r;
+  r.add(single("old"));
+  std::vector<std::string> ids;
+  for (size_t i = 0; i < RetiredEntities::kMaxHeld; ++i) ids.push_back(std::to_string(i));
+  r.add(map_of(ids));
+  r.add(single("new"));
+  r.release(1);  // two over the bound: the budget of one does not hold them back
+  EXPECT_EQ(r.size(), RetiredEntities::kMaxHeld);
+  EXPECT_EQ(r.oldest(), "1");
 }
 
 }  // namespace

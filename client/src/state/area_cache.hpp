@@ -1,12 +1,17 @@
 // The mirror of one subscribed area: its terrain as received and its entities by id.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -14,16 +19,173 @@
 
 namespace qm {
 
-// Hashes any text the same way, so maps keyed by std::string can be searched with a string_view.
-// Deliberately not noexcept: libstdc++ then stores each key's hash in its node, so a lookup walking
-// a bucket compares stored hashes instead of hashing every key it passes.
-struct TextHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-};
+// Entities by id, with the interface of a standard unordered map (find, end, at, contains, emplace,
+// try_emplace, insert_or_assign, erase, operator[], iteration over (id, entity) pairs).
+//
+// Built for the cost of applying server messages: a lookup reads one slot of a flat table, where the
+// key's hash and its node sit side by side, and then that node. A node-based standard map first walks
+// to the node before the bucket and reads hashes stored at the far end of 500-byte nodes: four cache
+// misses a lookup instead of two, and a delta list looks up every entity it touches.
+//
+// Entries live in nodes that never move, so a reference to an entity stays valid until its entry is
+// erased; iterators are invalidated by insertion and erasure. Iteration follows insertion order,
+// except that an erased entry's place goes to the last entry. Nodes can be taken out without being
+// freed (`extract`, `put`, `take_nodes`), so whoever replaces entities chooses when to free them.
+class EntityMap {
+ public:
+  using key_type = std::string;
+  using mapped_type = SerializedEntity;
+  using value_type = std::pair<const std::string, SerializedEntity>;
+  using size_type = size_t;
 
-// Entities by id: hash lookups.
-using EntityMap = std::unordered_map<std::string, SerializedEntity, TextHash, std::equal_to<>>;
+  struct Node {
+    template <class... Args>
+    Node(size_t key_hash, size_t index, std::string&& key, Args&&... args)
+        : hash(key_hash),
+          place(index),
+          entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+                std::forward_as_tuple(std::forward<Args>(args)...)) {}
+    size_t hash;
+    size_t place;  // index in insertion order
+    value_type entry;
+  };
+  using NodePtr = std::unique_ptr<Node>;
+
+  template <bool Const>
+  class Iterator {
+   public:
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = EntityMap::value_type;
+    using difference_type = std::ptrdiff_t;
+    using pointer = std::conditional_t<Const, const value_type*, value_type*>;
+    using reference = std::conditional_t<Const, const value_type&, value_type&>;
+
+    Iterator() = default;
+    Iterator(const Iterator<!Const>& other) requires Const : at_(other.at_) {}
+
+    reference operator*() const { return (*at_)->entry; }
+    pointer operator->() const { return &(*at_)->entry; }
+    Iterator& operator++() {
+      ++at_;
+      return *this;
+    }
+    Iterator operator++(int) {
+      Iterator old = *this;
+      ++at_;
+      return old;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+
+   private:
+    friend class EntityMap;
+    friend class Iterator<!Const>;
+    explicit Iterator(const NodePtr* at) : at_(at) {}
+    const NodePtr* at_ = nullptr;
+  };
+  using iterator = Iterator<false>;
+  using const_iterator = Iterator<true>;
+
+  EntityMap() = default;
+  EntityMap(const EntityMap& other);
+  EntityMap(EntityMap&& other) noexcept;
+  EntityMap& operator=(const EntityMap& other);
+  EntityMap& operator=(EntityMap&& other) noexcept;
+  ~EntityMap() = default;
+
+  iterator begin() { return iterator(order_.data()); }
+  iterator end() { return iterator(order_.data() + order_.size()); }
+  const_iterator begin() const { return const_iterator(order_.data()); }
+  const_iterator end() const { return const_iterator(order_.data() + order_.size()); }
+  const_iterator cbegin() const { return begin(); }
+  const_iterator cend() const { return end(); }
+  bool empty() const { return order_.empty(); }
+  size_t size() const { return order_.size(); }
+
+  // Makes room for `count` entries without growing the table again.
+  void reserve(size_t count);
+  void clear();
+
+  static size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  iterator find(std::string_view key) { return find(key, hash_of(key)); }
+  const_iterator find(std::string_view key) const { return find(key, hash_of(key)); }
+  // The same with the key's hash_of already computed.
+  iterator find(std::string_view key, size_t hash) { return iterator(locate(key, hash)); }
+  const_iterator find(std::string_view key, size_t hash) const { return const_iterator(locate(key, hash)); }
+  // A lookup misses the cache twice: on the table slot, then on the node. These start loading each for
+  // a lookup of `hash` a little later, so a list of lookups overlaps its misses: first the slot, then,
+  // once the slot has arrived, the node it names when the hash matches.
+  void prefetch_slot(size_t hash) const {
+    if (capacity_ != 0) __builtin_prefetch(&slots_[hash & (capacity_ - 1)]);
+  }
+  void prefetch_node(size_t hash) const {
+    if (capacity_ == 0) return;
+    const Slot& slot = slots_[hash & (capacity_ - 1)];
+    if (!slot.node || slot.hash != hash) return;
+    __builtin_prefetch(slot.node);                                      // the key
+    __builtin_prefetch(reinterpret_cast<const char*>(slot.node) + 64);  // the key's end, the position
+  }
+  bool contains(std::string_view key) const { return find(key) != end(); }
+  size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
+  // The entity under `key`; throws std::out_of_range when there is none, as the standard maps do.
+  SerializedEntity& at(std::string_view key) { return (*checked(key))->entry.second; }
+  const SerializedEntity& at(std::string_view key) const { return (*checked(key))->entry.second; }
+  SerializedEntity& operator[](std::string_view key);
+
+  // Inserts an entity built from `args` unless `key` is present; nothing is built then.
+  template <class... Args>
+  std::pair<iterator, bool> try_emplace(std::string key, Args&&... args) {
+    const size_t hash = hash_of(key);
+    if (const iterator it = find(key, hash); it != end()) return {it, false};
+    return {insert_new(hash, std::move(key), std::forward<Args>(args)...), true};
+  }
+  template <class... Args>
+  std::pair<iterator, bool> emplace(std::string key, Args&&... args) {
+    return try_emplace(std::move(key), std::forward<Args>(args)...);
+  }
+  std::pair<iterator, bool> insert_or_assign(std::string key, SerializedEntity entity);
+  // Puts `entity` under `key` in a new node, in the place of the entry it replaces if there is one.
+  // The replaced node is handed back, not freed; null when nothing was replaced.
+  NodePtr put(std::string key, SerializedEntity&& entity) {
+    const size_t hash = hash_of(key);
+    return put(std::move(key), hash, std::move(entity));
+  }
+  NodePtr put(std::string key, size_t hash, SerializedEntity&& entity);
+
+  iterator erase(const_iterator pos);
+  size_t erase(std::string_view key);
+  // Takes an entry out without freeing it.
+  NodePtr extract(const_iterator pos);
+  // Takes every entry out without freeing any, in iteration order; the map is left empty.
+  std::vector<NodePtr> take_nodes();
+
+ private:
+  struct Slot {
+    size_t hash = 0;
+    Node* node = nullptr;  // none: the slot is free
+  };
+
+  template <class... Args>
+  iterator insert_new(size_t hash, std::string&& key, Args&&... args) {
+    if ((order_.size() + 1) * 4 > capacity_ * 3) rehash(std::max<size_t>(capacity_ * 2, 8));
+    order_.push_back(std::make_unique<Node>(hash, order_.size(), std::move(key), std::forward<Args>(args)...));
+    place_in_table(hash, order_.back().get());
+    return iterator(&order_.back());
+  }
+  // Where the entry of `key` sits in insertion order; end() when there is none.
+  const NodePtr* locate(std::string_view key, size_t hash) const;
+  const NodePtr* checked(std::string_view key) const;
+  void place_in_table(size_t hash, Node* node);
+  void rehash(size_t capacity);
+  size_t slot_of(const Node* node) const;
+  void free_slot(size_t slot);
+  NodePtr unlink(const_iterator pos);
+  NodePtr& held_at(const_iterator pos) { return order_[static_cast<size_t>(pos.at_ - order_.data())]; }
+
+  std::unique_ptr<Slot[]> slots_;
+  size_t capacity_ = 0;  // slots: zero or a power of two, kept at most three quarters full
+  std::vector<NodePtr> order_;
+};
 
 struct AreaCache {
   // Terrain rows exactly as received: row y, column x. A malformed snapshot may hold fewer rows or

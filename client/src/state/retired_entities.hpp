@@ -2,14 +2,17 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
+#include <string_view>
 #include <vector>
 
 #include "state/area_cache.hpp"
 
 namespace qm {
 
-// Entities of replaced and evicted areas, freed a little each frame: freeing a snapshot of tens of
-// thousands of entities at once would stall the frame that replaced it.
+// Entities of replaced and evicted areas and single replaced or destroyed entities, freed a little
+// each frame, oldest first whatever their kind: freeing a snapshot of tens of thousands of entities at
+// once would stall the frame that replaced it.
 // Past kMaxHeld retired entities the excess is freed at once, so memory stays bounded whatever the
 // server sends.
 class RetiredEntities {
@@ -18,14 +21,22 @@ class RetiredEntities {
   static constexpr size_t kMaxHeld = 100000;
 
   void add(Map&& entities);
-  void add(SerializedEntity&& entity);
+  void add(Map::NodePtr entity);  // null: nothing to add
   // Frees up to `budget` entities (more when over kMaxHeld), oldest first.
   void release(size_t budget);
   size_t size() const { return held_; }
+  // The id of the entity that goes next; empty when none is held.
+  std::string_view oldest() const;
 
  private:
-  std::vector<Map> maps_;
-  std::vector<SerializedEntity> singles_;
+  // The entities of one retired map, or single entities retired one after another. Freed from the
+  // front by advancing `freed`, so nothing behind it moves.
+  struct Batch {
+    std::vector<Map::NodePtr> nodes;
+    size_t freed = 0;
+    bool singles = false;
+  };
+  std::deque<Batch> batches_;  // oldest first
   size_t held_ = 0;
 };
 
