@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -199,27 +200,81 @@ void draw_drag_rect(const WorldView& v) {
   v.painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
 }
 
-// One entity with its marks: selection, designation, progress bars, paused and sleeping texts, the
-// pawn's name, and a hovered teleporter's label.
-void draw_entity(const WorldView& v, const SerializedEntity& e, const std::optional<TileCoord>& hover) {
-  Painter& painter = v.painter;
+// An entity in view with what drawing its sprite takes, gathered in one pass over the map: sorting
+// and drawing plain sprites (most of a crowded view) then never go back to the entity record.
+struct Sprite {
+  uint32_t layer;
+  int32_t row;
+  bool has_marks;
+  RectF source;
+  RectF dest;
+  const SerializedEntity* entity;
+};
+
+bool has_marks(const GameState& game, const SerializedEntity& e) {
+  return (e.item_stack && e.item_stack->count > 1) || e.designated || e.under_construction || e.being_planted ||
+         e.suspended_work_order || e.pawn || e.teleporter || game.selected_entity_id == e.id;
+}
+
+// None for an entity drawn elsewhere or not at all (zones, no sprite, another area), or out of view.
+std::optional<Sprite> sprite_of(const WorldView& v, const SerializedEntity& e) {
+  if (!in_area(e, v.game.active_area_id) || e.zone || !e.render) return std::nullopt;
   const Render& render = *e.render;
   const float tp = v.m.tile_px;
   const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
   const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
   const float x = v.m.tile_x(e.position->x);
   const float y = v.m.tile_y(e.position->y);
-  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return;
+  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return std::nullopt;
+  // A building site shows the first cell of its sprite.
+  const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
+  const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
+  return Sprite{render.layer,
+                e.position->y,
+                has_marks(v.game, e),
+                {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+                {x, y, w, h},
+                &e};
+}
 
-  if (v.sheet.texture) {
-    const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
-    const float sh =
-        e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
-    painter.image(
-        *v.sheet.texture,
-        {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
-        {x, y, w, h}, kWhite);
+// Stable, lower layers and upper rows first. The keys of a view span a few layers and the rows in
+// sight, so a counting sort does it in linear time; keys spread wider fall back to a stable sort.
+void sort_by_layer_and_row(std::vector<Sprite>& sprites) {
+  if (sprites.empty()) return;
+  uint32_t layer_min = UINT32_MAX, layer_max = 0;
+  int32_t row_min = INT32_MAX, row_max = INT32_MIN;
+  for (const Sprite& s : sprites) {
+    layer_min = std::min(layer_min, s.layer);
+    layer_max = std::max(layer_max, s.layer);
+    row_min = std::min(row_min, s.row);
+    row_max = std::max(row_max, s.row);
   }
+  const uint64_t rows = static_cast<uint64_t>(int64_t{row_max} - row_min) + 1;
+  const uint64_t buckets = (uint64_t{layer_max} - layer_min + 1) * rows;
+  if (buckets > 4 * sprites.size() + 1024) {
+    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) {
+      return a.layer != b.layer ? a.layer < b.layer : a.row < b.row;
+    });
+    return;
+  }
+  auto bucket = [&](const Sprite& s) {
+    return (uint64_t{s.layer} - layer_min) * rows + static_cast<uint64_t>(int64_t{s.row} - row_min);
+  };
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (const Sprite& s : sprites) ++start[bucket(s) + 1];
+  for (uint64_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<Sprite> sorted(sprites.size());
+  for (const Sprite& s : sprites) sorted[start[bucket(s)]++] = s;
+  sprites.swap(sorted);
+}
+
+// What is drawn over an entity's sprite: selection, designation, progress bars, paused and sleeping
+// texts, the pawn's name, and a hovered teleporter's label.
+void draw_marks(const WorldView& v, const Sprite& sprite, const std::optional<TileCoord>& hover) {
+  Painter& painter = v.painter;
+  const SerializedEntity& e = *sprite.entity;
+  const float tp = v.m.tile_px;
+  const auto [x, y, w, h] = sprite.dest;
   if (e.item_stack && e.item_stack->count > 1)
     painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
   const bool selected = v.game.selected_entity_id == e.id;
@@ -245,21 +300,19 @@ void draw_entity(const WorldView& v, const SerializedEntity& e, const std::optio
   }
 }
 
-// Lower layers and upper rows first; zones are overlays, not entities to draw here.
+// Entities in view, each sprite followed by its marks.
 void draw_entities(const WorldView& v) {
-  std::vector<const SerializedEntity*> order;
-  order.reserve(v.area.entities.size());
-  for (const auto& [id, e] : v.area.entities) order.push_back(&e);
-  std::stable_sort(order.begin(), order.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
-    const uint32_t la = a->render ? a->render->layer : 0;
-    const uint32_t lb = b->render ? b->render->layer : 0;
-    if (la != lb) return la < lb;
-    return (a->position ? a->position->y : 0) < (b->position ? b->position->y : 0);
-  });
+  std::vector<Sprite> sprites;
+  sprites.reserve(v.area.entities.size());
+  for (const auto& [id, e] : v.area.entities) {
+    if (auto sprite = sprite_of(v, e)) sprites.push_back(*sprite);
+  }
+  sort_by_layer_and_row(sprites);
   std::optional<TileCoord> hover;
   if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
-  for (const SerializedEntity* e : order) {
-    if (in_area(*e, v.game.active_area_id) && !e->zone && e->render) draw_entity(v, *e, hover);
+  for (const Sprite& sprite : sprites) {
+    if (v.sheet.texture) v.painter.image(*v.sheet.texture, sprite.source, sprite.dest, kWhite);
+    if (sprite.has_marks) draw_marks(v, sprite, hover);
   }
 }
 

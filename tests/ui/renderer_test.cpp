@@ -1,6 +1,10 @@
 // Drawing the world through a recording painter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "renderer.hpp"
 #include "support.hpp"
 
@@ -66,10 +70,10 @@ TEST_F(World, EntitiesAreOrderedByLayerThenRowAndMarked) {
   draw();
   const auto sprites = painter.of(test::Drawn::Image);
   ASSERT_EQ(sprites.size(), 3u);
-  EXPECT_EQ(sprites[0].source.x, 16.0f * 8);        // logs: layer 1, row 3
+  EXPECT_EQ(sprites[0].source.x, 16.0f * 8);             // logs: layer 1, row 3
   EXPECT_EQ(sprites[1].source, (RectF{128, 64, 8, 8}));  // the hut under construction: its first cell only
   EXPECT_EQ(sprites[1].rect, (RectF{576, 624, 72, 48}));
-  EXPECT_EQ(sprites[2].source.y, 8.0f);              // the pawn, layer 2, last
+  EXPECT_EQ(sprites[2].source.y, 8.0f);  // the pawn, layer 2, last
 
   const auto outlines = painter.of(test::Drawn::Outline);
   ASSERT_EQ(outlines.size(), 2u);
@@ -83,6 +87,29 @@ TEST_F(World, EntitiesAreOrderedByLayerThenRowAndMarked) {
   const auto texts = painter.of(test::Drawn::Text);
   ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0].text, "2");
+}
+
+TEST_F(World, TiesKeepTheMapsOrderWhateverTheSpreadOfLayers) {
+  // Few layers sort by counting; a layer near the top of the range takes the general sort.
+  const std::vector<std::vector<uint32_t>> layer_sets{{0, 1, 2, 3}, {0, 4000000000u}};
+  for (const auto& layers : layer_sets) {
+    game.areas["a"].entities.clear();
+    game.areas["a"].grid.clear();
+    for (uint32_t i = 0; i < 60; ++i)
+      add("e" + std::to_string(i), int32_t(i % 7), int32_t(i % 3), {i, 0, 1, 1, layers[i % layers.size()]});
+    std::vector<const SerializedEntity*> expected;
+    for (const auto& [id, e] : game.areas["a"].entities) expected.push_back(&e);
+    std::stable_sort(expected.begin(), expected.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
+      return a->render->layer != b->render->layer ? a->render->layer < b->render->layer
+                                                  : a->position->y < b->position->y;
+    });
+    painter.calls.clear();
+    draw();
+    const auto sprites = painter.of(test::Drawn::Image);
+    ASSERT_EQ(sprites.size(), expected.size());
+    for (size_t i = 0; i < sprites.size(); ++i)
+      EXPECT_EQ(sprites[i].source.x, static_cast<float>(expected[i]->render->sprite_x) * 8.0f) << i;
+  }
 }
 
 TEST_F(World, AGhostOfAnUnknownBuildingShowsTheFallbackCell) {
