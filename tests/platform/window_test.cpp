@@ -363,6 +363,59 @@ TEST_F(WindowTest, AQuickShortcutReachesTheGuiWithItsModifier) {
   window_->end_frame();
 }
 
+// Two quick taps and then a click, all within one frame, as a typist on a slow frame sends them:
+// the taps reach the GUI over the next frames, and the click must not overtake them (a click on
+// "Connect" would otherwise send the name without its last letters). It lands where it was made.
+TEST_F(WindowTest, AClickWaitsForTheTypingBeforeIt) {
+  auto key = [](Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    return e;
+  };
+  auto text = [](char c) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.text[0] = c;
+    return e;
+  };
+  auto button = [](Uint32 type) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = 50;
+    e.button.y = 60;
+    return e;
+  };
+  for (SDL_Event e : {key(SDL_KEYDOWN, SDL_SCANCODE_X), text('x'), key(SDL_KEYUP, SDL_SCANCODE_X),
+                      key(SDL_KEYDOWN, SDL_SCANCODE_Y), text('y'), key(SDL_KEYUP, SDL_SCANCODE_Y),
+                      button(SDL_MOUSEBUTTONDOWN), button(SDL_MOUSEBUTTONUP)}) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  std::string typed;
+  int clicked_in = -1;
+  int last_letter_in = -1;
+  FrameInput input;
+  for (int frame = 0; frame < 6; ++frame) {
+    ASSERT_TRUE(window_->begin_frame(input));
+    const ImGuiIO& io = ImGui::GetIO();
+    for (const ImWchar c : io.InputQueueCharacters) typed += static_cast<char>(c);
+    if (typed.size() == 2 && last_letter_in < 0) last_letter_in = frame;
+    if (io.MouseClicked[0]) {
+      clicked_in = frame;
+      EXPECT_EQ(io.MousePos.x, 50.0f);
+      EXPECT_EQ(io.MousePos.y, 60.0f);
+    }
+    window_->end_frame();
+  }
+  EXPECT_EQ(typed, "xy");
+  ASSERT_GE(clicked_in, 0) << "the click never reached the GUI";
+  EXPECT_GT(clicked_in, last_letter_in) << "the click came before the typing that preceded it";
+}
+
 TEST_F(WindowTest, ClosingEndsTheFrames) {
   FrameInput input;
   ASSERT_TRUE(window_->begin_frame(input));

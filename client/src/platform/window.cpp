@@ -60,7 +60,9 @@ class SdlWindow final : public Window {
     tracker_.start_frame();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT) {
+      // Mouse events behind keys that wait wait too: a click must not overtake the typing before it.
+      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
+          (!gui_keys_.empty() && is_mouse(event))) {
         gui_keys_.push_back(event);  // typed text stays in order with the keys around it
       } else {
         to_gui(event);
@@ -93,6 +95,9 @@ class SdlWindow final : public Window {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend reads where the pointer is now; a click that waited happened where it was made.
+    if (late_click_) ImGui::GetIO().MousePos = *late_click_;
+    late_click_.reset();
     ImGui::NewFrame();
     painter_.begin(ImGui::GetBackgroundDrawList());
     return true;
@@ -153,6 +158,11 @@ class SdlWindow final : public Window {
     io.KeySuper = (mod & KMOD_GUI) != 0;
   }
 
+  static bool is_mouse(const SDL_Event& event) {
+    return event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+           event.type == SDL_MOUSEWHEEL;
+  }
+
   // The GUI reads each key as held or not once a frame, so a key that goes down and up within one
   // frame would never reach it. Key and text events are handed over in order until the first release
   // that follows a press of this frame; that release and everything after it wait for the next frame.
@@ -169,6 +179,8 @@ class SdlWindow final : public Window {
       // seen without a modifier let go just after it (a quick ctrl+a arrives as ctrl up, then a up).
       if (key.type == SDL_KEYUP && pressed_this_frame) break;
       if (key.type == SDL_KEYDOWN) pressed_this_frame = true;
+      if (key.type == SDL_MOUSEBUTTONDOWN || key.type == SDL_MOUSEBUTTONUP)
+        late_click_ = ImVec2(float(key.button.x), float(key.button.y));
       to_gui(key);
     }
     gui_keys_.erase(gui_keys_.begin(), gui_keys_.begin() + static_cast<std::ptrdiff_t>(handed));
@@ -193,7 +205,8 @@ class SdlWindow final : public Window {
   GlTextureFactory textures_;
   ImguiPainter painter_;
   InputTracker tracker_;
-  std::vector<SDL_Event> gui_keys_;  // key and text events the GUI has not seen yet, oldest first
+  std::vector<SDL_Event> gui_keys_;  // key, text and mouse events the GUI has not seen yet, oldest first
+  std::optional<ImVec2> late_click_;  // where the last click handed over from gui_keys_ was made
   Rgba clear_{0, 0, 0, 255};
   uint64_t last_frame_ = 0;
   bool closed_ = false;
