@@ -93,6 +93,19 @@ async def until_done(act, pred, what, timeout=60.0, patience=8.0):
                 raise
 
 
+async def client_window(display, timeout=60.0):
+    """The client's window, once it is there. A search can fail while the client starts: a window it
+    lists may be gone before it reads that window's name (X error BadWindow)."""
+    end = time.monotonic() + timeout
+    while True:
+        found = (await run(display, "xdotool", "search", "--name", "^Quillmere$", check=False)).split()
+        if found:
+            return found[0]
+        if time.monotonic() > end:
+            raise AssertionError("the client's window did not appear")
+        await asyncio.sleep(0.1)
+
+
 class Camera:
     """Where the client draws an area it has just entered: centred on the area's middle, a tile
     8 points wide per zoom step (client/src/input/camera.*)."""
@@ -226,7 +239,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
         with open(log_path, "wb") as log:
             proc = await asyncio.create_subprocess_exec(client, env=display.env(), stderr=log, stdout=log)
             try:
-                window = (await run(display, "xdotool", "search", "--sync", "--name", "^Quillmere$")).split()[0]
+                window = await client_window(display)
                 await run(display, "xdotool", "windowfocus", "--sync", window)
                 await asyncio.sleep(1.0)  # a few frames, so the title screen is laid out
 
