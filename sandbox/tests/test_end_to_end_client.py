@@ -221,7 +221,6 @@ def test_first_session_and_play_in_the_real_client(world_server):
 
     display = Display()
     received = []
-    seen = {}  # what the play on the map saw, for the checks after the session
 
     async def body(server):
         handle = server.handle
@@ -299,7 +298,6 @@ def test_first_session_and_play_in_the_real_client(world_server):
                 others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
                 start, goal = spots_for_a_walk(area, camera, others)
                 world.move(colonist, *start)
-                seen.update(colonist=colonist.id, start=start, goal=goal)
 
                 # Select it with a left click on its tile; until the client has its new position, a
                 # click there selects nothing and is tried again.
@@ -321,7 +319,6 @@ def test_first_session_and_play_in_the_real_client(world_server):
                     return p == goal
 
                 await wait_for(walked, "the colonist's walk to the goal")
-                seen["trail"] = trail
 
                 # One notch of the wheel over the map zooms in one step about the window's middle.
                 await run(display, "xdotool", "mousemove", "--window", window, *map(str, camera.centre(goal)),
@@ -355,11 +352,9 @@ def test_first_session_and_play_in_the_real_client(world_server):
         # The right click ordered the selected colonist to the clicked tile, and it walked there one
         # tile nearer with every step.
         moves = [m for n, m in received if n == "Move"]
-        goal = seen["goal"]
-        assert moves and all(m == {"entity_id": seen["colonist"], "x": goal[0], "y": goal[1], "area_id": home}
+        assert moves and all(m == {"entity_id": colonist.id, "x": goal[0], "y": goal[1], "area_id": home}
                              for m in moves), moves
-        trail = seen["trail"]
-        assert trail[0] == seen["start"] and trail[-1] == goal, trail
+        assert trail[0] == start and trail[-1] == goal, trail
         distances = [chebyshev(p, goal) for p in trail]
         assert all(a > b for a, b in zip(distances, distances[1:])), trail
 
