@@ -114,7 +114,8 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   poll_phase(ignored, app_, Phase::Playing, frame_clock());
   game.retired.release(kEntitiesFreedPerFrame);
 
-  if (input.pressed(Key::Escape)) {
+  // Escape in a text field only lets go of the field: leaving the game mid-word would be harsh.
+  if (input.pressed(Key::Escape) && !game.typing_in_gui) {
     if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
       game.leave_tool();
     } else if (game.open_panel != OpenPanel::None) {

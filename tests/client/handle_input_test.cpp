@@ -285,5 +285,21 @@ TEST_F(Input, DebugKeysOpenTheirWindowsAndAskForTheWorldOnlyWhenOpening) {
   EXPECT_EQ(log.text(), "[input] Faction goals panel open (O to close)\n[input] Faction goals panel closed\n");
 }
 
+TEST_F(Input, KeysTypedIntoATextFieldAreNotShortcutsButTheMouseStillWorks) {
+  game.typing_in_gui = true;
+  add(thing("tree", 3, 3, 1));
+  FrameInput in = at(centre_of({3, 3}));
+  in.frame_seconds = 1.0;
+  in.press(Key::V);
+  in.press(Key::O);
+  in.press(Key::Up);
+  in.press(MouseButton::Left);
+  run(in);
+  EXPECT_FALSE(game.debug_windows_enabled);
+  EXPECT_EQ(game.areas["a"].camera, (std::pair{8.0f, 8.0f}));
+  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("tree"));
+  EXPECT_TRUE(sent().empty());
+}
+
 }  // namespace
 }  // namespace qm

@@ -183,6 +183,10 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   EXPECT_EQ(app.game.open_panel, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
+  app.game.typing_in_gui = true;  // Escape only lets go of a text field
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Playing);
+
   const auto splash = app.title_splash;
   app.status_line = "Loading world...";
   frame(escape());

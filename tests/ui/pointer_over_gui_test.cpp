@@ -46,5 +46,26 @@ TEST_F(PointerOverGui, ADragFromTheMapOntoAWindowEndsOverTheGui) {
   EXPECT_TRUE(over);
 }
 
+TEST(TypingInGui, OnlyWhileATextFieldHasTheKeyboard) {
+  test::HeadlessGui gui;
+  char text[16] = "";
+  bool typing = false;
+  const std::function<void()> draw = [&] {
+    ImGui::Begin("form");
+    ImGui::InputText("##field", text, sizeof text);
+    ui::mark_item("field");
+    ImGui::Button("button");
+    ui::mark_item("button");
+    ImGui::End();
+    typing = ui::typing_in_gui();
+  };
+  gui.frame(draw);
+  EXPECT_FALSE(typing);
+  gui.click("field", draw);
+  EXPECT_TRUE(typing);
+  gui.click("button", draw);
+  EXPECT_FALSE(typing);
+}
+
 }  // namespace
 }  // namespace qm

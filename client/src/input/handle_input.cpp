@@ -158,7 +158,13 @@ std::optional<std::string> click_selection(const GameState& game, TileCoord tile
 }
 
 void handle_input(GameState& game, const Network& network, const FrameInput& input) {
-  Frame f{game, network, input};
+  // Keys typed into a text field (the rename dialog's, say) are text, not the map's shortcuts.
+  FrameInput keys_for_map = input;
+  if (game.typing_in_gui) {
+    keys_for_map.keys_held.reset();
+    keys_for_map.keys_pressed.reset();
+  }
+  Frame f{game, network, keys_for_map};
   keyboard_pan(f);
   wheel_zoom(f);
   debug_meta_key(f);

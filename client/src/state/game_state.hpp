@@ -57,6 +57,7 @@ struct GameState {
   ZoneType zone_type = ZoneType::Stockpile;
   bool replant_trees = false;
   bool pointer_over_gui = false;  // as the last GUI pass left it
+  bool typing_in_gui = false;     // a text field had the keyboard at the end of the last GUI pass
 
   // -- panels: which are open and what they remember between frames
   OpenPanel open_panel = OpenPanel::None;

@@ -19,4 +19,9 @@ bool pointer_over_gui() {
   return false;
 }
 
+bool typing_in_gui() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.ActiveId != 0 && g.ActiveId == g.InputTextState.ID;
+}
+
 }  // namespace qm::ui

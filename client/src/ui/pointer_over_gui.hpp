@@ -9,4 +9,8 @@ namespace qm::ui {
 // over a window, this looks at the windows drawn this pass and at where the pointer is now.
 bool pointer_over_gui();
 
+// True when a text field has the keyboard at this point of the current pass: the keys typed into it
+// are the field's, not the map's shortcuts.
+bool typing_in_gui();
+
 }  // namespace qm::ui

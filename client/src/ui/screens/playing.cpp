@@ -15,6 +15,7 @@ void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, 
   }
   // Input reads this next frame, before the next pass has laid anything out.
   app.game.pointer_over_gui = pointer_over_gui();
+  app.game.typing_in_gui = typing_in_gui();
 }
 
 }  // namespace qm::ui::playing
