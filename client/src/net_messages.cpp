@@ -105,18 +105,17 @@ void map_meta_updated(Batch& b, msg::MapMetaUpdated& m) {
 // ---- entity lookups ------------------------------------------------------------------------------
 
 // Calls apply(i, hash of id(i)) for i = 0 .. count - 1, in order. A lookup in an area's entities
-// misses the cache on the table slot and then on the node; hashing ids a few items ahead and
-// prefetching their slots, then their nodes, lets neighbouring lookups overlap their misses instead of
-// paying them one after another.
+// first misses the cache on its table slot; hashing ids a few items ahead and prefetching their slots
+// lets neighbouring lookups overlap those misses instead of paying them one after another. (Prefetching
+// the nodes as well, once their slots have arrived, measured no better.)
 template <class Id, class Apply>
 void with_lookahead(const EntityMap& entities, size_t count, Id id, Apply apply) {
   constexpr size_t kAhead = 8;
-  std::array<size_t, 4 * kAhead> hashes{};  // a ring: item i's hash lives from step i to step i + 2 * kAhead
+  std::array<size_t, 2 * kAhead> hashes{};  // a ring: item i's hash lives from step i to step i + kAhead
   const auto hash_of_item = [&](size_t i) -> size_t& { return hashes[i % hashes.size()]; };
-  for (size_t step = 0; step < count + 2 * kAhead; ++step) {
+  for (size_t step = 0; step < count + kAhead; ++step) {
     if (step < count) entities.prefetch_slot(hash_of_item(step) = EntityMap::hash_of(id(step)));
-    if (step >= kAhead && step - kAhead < count) entities.prefetch_node(hash_of_item(step - kAhead));
-    if (step >= 2 * kAhead) apply(step - 2 * kAhead, hash_of_item(step - 2 * kAhead));
+    if (step >= kAhead) apply(step - kAhead, hash_of_item(step - kAhead));
   }
 }
 

@@ -1,9 +1,49 @@
 // Reading an area's terrain safely, whatever shape the snapshot had, and its entities' table.
 #include "state/area_cache.hpp"
 
+#include <array>
 #include <stdexcept>
 
 namespace qm {
+namespace {
+
+// Freed nodes kept for reuse, the last freed first. Snapshots and Full deltas allocate nodes by the
+// thousand and the retired entities free as many each frame; a node freed a frame ago is still in
+// cache, where the allocator would search its bins and hand out its oldest free chunk, or after
+// trimming the heap fresh pages to fault in. Bounded, and per thread: only the frame loop builds entity
+// maps. Off under AddressSanitizer, which must see nodes freed to catch their use.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr size_t kSpareNodes = 0;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr size_t kSpareNodes = 0;
+#else
+constexpr size_t kSpareNodes = 4096;
+#endif
+#else
+constexpr size_t kSpareNodes = 4096;
+#endif
+
+struct SpareNodes {
+  std::array<void*, kSpareNodes> nodes;
+  size_t count = 0;
+};
+thread_local SpareNodes spare_nodes;  // trivially destructible: what a thread leaves goes with the process
+
+}  // namespace
+
+void* EntityMap::Node::operator new(size_t size) {
+  if (spare_nodes.count > 0) return spare_nodes.nodes[--spare_nodes.count];
+  return ::operator new(size);
+}
+
+void EntityMap::Node::operator delete(void* node, size_t size) {
+  if (spare_nodes.count < kSpareNodes) {
+    spare_nodes.nodes[spare_nodes.count++] = node;
+    return;
+  }
+  ::operator delete(node, size);
+}
 
 std::optional<TileKind> AreaCache::tile_at(int64_t x, int64_t y) const {
   if (x < 0 || y < 0 || x >= map_width || y >= map_height) return std::nullopt;

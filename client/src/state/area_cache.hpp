@@ -45,6 +45,9 @@ class EntityMap {
           place(index),
           entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
                 std::forward_as_tuple(std::forward<Args>(args)...)) {}
+    // Nodes come and go by the thousand each frame; these keep recently freed ones for reuse.
+    static void* operator new(size_t size);
+    static void operator delete(void* node, size_t size);
     size_t hash;
     size_t place;  // index in insertion order
     value_type entry;
@@ -112,18 +115,10 @@ class EntityMap {
   // The same with the key's hash_of already computed.
   iterator find(std::string_view key, size_t hash) { return iterator(locate(key, hash)); }
   const_iterator find(std::string_view key, size_t hash) const { return const_iterator(locate(key, hash)); }
-  // A lookup misses the cache twice: on the table slot, then on the node. These start loading each for
-  // a lookup of `hash` a little later, so a list of lookups overlaps its misses: first the slot, then,
-  // once the slot has arrived, the node it names when the hash matches.
+  // Starts loading the table slot where a lookup of `hash` begins, for that lookup a little later: a
+  // list of lookups then overlaps its cache misses.
   void prefetch_slot(size_t hash) const {
     if (capacity_ != 0) __builtin_prefetch(&slots_[hash & (capacity_ - 1)]);
-  }
-  void prefetch_node(size_t hash) const {
-    if (capacity_ == 0) return;
-    const Slot& slot = slots_[hash & (capacity_ - 1)];
-    if (!slot.node || slot.hash != hash) return;
-    __builtin_prefetch(slot.node);                                      // the key
-    __builtin_prefetch(reinterpret_cast<const char*>(slot.node) + 64);  // the key's end, the position
   }
   bool contains(std::string_view key) const { return find(key) != end(); }
   size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
