@@ -385,18 +385,27 @@ def test_portals_link_two_players_islands(world_server):
         await a.ok("Move", entity_id=ada["id"], x=far[0], y=far[1], area_id=area_b)
         await a.until(lambda cl: ada["id"] in cl.entities(area_b), timeout=30)
 
-        def route_home(cl):
-            path = cl.entities(area_b).get(ada["id"], {}).get("move_path")
+        def route_home():
+            # Read where the order left it: a Move plans its route at once, and the walker may be
+            # several steps further by the time an update about it arrives on a busy machine.
+            path = server.world.entity(ada["id"]).c.get("move_path")
             return path and [s["area"] for s in path["segments"]]
 
+        def stand_still():
+            here = server.world.entity(ada["id"]).pos
+            return a.ok("Move", entity_id=ada["id"], x=here["x"], y=here["y"], area_id=here["area"])
+
         # The way home goes through the portal while it is open, and round by
-        # the commons once bo has closed its side.
+        # the commons once bo has closed its side. She is stopped in between, so
+        # she is still on bo's island when the second route is planned.
         home_a = a.mine(area_a)[1]["position"]
         await a.ok("Move", entity_id=ada["id"], x=home_a["x"], y=home_a["y"] - 3, area_id=area_a)
-        await a.until(lambda cl: route_home(cl) == [area_b, area_a])
+        assert route_home() == [area_b, area_a]
+        await stand_still()
+        assert server.world.entity(ada["id"]).pos["area"] == area_b
         await b.ok("SetPortalOpen", portal_id=pb["id"], is_open=False)
         await a.ok("Move", entity_id=ada["id"], x=home_a["x"], y=home_a["y"] - 3, area_id=area_a)
-        await a.until(lambda cl: route_home(cl) == [area_b, COMMONS_ID, area_a])
+        assert route_home() == [area_b, COMMONS_ID, area_a]
         await b.ok("BreakPortalLink", portal_id=pb["id"])
         await a.until(lambda cl: cl.entities(area_a)[pa["id"]]["teleporter"]["to_area"] == "")
 
