@@ -219,9 +219,8 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
   with_lookahead(
       area.entities, entities.size(), [&](size_t i) -> std::string_view { return entities[i].id; },
       [&](size_t i, size_t hash) {
-        std::string key = entities[i].id;
         // A repeated id: the last one wins.
-        game.retired.add(area.entities.put(std::move(key), hash, std::move(entities[i])));
+        game.retired.add(area.entities.put(entities[i].id, hash, std::move(entities[i])));
       });
   const auto previous = game.areas.find(snapshot.area_id);
   if (previous != game.areas.end()) {

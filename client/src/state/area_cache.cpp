@@ -55,10 +55,7 @@ std::optional<TileKind> AreaCache::tile_at(int64_t x, int64_t y) const {
 
 EntityMap::EntityMap(const EntityMap& other) {
   reserve(other.size());
-  for (const NodePtr& node : other.order_) {
-    std::string key = node->entry.first;
-    insert_new(node->hash, std::move(key), node->entry.second);
-  }
+  for (const NodePtr& node : other.order_) insert_new(node->hash, node->entry.first, node->entry.second);
 }
 
 EntityMap::EntityMap(EntityMap&& other) noexcept
@@ -111,7 +108,7 @@ const EntityMap::NodePtr* EntityMap::checked(std::string_view key) const {
 SerializedEntity& EntityMap::operator[](std::string_view key) {
   const size_t hash = hash_of(key);
   if (const iterator it = find(key, hash); it != end()) return it->second;
-  return insert_new(hash, std::string(key))->second;
+  return insert_new(hash, key)->second;
 }
 
 std::pair<EntityMap::iterator, bool> EntityMap::insert_or_assign(std::string key, SerializedEntity entity) {
@@ -123,14 +120,14 @@ std::pair<EntityMap::iterator, bool> EntityMap::insert_or_assign(std::string key
   return {insert_new(hash, std::move(key), std::move(entity)), true};
 }
 
-EntityMap::NodePtr EntityMap::put(std::string key, size_t hash, SerializedEntity&& entity) {
+EntityMap::NodePtr EntityMap::put(std::string_view key, size_t hash, SerializedEntity&& entity) {
   const iterator it = find(key, hash);
   if (it == end()) {
-    insert_new(hash, std::move(key), std::move(entity));
+    insert_new(hash, key, std::move(entity));
     return nullptr;
   }
   NodePtr& held = held_at(it);
-  NodePtr node = std::make_unique<Node>(hash, held->place, std::move(key), std::move(entity));
+  NodePtr node = std::make_unique<Node>(hash, held->place, key, std::move(entity));
   slots_[slot_of(held.get())].node = node.get();
   return std::exchange(held, std::move(node));
 }

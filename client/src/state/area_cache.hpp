@@ -39,11 +39,11 @@ class EntityMap {
   using size_type = size_t;
 
   struct Node {
-    template <class... Args>
-    Node(size_t key_hash, size_t index, std::string&& key, Args&&... args)
+    template <class Key, class... Args>
+    Node(size_t key_hash, size_t index, Key&& key, Args&&... args)
         : hash(key_hash),
           place(index),
-          entry(std::piecewise_construct, std::forward_as_tuple(std::move(key)),
+          entry(std::piecewise_construct, std::forward_as_tuple(std::forward<Key>(key)),
                 std::forward_as_tuple(std::forward<Args>(args)...)) {}
     // Nodes come and go by the thousand each frame; these keep recently freed ones for reuse.
     static void* operator new(size_t size);
@@ -140,12 +140,10 @@ class EntityMap {
   }
   std::pair<iterator, bool> insert_or_assign(std::string key, SerializedEntity entity);
   // Puts `entity` under `key` in a new node, in the place of the entry it replaces if there is one.
-  // The replaced node is handed back, not freed; null when nothing was replaced.
-  NodePtr put(std::string key, SerializedEntity&& entity) {
-    const size_t hash = hash_of(key);
-    return put(std::move(key), hash, std::move(entity));
-  }
-  NodePtr put(std::string key, size_t hash, SerializedEntity&& entity);
+  // The replaced node is handed back, not freed; null when nothing was replaced. `key` may view the
+  // entity's own id: it is copied before the entity is moved.
+  NodePtr put(std::string_view key, SerializedEntity&& entity) { return put(key, hash_of(key), std::move(entity)); }
+  NodePtr put(std::string_view key, size_t hash, SerializedEntity&& entity);
 
   iterator erase(const_iterator pos);
   size_t erase(std::string_view key);
@@ -160,10 +158,11 @@ class EntityMap {
     Node* node = nullptr;  // none: the slot is free
   };
 
-  template <class... Args>
-  iterator insert_new(size_t hash, std::string&& key, Args&&... args) {
+  // `key` is a std::string to move in or a view to copy from.
+  template <class Key, class... Args>
+  iterator insert_new(size_t hash, Key&& key, Args&&... args) {
     if ((order_.size() + 1) * 4 > capacity_ * 3) rehash(std::max<size_t>(capacity_ * 2, 8));
-    order_.push_back(std::make_unique<Node>(hash, order_.size(), std::move(key), std::forward<Args>(args)...));
+    order_.push_back(std::make_unique<Node>(hash, order_.size(), std::forward<Key>(key), std::forward<Args>(args)...));
     place_in_table(hash, order_.back().get());
     return iterator(&order_.back());
   }
