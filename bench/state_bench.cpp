@@ -193,6 +193,54 @@ void apply_Position10000(benchmark::State& state) {
 BENCHMARK(apply_Full10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(apply_Position10000)->Unit(benchmark::kMillisecond);
 
+// Decoding and applying the same message in turn, every iteration, each on the thread's clock. The
+// machine's state drifts between benchmarks run one after another (on a shared 2-core machine decoding
+// alone varies twofold from one process to the next) but hardly within one iteration, so the median of
+// the per-iteration ratios holds steadier than the ratio of the two benchmarks above.
+template <class Apply>
+void decode_then_apply(benchmark::State& state, const std::vector<uint8_t>& bytes, Apply apply) {
+  Playing p;
+  std::vector<double> decode_s;
+  std::vector<double> apply_s;
+  std::vector<double> ratios;
+  for (auto _ : state) {
+    const double start = thread_seconds();
+    auto message = decode_server_message(bytes);
+    const double decoded_at = thread_seconds();
+    apply(p, *message);
+    decode_s.push_back(decoded_at - start);
+    apply_s.push_back(thread_seconds() - decoded_at);
+    ratios.push_back(apply_s.back() / decode_s.back());
+    state.PauseTiming();
+    message.reset();  // the spent message goes with the frame's batch
+    p.app.game.retired.release(RetiredEntities::kMaxHeld);
+    p.peer.take_sent();
+    state.ResumeTiming();
+  }
+  state.counters["decode_ms"] = median(decode_s) * 1e3;
+  state.counters["apply_ms"] = median(apply_s) * 1e3;
+  state.counters["apply_per_decode"] = median(ratios);
+}
+void paired_AreaState20000(benchmark::State& state) {
+  decode_then_apply(state, payloads().area_state, [](Playing& p, ServerMessage& m) {
+    std::optional<ScreenTransition> none;
+    apply_area_snapshot(none, p.app, std::move(std::get<msg::AreaState>(m)), SnapshotMode::Playing);
+  });
+}
+void paired_Full10000(benchmark::State& state) {
+  decode_then_apply(state, payloads().full_update, [](Playing& p, ServerMessage& m) {
+    apply_state_update(p.app.game, std::get<msg::StateUpdate>(m));
+  });
+}
+void paired_Position10000(benchmark::State& state) {
+  decode_then_apply(state, payloads().position_update, [](Playing& p, ServerMessage& m) {
+    apply_state_update(p.app.game, std::get<msg::StateUpdate>(m));
+  });
+}
+BENCHMARK(paired_AreaState20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paired_Full10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(paired_Position10000)->Unit(benchmark::kMillisecond);
+
 // find_entity in the active area, against a bare lookup in the same hash map: the lookup is all it
 // does, whatever the size of the area (what grows with the size is the cache misses of any map).
 struct Lookups {
@@ -242,8 +290,9 @@ class RatioReporter : public bench::MedianReporter<CpuTime> {
     ConsoleReporter::Finalize();
     std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 1 is the goal):\n");
     for (const std::string m : {"AreaState20000", "Full10000", "Position10000"})
-      std::printf("  %-16s apply / decode = %.2f\n", m.c_str(),
-                  value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)));
+      std::printf("  %-16s apply / decode = %.2f   in turn each iteration: %.2f\n", m.c_str(),
+                  value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)),
+                  counter(std::string("paired_").append(m), "apply_per_decode"));
     const auto burst = [&](const char* which) { return counter("release_burst/iterations:4", which); };
     std::printf(
         "Each frame's release of retired entities after a burst of %zu, as a ratio of freeing as many\n"
