@@ -267,12 +267,12 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   SerializedEntity renamed = entity("t1", "a", 9, 9);
   renamed.name = Name{"Oak", "Oak", ""};
   apply_update(g, {"a",
-                         {{"t1", delta::Full{renamed}},
-                          {"t2", delta::Destroy{}},
-                          {"gone", delta::Destroy{}},
-                          {"bare", delta::Position{{5, 6, "a"}}},
-                          {"nobody", delta::Position{{1, 1, "a"}}},
-                          {"new", delta::Full{entity("new", "a", 3, 3)}}}});
+                   {{"t1", delta::Full{renamed}},
+                    {"t2", delta::Destroy{}},
+                    {"gone", delta::Destroy{}},
+                    {"bare", delta::Position{{5, 6, "a"}}},
+                    {"nobody", delta::Position{{1, 1, "a"}}},
+                    {"new", delta::Full{entity("new", "a", 3, 3)}}}});
   const auto& entities = g.areas.at("a").entities;
   EXPECT_EQ(entities.at("t1"), renamed);
   EXPECT_FALSE(entities.contains("t2"));
@@ -368,8 +368,10 @@ namespace {
 TEST(Deltas, ReplacedAndDestroyedEntitiesAreRetiredAndTheHeldCountStaysBounded) {
   GameState g;
   g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
-  apply_update(g, {"a", {{"t1", delta::Full{entity("t1", "a", 5, 5)}}, {"t2", delta::Destroy{}},
-                         {"t3", delta::Full{entity("t3", "a", 3, 3)}}}});
+  apply_update(g, {"a",
+                   {{"t1", delta::Full{entity("t1", "a", 5, 5)}},
+                    {"t2", delta::Destroy{}},
+                    {"t3", delta::Full{entity("t3", "a", 3, 3)}}}});
   EXPECT_EQ(g.retired.size(), 2u);  // the old t1 and t2; t3 replaced nothing
   g.retired.release(1);
   EXPECT_EQ(g.retired.size(), 1u);

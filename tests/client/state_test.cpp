@@ -101,9 +101,8 @@ TEST(ColonistIds, OwnPawnsSortedWithoutDuplicates) {
   g.my_player_id = "me";
   SerializedEntity not_a_pawn = entity("x", "a", 0, 0);
   not_a_pawn.owner_id = "me";
-  g.set_colonist_ids_from_server(
-      {pawn("p2", "a", 0, 0, "me"), pawn("p1", "a", 0, 0, "me"), pawn("p2", "a", 0, 0, "me"),
-       pawn("q", "a", 0, 0, "other"), not_a_pawn});
+  g.set_colonist_ids_from_server({pawn("p2", "a", 0, 0, "me"), pawn("p1", "a", 0, 0, "me"), pawn("p2", "a", 0, 0, "me"),
+                                  pawn("q", "a", 0, 0, "other"), not_a_pawn});
   EXPECT_EQ(g.my_colonist_ids, (std::vector<std::string>{"p1", "p2"}));
   g.set_colonist_ids_from_server({});
   EXPECT_TRUE(g.my_colonist_ids.empty());
@@ -127,15 +126,21 @@ TEST(ZoneTool, ArmsRearmsAndDisarms) {
     bool drag_kept;
   };
   const Case cases[] = {
-      {"arm from normal", mode::Normal{}, ZoneType::Stockpile, ZoneType::Harvest, mode::ZoneArmed{}, ZoneType::Harvest, true},
-      {"same type disarms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Harvest, mode::Normal{}, ZoneType::Harvest, false},
-      {"other type rearms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul, true},
-      {"drag, other type", mode::ZoneDrag{1, 2}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul, false},
+      {"arm from normal", mode::Normal{}, ZoneType::Stockpile, ZoneType::Harvest, mode::ZoneArmed{}, ZoneType::Harvest,
+       true},
+      {"same type disarms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Harvest, mode::Normal{}, ZoneType::Harvest,
+       false},
+      {"other type rearms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul,
+       true},
+      {"drag, other type", mode::ZoneDrag{1, 2}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul,
+       false},
       {"drag, same type", mode::ZoneDrag{1, 2}, ZoneType::Haul, ZoneType::Haul, mode::Normal{}, ZoneType::Haul, false},
-      {"from bulk", mode::BulkDrag{"Chop", 0, 0}, ZoneType::Haul, ZoneType::Forestry, mode::ZoneArmed{}, ZoneType::Forestry, false},
+      {"from bulk", mode::BulkDrag{"Chop", 0, 0}, ZoneType::Haul, ZoneType::Forestry, mode::ZoneArmed{},
+       ZoneType::Forestry, false},
       {"placing keeps", mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, ZoneType::Harvest,
        mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, true},
-      {"goblin keeps", mode::DebugGoblin{}, ZoneType::Haul, ZoneType::Harvest, mode::DebugGoblin{}, ZoneType::Haul, true},
+      {"goblin keeps", mode::DebugGoblin{}, ZoneType::Haul, ZoneType::Harvest, mode::DebugGoblin{}, ZoneType::Haul,
+       true},
   };
   for (const auto& c : cases) {
     GameState g;
@@ -189,7 +194,8 @@ TEST(Footprint, ZoneThenSizeThenRenderEachAtLeastOne) {
   SerializedEntity e = entity("z", "a", 10, 20);
   e.zone = Zone{ZoneType::Haul, 0, 3, false};
   e.size = Size{5, 5};
-  const std::tuple<int32_t, int32_t, bool> zone_cases[] = {{10, 20, true}, {10, 22, true}, {11, 20, false}, {10, 23, false}, {9, 20, false}};
+  const std::tuple<int32_t, int32_t, bool> zone_cases[] = {
+      {10, 20, true}, {10, 22, true}, {11, 20, false}, {10, 23, false}, {9, 20, false}};
   for (const auto& [x, y, inside] : zone_cases) {
     EXPECT_EQ(GameState::entity_footprint_contains_active_tile("a", e, x, y), inside) << x << "," << y;
   }
@@ -213,9 +219,9 @@ TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {
     e.render = Render{0, 0, 1, h, layer};
     return e;
   };
-  g.areas["a"] = area_with({pawn("p2", "a", 4, 4, "x"), pawn("p1", "a", 4, 4, "y"), other("low", 4, 0, 1),
-                            other("tall", 3, 1, 2), other("top", 4, 1, 1), other("b", 4, 1, 1),
-                            entity("elsewhere", "b", 4, 4)});
+  g.areas["a"] =
+      area_with({pawn("p2", "a", 4, 4, "x"), pawn("p1", "a", 4, 4, "y"), other("low", 4, 0, 1), other("tall", 3, 1, 2),
+                 other("top", 4, 1, 1), other("b", 4, 1, 1), entity("elsewhere", "b", 4, 4)});
   g.active_area_id = "a";
   EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
 
