@@ -288,7 +288,7 @@ class RatioReporter : public bench::MedianReporter<CpuTime> {
   RatioReporter() : MedianReporter(CpuTime{}) {}
   void Finalize() override {
     ConsoleReporter::Finalize();
-    std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 1 is the goal):\n");
+    std::printf("\nApplying a message as a ratio of decoding it (same message, same run; below 0.5 is the goal):\n");
     for (const std::string m : {"AreaState20000", "Full10000", "Position10000"})
       std::printf("  %-16s apply / decode = %.2f   in turn each iteration: %.2f\n", m.c_str(),
                   value(std::string("apply_").append(m)) / value(std::string("decode/").append(m)),
