@@ -3,7 +3,7 @@
 #include <imgui.h>
 
 #include "../client/fixtures.hpp"
-#include "support.hpp"
+#include "panel_harness.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/game_chrome.hpp"
 #include "ui/components/population.hpp"
@@ -98,26 +98,15 @@ TEST(RenameDialog, OnlyATrimmedNonBlankNameApplies) {
   EXPECT_EQ(ui::rename_dialog::applicable_name(" \u3000 "), "");
 }
 
-struct Chrome : ::testing::Test {
-  test::HeadlessGui gui;
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-  SpriteSheet sheet;
-  FrameInput input;
-  std::function<void()> draw = [this] {
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
-    ui::draw_game_chrome(context);
-  };
+struct Chrome : test::PanelHarness {
+  std::function<void()> draw = drawing(ui::draw_game_chrome);
   Chrome() {
-    sheet = test::patterned_sheet(gui.textures);
-    input.window_width = input.window_height = 1200.0f;
     game.my_player_id = "me";
     game.active_area_id = "home";
     game.areas["home"] = test::area_with({});
     game.areas["home"].map_owner_id = "me";
     game.areas["home"].map_display_name = "Old";
   }
-  std::vector<ClientMessage> sent() { return net.second.take_sent(); }
   void press_enter() {
     ImGuiIO& io = ImGui::GetIO();
     io.KeyMap[ImGuiKey_Enter] = 13;

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "network.hpp"
-#include "support.hpp"
+#include "panel_harness.hpp"
 #include "ui/components/hud.hpp"
 
 namespace qm {
@@ -67,16 +67,8 @@ TEST(HudTexts, FrameRateChangesOnlyOnceAFifthOfATenthHasGathered) {
   }
 }
 
-struct HudBar : ::testing::Test {
-  test::HeadlessGui gui;
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-  SpriteSheet sheet;
-  FrameInput input;
-  std::function<void()> draw = [this] {
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
-    ui::hud::draw(context);
-  };
+struct HudBar : test::PanelHarness {
+  std::function<void()> draw = drawing(ui::hud::draw);
   HudBar() {
     game.my_player_id = "p1";
     game.active_area_id = "map_1";

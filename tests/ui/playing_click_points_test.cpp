@@ -6,27 +6,17 @@
 
 #include "../client/fixtures.hpp"
 #include "network.hpp"
-#include "support.hpp"
+#include "panel_harness.hpp"
 #include "ui/components/game_chrome.hpp"
 
 namespace qm {
 namespace {
 
-struct PlayingChrome : ::testing::Test {
-  test::HeadlessGui gui;
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-  SpriteSheet sheet;
-  FrameInput input;
+struct PlayingChrome : test::PanelHarness {
   nlohmann::json points = nlohmann::json::parse(std::ifstream(QM_SOURCE_DIR "/tests/e2e/click_points.json"));
-  std::function<void()> draw = [this] {
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
-    ui::draw_game_chrome(context);
-  };
+  std::function<void()> draw = drawing(ui::draw_game_chrome);
 
   PlayingChrome() {
-    sheet = test::patterned_sheet(gui.textures);
-    input.window_width = input.window_height = 1200.0f;
     // As on the end-to-end test's first map: the player's own island with its three colonists.
     game.my_player_id = "Ada";
     game.active_area_id = "map_ada";
