@@ -46,12 +46,25 @@ struct SerializedEntity {
   std::string id;
   std::optional<Position> position;
   std::optional<Render> render;
-  Box<Name> name;
-  Box<Tile> tile;
+  // What drawing the world reads of every entity in view, side by side in as few cache lines as
+  // possible; the order on the wire is the one fields() gives, not this one.
+  Box<Zone> zone;
+  Box<Size> size;
+  Box<UnderConstruction> under_construction;
+  Box<Buildable> buildable;
+  Box<BeingPlanted> being_planted;
+  Box<Plantable> plantable;
+  Box<Designated> designated;
+  Box<SuspendedWorkOrder> suspended_work_order;
+  Box<ItemStack> item_stack;
   Box<Pawn> pawn;
+  Box<Sleeping> sleeping;
+  Box<Name> name;
+  Box<Teleporter> teleporter;
+
+  Box<Tile> tile;
   std::optional<bool> blocking;
   std::optional<std::string> owner_id;
-  Box<Teleporter> teleporter;
   Box<Hunger> hunger;
   Box<Tiredness> tiredness;
   Box<Mood> mood;
@@ -59,22 +72,13 @@ struct SerializedEntity {
   Box<Perishable> perishable;
   Box<LeisureItem> leisure_item;
   Box<Sleepable> sleepable;
-  Box<Sleeping> sleeping;
   Box<Inventory> inventory;
   Box<std::vector<InventorySlotSnapshot>> inventory_slots;
-  Box<ItemStack> item_stack;
   std::optional<EntityType> entity_type;
   Box<Harvestable> harvestable;
   Box<Choppable> choppable;
   Box<Mineable> mineable;
   std::optional<bool> haulable;
-  Box<Designated> designated;
-  Box<Zone> zone;
-  Box<Size> size;
-  Box<Buildable> buildable;
-  Box<UnderConstruction> under_construction;
-  Box<Plantable> plantable;
-  Box<BeingPlanted> being_planted;
   Box<InteriorLayout> interior_layout;
   Box<Workshop> workshop;
   Box<Growable> growable;
@@ -86,7 +90,6 @@ struct SerializedEntity {
   Box<Vitality> vitality;
   std::optional<CombatDisposition> combat_disposition;
   std::optional<bool> hostile;
-  Box<SuspendedWorkOrder> suspended_work_order;
   Box<PortalLink> portal_link;
   Box<PendingPortalOffers> pending_portal_offers;
 

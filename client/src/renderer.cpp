@@ -154,12 +154,144 @@ void draw_grid(const WorldView& v, TileRange r) {
     v.painter.line(m.tile_x(tx), m.tile_y(r.y0), m.tile_x(tx), m.tile_y(r.y1), kGridLine, 1.0f);
 }
 
-void draw_zone_overlays(const WorldView& v) {
+// What is drawn over an entity's sprite, read off the entity while its record is in the cache: by
+// the time the sorted sprites are drawn, a crowded view's records have long left it.
+struct Marks {
+  const SerializedEntity* entity;
+  uint64_t stack_count;  // shown above 1
+  bool selected;
+  bool designated;
+  bool paused;
+  bool sleeping;
+  bool teleporter;
+  std::optional<float> construction;  // progress bar fractions
+  std::optional<float> planting;
+  const std::string* name;  // a pawn's first name
+};
+
+// An entity in view with what drawing its sprite takes, gathered in one pass over the map: sorting
+// and drawing plain sprites (most of a crowded view) then never go back to the entity record.
+struct Sprite {
+  uint32_t layer;
+  int32_t row;
+  uint32_t marks;  // index into the gathered marks; kNoMarks for a plain sprite
+  RectF source;
+  RectF dest;
+};
+
+constexpr uint32_t kNoMarks = UINT32_MAX;
+
+std::optional<Marks> marks_of(const SerializedEntity& e, const SerializedEntity* selected) {
+  const bool stack = e.item_stack && e.item_stack->count > 1;
+  if (!stack && !e.designated && !e.under_construction && !e.being_planted && !e.suspended_work_order && !e.pawn &&
+      !e.teleporter && &e != selected)
+    return std::nullopt;
+  Marks m{&e,
+          stack ? e.item_stack->count : 0,
+          &e == selected,
+          bool(e.designated),
+          bool(e.suspended_work_order),
+          e.pawn && e.sleeping,
+          bool(e.teleporter),
+          std::nullopt,
+          std::nullopt,
+          e.pawn && e.name ? &e.name->first : nullptr};
+  if (e.under_construction && e.buildable)
+    m.construction = progress(e.under_construction->work_done, e.buildable->work_required);
+  if (e.being_planted && e.plantable) m.planting = progress(e.being_planted->work_done, e.plantable->work_required);
+  return m;
+}
+
+// The entity's sprite; none for an entity drawn elsewhere or not at all (zones, no sprite, another
+// area), or out of view.
+std::optional<Sprite> sprite_of(const WorldView& v, const SerializedEntity& e) {
+  if (!in_area(e, v.game.active_area_id) || e.zone || !e.render) return std::nullopt;
+  const Render& render = *e.render;
+  const float tp = v.m.tile_px;
+  const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
+  const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
+  const float x = v.m.tile_x(e.position->x);
+  const float y = v.m.tile_y(e.position->y);
+  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return std::nullopt;
+  // A building site shows the first cell of its sprite.
+  const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
+  const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
+  return Sprite{render.layer,
+                e.position->y,
+                kNoMarks,
+                {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+                {x, y, w, h}};
+}
+
+// Stable, lower layers and upper rows first. The keys of a view span a few layers and the rows in
+// sight, so a counting sort does it in linear time; keys spread wider fall back to a stable sort.
+void sort_by_layer_and_row(std::vector<Sprite>& sprites) {
+  if (sprites.empty()) return;
+  uint32_t layer_min = UINT32_MAX, layer_max = 0;
+  int32_t row_min = INT32_MAX, row_max = INT32_MIN;
+  for (const Sprite& s : sprites) {
+    layer_min = std::min(layer_min, s.layer);
+    layer_max = std::max(layer_max, s.layer);
+    row_min = std::min(row_min, s.row);
+    row_max = std::max(row_max, s.row);
+  }
+  const uint64_t rows = static_cast<uint64_t>(int64_t{row_max} - row_min) + 1;
+  const uint64_t buckets = (uint64_t{layer_max} - layer_min + 1) * rows;
+  if (buckets > 4 * sprites.size() + 1024) {
+    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) {
+      return a.layer != b.layer ? a.layer < b.layer : a.row < b.row;
+    });
+    return;
+  }
+  auto bucket = [&](const Sprite& s) {
+    return (uint64_t{s.layer} - layer_min) * rows + static_cast<uint64_t>(int64_t{s.row} - row_min);
+  };
+  std::vector<uint32_t> start(buckets + 1, 0);
+  for (const Sprite& s : sprites) ++start[bucket(s) + 1];
+  for (uint64_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
+  std::vector<Sprite> sorted(sprites.size());
+  for (const Sprite& s : sprites) sorted[start[bucket(s)]++] = s;
+  sprites.swap(sorted);
+}
+
+// The entities the layers below draw, found in one pass over the area.
+struct Gathered {
+  std::vector<const SerializedEntity*> zones;
+  std::vector<Sprite> sprites;  // sorted for drawing
+  std::vector<Marks> marks;
+};
+
+Gathered gather(const WorldView& v) {
+  const SerializedEntity* selected = nullptr;
+  if (v.game.selected_entity_id) {
+    const auto it = v.area.entities.find(*v.game.selected_entity_id);
+    if (it != v.area.entities.end()) selected = &it->second;
+  }
+  Gathered g;
+  g.sprites.reserve(v.area.entities.size());
+  for (const auto& [id, e] : v.area.entities) {
+    if (e.zone) {
+      if (in_area(e, v.game.active_area_id)) g.zones.push_back(&e);
+      continue;
+    }
+    auto sprite = sprite_of(v, e);
+    if (!sprite) continue;
+    if (auto m = marks_of(e, selected)) {
+      sprite->marks = static_cast<uint32_t>(g.marks.size());
+      g.marks.push_back(*m);
+    }
+    g.sprites.push_back(*sprite);
+  }
+  sort_by_layer_and_row(g.sprites);
+  return g;
+}
+
+void draw_zone_overlays(const WorldView& v, const std::vector<const SerializedEntity*>& zones) {
   if (!v.game.show_zone_overlays) return;
   const float tp = v.m.tile_px;
   const float f = std::max(0.35f * tp, 10.0f);
-  for (const auto& [id, e] : v.area.entities) {
-    if (!in_area(e, v.game.active_area_id) || !e.zone) continue;
+  for (const SerializedEntity* zone : zones) {
+    const SerializedEntity& e = *zone;
     const RectF r{v.m.tile_x(e.position->x), v.m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
                   static_cast<float>(e.zone->height) * tp};
     const ZoneColours c = zone_colours(*e.zone);
@@ -200,119 +332,39 @@ void draw_drag_rect(const WorldView& v) {
   v.painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
 }
 
-// An entity in view with what drawing its sprite takes, gathered in one pass over the map: sorting
-// and drawing plain sprites (most of a crowded view) then never go back to the entity record.
-struct Sprite {
-  uint32_t layer;
-  int32_t row;
-  bool has_marks;
-  RectF source;
-  RectF dest;
-  const SerializedEntity* entity;
-};
-
-bool has_marks(const GameState& game, const SerializedEntity& e) {
-  return (e.item_stack && e.item_stack->count > 1) || e.designated || e.under_construction || e.being_planted ||
-         e.suspended_work_order || e.pawn || e.teleporter || game.selected_entity_id == e.id;
-}
-
-// None for an entity drawn elsewhere or not at all (zones, no sprite, another area), or out of view.
-std::optional<Sprite> sprite_of(const WorldView& v, const SerializedEntity& e) {
-  if (!in_area(e, v.game.active_area_id) || e.zone || !e.render) return std::nullopt;
-  const Render& render = *e.render;
-  const float tp = v.m.tile_px;
-  const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
-  const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
-  const float x = v.m.tile_x(e.position->x);
-  const float y = v.m.tile_y(e.position->y);
-  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return std::nullopt;
-  // A building site shows the first cell of its sprite.
-  const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
-  const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
-  return Sprite{render.layer,
-                e.position->y,
-                has_marks(v.game, e),
-                {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
-                {x, y, w, h},
-                &e};
-}
-
-// Stable, lower layers and upper rows first. The keys of a view span a few layers and the rows in
-// sight, so a counting sort does it in linear time; keys spread wider fall back to a stable sort.
-void sort_by_layer_and_row(std::vector<Sprite>& sprites) {
-  if (sprites.empty()) return;
-  uint32_t layer_min = UINT32_MAX, layer_max = 0;
-  int32_t row_min = INT32_MAX, row_max = INT32_MIN;
-  for (const Sprite& s : sprites) {
-    layer_min = std::min(layer_min, s.layer);
-    layer_max = std::max(layer_max, s.layer);
-    row_min = std::min(row_min, s.row);
-    row_max = std::max(row_max, s.row);
-  }
-  const uint64_t rows = static_cast<uint64_t>(int64_t{row_max} - row_min) + 1;
-  const uint64_t buckets = (uint64_t{layer_max} - layer_min + 1) * rows;
-  if (buckets > 4 * sprites.size() + 1024) {
-    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) {
-      return a.layer != b.layer ? a.layer < b.layer : a.row < b.row;
-    });
-    return;
-  }
-  auto bucket = [&](const Sprite& s) {
-    return (uint64_t{s.layer} - layer_min) * rows + static_cast<uint64_t>(int64_t{s.row} - row_min);
-  };
-  std::vector<uint32_t> start(buckets + 1, 0);
-  for (const Sprite& s : sprites) ++start[bucket(s) + 1];
-  for (uint64_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  std::vector<Sprite> sorted(sprites.size());
-  for (const Sprite& s : sprites) sorted[start[bucket(s)]++] = s;
-  sprites.swap(sorted);
-}
-
-// What is drawn over an entity's sprite: selection, designation, progress bars, paused and sleeping
-// texts, the pawn's name, and a hovered teleporter's label.
-void draw_marks(const WorldView& v, const Sprite& sprite, const std::optional<TileCoord>& hover) {
+// Selection, designation, progress bars, paused and sleeping texts, the pawn's name, and a hovered
+// teleporter's label.
+void draw_marks(const WorldView& v, RectF dest, const Marks& marks, const std::optional<TileCoord>& hover) {
   Painter& painter = v.painter;
-  const SerializedEntity& e = *sprite.entity;
   const float tp = v.m.tile_px;
-  const auto [x, y, w, h] = sprite.dest;
-  if (e.item_stack && e.item_stack->count > 1)
-    painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(e.item_stack->count));
-  const bool selected = v.game.selected_entity_id == e.id;
+  const auto [x, y, w, h] = dest;
+  if (marks.stack_count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(marks.stack_count));
   const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
-  if (selected) painter.outline_rect(around, kSelection, 2.0f);
-  if (e.designated) painter.outline_rect(around, kDesignation, 2.0f);
-  if (e.under_construction && e.buildable)
-    draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp,
-                    progress(e.under_construction->work_done, e.buildable->work_required));
-  if (e.being_planted && e.plantable)
-    draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp,
-                    progress(e.being_planted->work_done, e.plantable->work_required));
-  if (e.suspended_work_order) {
+  if (marks.selected) painter.outline_rect(around, kSelection, 2.0f);
+  if (marks.designated) painter.outline_rect(around, kDesignation, 2.0f);
+  if (marks.construction) draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, *marks.construction);
+  if (marks.planting) draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, *marks.planting);
+  if (marks.paused) {
     painter.outline_rect({x - 3.0f, y - 3.0f, w + 6.0f, h + 6.0f}, kPausedOutline, 2.0f);
     text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
   }
-  if (e.pawn && e.sleeping)
-    text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
-  if (e.pawn && e.name) draw_label(painter, e.name->first, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
-  if (hover && e.teleporter &&
-      GameState::entity_footprint_contains_active_tile(v.game.active_area_id, e, hover->first, hover->second)) {
-    draw_label(painter, e.teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
+  if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
+  if (marks.name) draw_label(painter, *marks.name, marks.selected ? kNameSelected : kLabelBackground, x, y, w, tp);
+  if (hover && marks.teleporter &&
+      GameState::entity_footprint_contains_active_tile(v.game.active_area_id, *marks.entity, hover->first,
+                                                       hover->second)) {
+    draw_label(painter, marks.entity->teleporter->label, marks.selected ? kHoverSelected : kLabelBackground, x, y, w,
+               tp);
   }
 }
 
 // Entities in view, each sprite followed by its marks.
-void draw_entities(const WorldView& v) {
-  std::vector<Sprite> sprites;
-  sprites.reserve(v.area.entities.size());
-  for (const auto& [id, e] : v.area.entities) {
-    if (auto sprite = sprite_of(v, e)) sprites.push_back(*sprite);
-  }
-  sort_by_layer_and_row(sprites);
+void draw_entities(const WorldView& v, const Gathered& g) {
   std::optional<TileCoord> hover;
   if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
-  for (const Sprite& sprite : sprites) {
+  for (const Sprite& sprite : g.sprites) {
     if (v.sheet.texture) v.painter.image(*v.sheet.texture, sprite.source, sprite.dest, kWhite);
-    if (sprite.has_marks) draw_marks(v, sprite, hover);
+    if (sprite.marks != kNoMarks) draw_marks(v, sprite.dest, g.marks[sprite.marks], hover);
   }
 }
 
@@ -428,10 +480,11 @@ void draw_world(Painter& painter, const GameState& game, const SpriteSheet& shee
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);
-  draw_zone_overlays(view);
+  const Gathered entities = gather(view);
+  draw_zone_overlays(view, entities.zones);
   draw_pickup_radius(view);
   draw_drag_rect(view);
-  draw_entities(view);
+  draw_entities(view, entities);
   draw_path(view);
   draw_dragged_tiles(view);
   draw_ghost(view);
