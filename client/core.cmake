@@ -11,6 +11,8 @@ add_library(quillmere_core STATIC
   src/net_messages.cpp
   src/input/camera.cpp
   src/input/handle_input.cpp
+  src/input/order_tools.cpp
+  src/input/placement.cpp
   src/renderer.cpp)
 target_include_directories(quillmere_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net fmt::fmt PRIVATE qm_warnings)

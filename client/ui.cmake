@@ -35,6 +35,11 @@ add_library(quillmere_ui STATIC
   src/ui/screens/playing.cpp
   src/ui/components/game_chrome.cpp
   src/ui/components/hud.cpp
+  src/ui/components/toolbar.cpp
+  src/ui/components/tool_flyout.cpp
+  src/ui/components/order_sections.cpp
+  src/ui/components/placement_lists.cpp
+  src/ui/components/interior_editor.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp
   src/ui/components/rename_dialog.cpp

@@ -3,10 +3,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <variant>
 
 #include <fmt/format.h>
 
 #include "input/camera.hpp"
+#include "input/order_tools.hpp"
+#include "input/placement.hpp"
 #include "log.hpp"
 
 namespace qm {
@@ -126,14 +129,28 @@ void select_by_click(Frame& f, TileCoord tile) {
 }
 
 // The left button with no tool armed: the first step that acts ends the click.
-void left_button(Frame& f) {
-  if (!std::holds_alternative<mode::Normal>(f.game.input_mode)) return;  // the armed tool's own
+void select_or_travel(Frame& f, TileCoord tile) {
   if (!f.input.pressed(MouseButton::Left) || f.game.pointer_over_gui) return;
-  const TileCoord tile = f.tile_under_pointer();
   refresh_recipes(f);
   if (travel_by_pawn_shortcut(f, tile)) return;
   if (travel_by_selected_teleporter(f, tile)) return;
   select_by_click(f, tile);
+}
+
+bool placing(const InputMode& m) {
+  return std::holds_alternative<mode::PlaceBuilding>(m) || std::holds_alternative<mode::PlacePlant>(m) ||
+         std::holds_alternative<mode::EditInterior>(m);
+}
+
+// The left button goes to the armed tool, as the mode stands at this step.
+void left_button(Frame& f) {
+  const TileCoord tile = f.tile_under_pointer();
+  if (std::holds_alternative<mode::Normal>(f.game.input_mode))
+    select_or_travel(f, tile);
+  else if (placing(f.game.input_mode))
+    placement_pointer(f.game, f.network, f.input, tile);
+  else
+    order_tool_pointer(f.game, f.network, f.input, tile);
 }
 
 }  // namespace
@@ -167,8 +184,11 @@ void handle_input(GameState& game, const Network& network, const FrameInput& inp
   Frame f{game, network, keys_for_map};
   keyboard_pan(f);
   wheel_zoom(f);
+  order_tool_keys(game, network, keys_for_map);
   debug_meta_key(f);
   faction_goals_key(f);
+  cancel_tool_key(game, keys_for_map);
+  placement_keys(game, network, keys_for_map);
   right_button(f);
   left_button(f);
 }

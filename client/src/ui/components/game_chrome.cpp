@@ -8,6 +8,8 @@
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
+#include "ui/components/tool_flyout.hpp"
+#include "ui/components/toolbar.hpp"
 
 namespace qm::ui {
 namespace {
@@ -17,7 +19,8 @@ using DrawPanel = void (*)(PanelContext&);
 // The order is the stacking order: the HUD bar, the toolbar and its flyout, Population, Stockpile,
 // the rename dialog, the areas window, faction goals, and the entity info panel on top.
 constexpr std::array kPanels{
-    hud::draw, population::draw, stockpile::draw, rename_dialog::draw, faction_goals_panel::draw,
+    hud::draw,       toolbar::draw,       tool_flyout::draw,         population::draw,
+    stockpile::draw, rename_dialog::draw, faction_goals_panel::draw,
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "renderer.hpp"
 #include "ui/components/game_chrome.hpp"
+#include "ui/components/interior_editor.hpp"
 #include "ui/pointer_over_gui.hpp"
 
 namespace qm::ui::playing {
@@ -12,6 +13,7 @@ void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, 
   if (app.network) {
     PanelContext context{gui, app.game, *app.network, app.atlas, input, frame_clock};
     draw_game_chrome(context);
+    interior_editor::draw(context);
   }
   // Input reads this next frame, before the next pass has laid anything out.
   app.game.pointer_over_gui = pointer_over_gui();

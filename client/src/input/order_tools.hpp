@@ -1,0 +1,19 @@
+// Designating work and laying out zones: the order keys, bulk and zone drags, the debug spawns.
+#pragma once
+
+#include "frame_input.hpp"
+#include "network.hpp"
+#include "state/game_state.hpp"
+
+namespace qm {
+
+// H, C, M and X (designate the selection, or arm the bulk tool), then G and F (debug spawns).
+void order_tool_keys(GameState& game, const Network& network, const FrameInput& input);
+
+// Z: leaves a bulk designation or a zone placement.
+void cancel_tool_key(GameState& game, const FrameInput& input);
+
+// The mouse while a zone, bulk designation or debug goblin tool is armed; `tile` is under the pointer.
+void order_tool_pointer(GameState& game, const Network& network, const FrameInput& input, TileCoord tile);
+
+}  // namespace qm
