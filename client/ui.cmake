@@ -40,6 +40,8 @@ add_library(quillmere_ui STATIC
   src/ui/components/order_sections.cpp
   src/ui/components/placement_lists.cpp
   src/ui/components/interior_editor.cpp
+  src/ui/components/info_panel.cpp
+  src/ui/components/recipe.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp
   src/ui/components/rename_dialog.cpp

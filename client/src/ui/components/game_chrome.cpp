@@ -5,6 +5,7 @@
 
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
+#include "ui/components/info_panel.hpp"
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
@@ -20,7 +21,7 @@ using DrawPanel = void (*)(PanelContext&);
 // the rename dialog, the areas window, faction goals, and the entity info panel on top.
 constexpr std::array kPanels{
     hud::draw,       toolbar::draw,       tool_flyout::draw,         population::draw,
-    stockpile::draw, rename_dialog::draw, faction_goals_panel::draw,
+    stockpile::draw, rename_dialog::draw, faction_goals_panel::draw, info_panel::draw,
 };
 
 }  // namespace
