@@ -12,10 +12,10 @@
 namespace qm::ui::recipe {
 
 // The item's icon, 24 points high; nothing for a region the sheet cannot give.
-void show_item_icon(PanelContext& context, const msg::RecipeItemLine& line);
+void show_item_icon(PanelContext& context, const RecipeItemLine& line);
 
 // One row: inputs, "->", outputs.
-void item_row(PanelContext& context, const msg::RecipeInfo& recipe);
+void item_row(PanelContext& context, const RecipeInfo& recipe);
 
 // "[-] Decrease" and "[+] Increase", which ask the server for a radius within 0..50.
 void pickup_radius_buttons(uint32_t radius, const Network& network, const std::string& workshop_id);
