@@ -1,6 +1,7 @@
 // Applying server messages: one table of handlers per phase, the area snapshot and the entity deltas.
 #include "net_messages.hpp"
 
+#include <algorithm>
 #include <array>
 #include <type_traits>
 
@@ -172,12 +173,25 @@ const std::array<Handler, std::variant_size_v<ServerMessage>>& table_of(Phase ph
   return kPlaying;
 }
 
+// What applying a message costs, in the unit of kEntitiesAppliedPerFrame.
+size_t work_of(const ServerMessage& message) {
+  if (const auto* update = std::get_if<msg::StateUpdate>(&message)) return std::max<size_t>(update->events.size(), 1);
+  if (const auto* snapshot = std::get_if<msg::AreaState>(&message))
+    return std::max<size_t>(snapshot->entities.size(), 1);
+  return 1;
+}
+
 }  // namespace
 
 void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now) {
   if (!app.network) return;
   std::vector<ServerMessage> batch;
-  while (auto message = app.network->try_receive()) batch.push_back(std::move(*message));
+  for (size_t work = 0; work < kEntitiesAppliedPerFrame;) {
+    auto message = app.network->try_receive();
+    if (!message) break;
+    work += work_of(*message);
+    batch.push_back(std::move(*message));
+  }
 
   const auto& table = table_of(phase);
   std::optional<ScreenTransition> yielded;

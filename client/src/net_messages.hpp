@@ -14,9 +14,12 @@ enum class Phase : uint8_t { Connecting = 0, Embark = 1, Playing = 2 };
 
 enum class SnapshotMode : uint8_t { Connecting, Playing };
 
-// Takes every queued message without waiting and applies them in arrival order with the phase's
-// handlers. A message that yields a screen transition writes it into `transition` and ends the batch:
-// the rest of this frame's messages are dropped. `now` is the frame clock, in seconds.
+// Takes queued messages without waiting, until they hold kEntitiesAppliedPerFrame entities and deltas
+// or the queue is empty, and applies them in arrival order with the phase's handlers. What is left
+// stays queued for the next frames, in order; meanwhile the full queue holds back the socket, so a
+// server that sends faster than frames apply is slowed instead of stalling the frame. A message that
+// yields a screen transition writes it into `transition` and ends the batch: the rest of the messages
+// taken this frame are dropped (those left queued are not). `now` is the frame clock, in seconds.
 void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now);
 
 // Reports an error: while playing as a server error (log, pending save, goals window), otherwise in
@@ -36,5 +39,12 @@ inline constexpr size_t kMaxCachedAreas = 8;
 
 // How many entities of replaced or evicted areas are freed per frame: about a millisecond's work.
 inline constexpr size_t kEntitiesFreedPerFrame = 2000;
+
+// The drain's work per frame: the entities of snapshots and the deltas of updates it takes, any other
+// message counting one. Applying and freeing this many Full deltas that another thread decoded takes
+// about a tenth of a frame period, under half at worst, leaving the rest of the frame for drawing
+// (twice the bound already let frames pass 2 periods under load). A frame may exceed it by one
+// message, which always goes whole, so a larger message still gets applied.
+inline constexpr size_t kEntitiesAppliedPerFrame = 4000;
 
 }  // namespace qm

@@ -189,6 +189,66 @@ TEST(Phases, WithoutANetworkNothingIsTaken) {
   EXPECT_EQ(t.app.game.world_tick, 5u);
 }
 
+// A backlog of updates worth two and a half frames: each frame applies what the bound lets it take,
+// the rest waits in the queue, and in the end every update has been applied once, in order.
+TEST(Drain, ABacklogBeyondTheBoundIsAppliedOverSeveralFramesInOrder) {
+  Poll t;
+  GameState& g = t.app.game;
+  g.areas["a"] = area_with({entity("marker", "a", 0, 0)});
+  // Update k brings entity uk, then moves the marker to (k, 1), (k, 2), ... .
+  constexpr size_t kDeltas = kEntitiesAppliedPerFrame / 4 + 1;
+  constexpr int kUpdates = 10;
+  const auto id = [](int k) { return "u" + std::to_string(k); };
+  for (int k = 0; k < kUpdates; ++k) {
+    msg::StateUpdate update{"a", {{id(k), delta::Full{entity(id(k), "a", k, 0)}}}};
+    for (size_t j = 1; j < kDeltas; ++j) update.events.push_back({"marker", delta::Position{{k, int32_t(j), "a"}}});
+    ASSERT_TRUE(t.peer.deliver(std::move(update)));
+  }
+
+  int applied = 0;
+  int frames = 0;
+  while (applied < kUpdates && frames < kUpdates) {
+    std::optional<ScreenTransition> transition;
+    poll_phase(transition, t.app, Phase::Playing, 0.0);
+    ++frames;
+    const auto& entities = g.areas.at("a").entities;
+    int now = 0;
+    while (now < kUpdates && entities.contains(id(now))) ++now;
+    for (int k = now; k < kUpdates; ++k)
+      EXPECT_FALSE(entities.contains(id(k))) << "update " << k << " jumped the queue";
+    ASSERT_GT(now, applied) << "frame " << frames << " applied nothing";
+    EXPECT_EQ(*entities.at("marker").position, (Position{now - 1, int32_t(kDeltas - 1), "a"}));
+    // Every update but the one that reached the bound fitted under it, and the frame went up to it.
+    const size_t taken = static_cast<size_t>(now - applied);
+    EXPECT_LT((taken - 1) * kDeltas, kEntitiesAppliedPerFrame) << "frame " << frames;
+    if (now < kUpdates) {
+      EXPECT_GE(taken * kDeltas, kEntitiesAppliedPerFrame) << "frame " << frames;
+    }
+    applied = now;
+  }
+  EXPECT_EQ(applied, kUpdates);
+  EXPECT_GT(frames, 2);
+  EXPECT_FALSE(t.app.network->try_receive().has_value());
+}
+
+// A transition still drops the rest of what the frame took, but what the bound left in the queue is
+// for the next screen.
+TEST(Drain, ATransitionEndsTheBatchAndWhatWasNotTakenWaitsForTheNextScreen) {
+  Poll t;
+  GameState& g = t.app.game;
+  msg::StateUpdate big{"isle", {}};
+  for (size_t i = 0; i < kEntitiesAppliedPerFrame; ++i) {
+    const std::string id = "b" + std::to_string(i);
+    big.events.push_back({id, delta::Full{entity(id, "isle", 0, 0)}});
+  }
+  const auto transition = t.poll(Phase::Connecting, {snapshot("isle"), big, msg::WorldClock{42}});
+  EXPECT_EQ(transition, ScreenTransition(transition::ToPlaying{}));
+  EXPECT_EQ(g.world_tick, 0u);
+  EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
+  EXPECT_TRUE(g.areas.at("isle").entities.empty());  // taken with the snapshot, so dropped
+  EXPECT_EQ(g.world_tick, 42u);                      // beyond the bound, so kept
+}
+
 TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
   Poll t;
   GameState& g = t.app.game;
