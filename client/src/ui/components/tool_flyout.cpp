@@ -1,8 +1,41 @@
 // The window beside the toolbar with the open section: zones, orders, the build list or the plant list.
 #include "ui/components/tool_flyout.hpp"
 
+#include <imgui.h>
+
+#include "ui/components/order_sections.hpp"
+#include "ui/components/placement_lists.hpp"
+#include "ui/style.hpp"
+
 namespace qm::ui::tool_flyout {
 
-void draw(PanelContext&) {}
+void draw(PanelContext& context) {
+  // Read once: a section may close the flyout from inside (a placement starting), and the window
+  // must still end with the section it began with.
+  const OpenPanel open = context.game.open_panel;
+  if (open == OpenPanel::None) return;
+
+  ImGui::SetNextWindowPos({kLeft, kTop});
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, from_premultiplied(44, 44, 44, 230));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8.0f, 8.0f});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 2.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
+                                      ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                                      ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
+  const bool shown = ImGui::Begin("tool_flyout", nullptr, kFlags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (shown) {
+    switch (open) {
+      case OpenPanel::Zones: order_sections::draw_zones(context); break;
+      case OpenPanel::Orders: order_sections::draw_orders(context); break;
+      case OpenPanel::BuildList: placement_lists::draw_build_list(context); break;
+      case OpenPanel::PlantList: placement_lists::draw_plant_list(context); break;
+      case OpenPanel::None: break;
+    }
+  }
+  ImGui::End();
+}
 
 }  // namespace qm::ui::tool_flyout

@@ -5,6 +5,11 @@
 
 namespace qm::ui::tool_flyout {
 
+// Just right of the toolbar and below the HUD bar.
+inline constexpr float kLeft = 154.0f;
+inline constexpr float kTop = 38.0f;
+
+// Shown while a toolbar flyout is open, at (kLeft, kTop) whatever happened to it last frame.
 void draw(PanelContext& context);
 
 }  // namespace qm::ui::tool_flyout

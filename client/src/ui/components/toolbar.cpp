@@ -1,8 +1,220 @@
-// The column of tool and display buttons along the left edge of the playing screen.
+// The toolbar: its table of buttons, laid out as two groups at opposite ends of the column.
 #include "ui/components/toolbar.hpp"
 
-namespace qm::ui::toolbar {
+#include <imgui.h>
 
-void draw(PanelContext&) {}
+#include <algorithm>
+#include <array>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ui/components/hud.hpp"
+#include "ui/gui_draw.hpp"
+#include "ui/spritesheet_atlas.hpp"
+#include "ui/widgets/atlas_sprite.hpp"
+
+namespace qm::ui::toolbar {
+namespace {
+
+constexpr ImU32 kFill = IM_COL32(49, 49, 49, 255);
+const ImVec2 kMargin{6.0f, 8.0f};  // left and right, top and bottom
+const ImVec2 kSpacing{6.0f, 4.0f};
+
+struct Button {
+  std::string_view key;
+  uint32_t cx = 0;
+  uint32_t cy = 0;
+  std::string_view label;
+  std::string_view hover;
+  bool (*shown)(const GameState&) = nullptr;
+  bool (*selected)(const GameState&) = nullptr;
+  void (*click)(GameState&, const Network&) = nullptr;
+};
+// The line between the Save button and the display toggles.
+struct Gap {
+  float height = 0.0f;
+};
+using Row = std::variant<Button, Gap>;
+
+bool always(const GameState&) { return true; }
+bool never(const GameState&) { return false; }
+bool debug_tools(const GameState& game) { return game.debug_windows_enabled; }
+void nothing(GameState&, const Network&) {}
+
+void toggle(GameState& game, OpenPanel panel) { game.open_panel = game.open_panel == panel ? OpenPanel::None : panel; }
+
+const std::array<Button, 4> kUpper{{
+    {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
+     [](const GameState& g) { return g.open_panel == OpenPanel::Zones; },
+     [](GameState& g, const Network&) { toggle(g, OpenPanel::Zones); }},
+    {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
+     [](const GameState& g) { return g.open_panel == OpenPanel::Orders; },
+     [](GameState& g, const Network&) { toggle(g, OpenPanel::Orders); }},
+    {"tb:build", 1, 31, "Build", "Build (B)", always,
+     [](const GameState& g) { return g.open_panel == OpenPanel::BuildList; },
+     [](GameState& g, const Network& network) {
+       toggle(g, OpenPanel::BuildList);
+       if (g.open_panel == OpenPanel::BuildList && !g.buildables) network.send(msg::GetBuildables{});
+     }},
+    {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
+     [](const GameState& g) { return g.open_panel == OpenPanel::PlantList; },
+     [](GameState& g, const Network& network) {
+       toggle(g, OpenPanel::PlantList);
+       if (g.open_panel == OpenPanel::PlantList && !g.plantables) network.send(msg::GetPlantables{});
+     }},
+}};
+
+// Bottom-up: the first row is the lowest.
+const std::array<Row, 9> kLower{{
+    Button{"tb:goals", 4, 31, "Goals", "Faction goals (O)", debug_tools,
+           [](const GameState& g) { return g.faction_goals_open; },
+           [](GameState& g, const Network&) { g.faction_goals_open = !g.faction_goals_open; }},
+    Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
+           [](const GameState& g) { return g.debug_meta_open; },
+           [](GameState& g, const Network& network) {
+             g.debug_meta_open = !g.debug_meta_open;
+             if (g.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
+           }},
+    Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
+           [](const GameState& g) { return g.debug_windows_enabled; },
+           [](GameState& g, const Network&) { g.debug_windows_enabled = !g.debug_windows_enabled; }},
+    Button{"tb:save", 0, 30, "Save", "Save world", [](const GameState& g) { return !g.save_pending; }, never,
+           [](GameState& g, const Network& network) {
+             g.save_pending = true;
+             network.send(msg::SaveGame{});
+           }},
+    // Until the server answers, a second save would only queue behind the first.
+    Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.save_pending; }, always,
+           nothing},
+    Gap{6.0f},
+    Button{"tb:stockpile", 0, 30, "Stockpile", "Stockpile counts", always,
+           [](const GameState& g) { return g.stockpile_panel_open; },
+           [](GameState& g, const Network&) { g.stockpile_panel_open = !g.stockpile_panel_open; }},
+    Button{"tb:list", 3, 31, "Population", "Population list", always,
+           [](const GameState& g) { return g.population_list_open; },
+           [](GameState& g, const Network&) { g.population_list_open = !g.population_list_open; }},
+    Button{"tb:overlays", 2, 30, "Overlays", "Zone overlays", always,
+           [](const GameState& g) { return g.show_zone_overlays; },
+           [](GameState& g, const Network&) { g.show_zone_overlays = !g.show_zone_overlays; }},
+}};
+
+ImTextureID id_of(const TextureRef& texture) {
+  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture->native_handle()));
+}
+
+void button(PanelContext& context, const Button& b) {
+  GameState& game = context.game;
+  const bool clicked =
+      bar_btn(context.gui, context.sheet, game.sprite_textures, b.key, b.cx, b.cy, b.selected(game), b.label, b.hover);
+  mark_item(std::string("toolbar.").append(b.key));
+  if (clicked) b.click(game, context.network);
+}
+
+void draw_gap(const Gap& gap) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::Dummy({width, gap.height});
+  const float y = at.y + gap.height * 0.5f;
+  ImGui::GetWindowDrawList()->AddLine({at.x, y}, {at.x + width, y}, ImGui::GetColorU32(ImGuiCol_Separator));
+}
+
+}  // namespace
+
+float bar_btn_height() {
+  return std::max(kSpriteSize, ImGui::GetTextLineHeight()) + 2.0f * ImGui::GetStyle().FramePadding.y;
+}
+
+bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
+             bool selected, std::string_view label, std::string_view hover) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const TextureRef texture = texture_for_atlas_region(gui, sheet, cache, key, cx, cy, 1, 1);
+  const ImVec2 size{std::max(ImGui::GetContentRegionAvail().x, 1.0f), bar_btn_height()};
+
+  // The Save slot shows two labels under one key; together they tell the buttons apart.
+  ImGui::PushID(key.data(), key.data() + key.size());
+  ImGui::PushID(label.data(), label.data() + label.size());
+  const bool clicked = ImGui::InvisibleButton("##bar", size);
+  ImGui::PopID();
+  ImGui::PopID();
+
+  const ImVec2 min = ImGui::GetItemRectMin();
+  const ImVec2 max = ImGui::GetItemRectMax();
+  const ImGuiCol fill = selected                 ? ImGuiCol_Header
+                        : ImGui::IsItemActive()  ? ImGuiCol_ButtonActive
+                        : ImGui::IsItemHovered() ? ImGuiCol_ButtonHovered
+                                                 : ImGuiCol_Button;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(min, max, ImGui::GetColorU32(fill), style.FrameRounding);
+
+  const char* text_begin = label.data();
+  const char* text_end = label.data() + label.size();
+  const ImVec2 text = ImGui::CalcTextSize(text_begin, text_end);
+  const float text_y = min.y + (size.y - text.y) * 0.5f;
+  float text_x = min.x + std::max((size.x - text.x) * 0.5f, style.FramePadding.x);
+  if (texture) {
+    gui.frame_textures.push_back(texture);
+    const ImVec2 sprite{min.x + style.FramePadding.x, min.y + (size.y - kSpriteSize) * 0.5f};
+    premultiplied_image(list, id_of(texture), sprite, {sprite.x + kSpriteSize, sprite.y + kSpriteSize});
+    text_x = sprite.x + kSpriteSize + style.ItemSpacing.x;
+  }
+  const ImVec4 clip{min.x, min.y, max.x, max.y};
+  list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), {text_x, text_y}, ImGui::GetColorU32(ImGuiCol_Text), text_begin,
+                text_end, 0.0f, &clip);
+
+  if (ImGui::IsItemHovered() && !hover.empty()) {
+    ImGui::BeginTooltip();
+    ImGui::TextUnformatted(hover.data(), hover.data() + hover.size());
+    ImGui::EndTooltip();
+  }
+  return clicked;
+}
+
+bool tool_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
+              bool selected, std::string_view hover) {
+  return toggleable_sprite_button(gui, sheet, cache, key, kSpriteSize, cx, cy, selected, hover);
+}
+
+void draw(PanelContext& context) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + hud::kHeight});
+  ImGui::SetNextWindowSize({kWidth, std::max(viewport->Size.y - hud::kHeight, 1.0f)});
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, kFill);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kMargin);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                      ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
+  const bool shown = ImGui::Begin("##toolbar", nullptr, kFlags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  if (shown) {
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kSpacing);
+    for (const Button& b : kUpper) button(context, b);
+
+    // Laying out from the bottom needs every height first, so which rows show is settled before any
+    // of them is clicked: a click on "Save" shows "Saving..." from the next frame, not both at once.
+    std::vector<const Row*> rows;
+    for (const Row& row : kLower) {
+      const auto* b = std::get_if<Button>(&row);
+      if (!b || b->shown(context.game)) rows.push_back(&row);
+    }
+    float y = ImGui::GetWindowHeight() - kMargin.y;
+    for (const Row* row : rows) {
+      const auto* gap = std::get_if<Gap>(row);
+      y -= gap ? gap->height : bar_btn_height();
+      ImGui::SetCursorPos({kMargin.x, y});
+      if (gap) {
+        draw_gap(*gap);
+      } else {
+        button(context, std::get<Button>(*row));
+      }
+      y -= kSpacing.y;
+    }
+    ImGui::PopStyleVar();
+  }
+  ImGui::End();
+}
 
 }  // namespace qm::ui::toolbar
