@@ -15,4 +15,4 @@ add_library(quillmere_core STATIC
   src/input/placement.cpp
   src/renderer.cpp)
 target_include_directories(quillmere_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net fmt::fmt PRIVATE qm_warnings)
+target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net quillmere_text fmt::fmt PRIVATE qm_warnings)
