@@ -1,1 +1,350 @@
+// The toolbar and its flyout on a headless GUI: what each button shows, selects and sends, where the
+// two groups sit, the text-only buttons of a sheet without the sprites, and the flyout's window.
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <string>
+#include <vector>
+
+#include "../client/fixtures.hpp"
+#include "net_messages.hpp"
+#include "support.hpp"
+#include "ui/components/hud.hpp"
+#include "ui/components/tool_flyout.hpp"
+#include "ui/components/toolbar.hpp"
+
+namespace qm {
+namespace {
+
+constexpr float kDisplay = 1200.0f;
+
+std::string without_spaces(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+  return text;
+}
+
+struct Toolbar : ::testing::Test {
+  test::HeadlessGui gui{kDisplay, kDisplay};
+  test::App app;
+  GameState& game = app.app.game;
+  SpriteSheet sheet = test::patterned_sheet(gui.textures);
+  FrameInput input = [] {
+    FrameInput in;
+    in.window_width = in.window_height = kDisplay;
+    return in;
+  }();
+  std::function<void()> draw = [this] {
+    ui::PanelContext context{gui.gui, app.app.game, *app.app.network, sheet, input, 0.0};
+    ui::toolbar::draw(context);
+    ui::tool_flyout::draw(context);
+  };
+
+  void click(const std::string& key) { gui.click("toolbar." + key, draw); }
+  std::vector<ClientMessage> sent() { return app.sent(); }
+  // The button's own text, with the pointer (and so any tooltip) away from it.
+  std::string label(const std::string& key) {
+    pointer_away();
+    return gui.drawn_text("toolbar." + key);
+  }
+
+  // The colour of the fill drawn exactly over the button, 0 when there is none.
+  ImU32 fill(const std::string& key) const {
+    const ui::ItemRect r = gui.rect("toolbar." + key);
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; l < data->CmdListsCount; ++l) {
+      const ImVector<ImDrawVert>& v = data->CmdLists[l]->VtxBuffer;
+      for (int i = 0; i + 2 < v.Size; ++i) {
+        if (v[i].pos.x == r.min.x && v[i].pos.y == r.min.y && v[i + 1].pos.x == r.max.x && v[i + 1].pos.y == r.min.y &&
+            v[i + 2].pos.x == r.max.x && v[i + 2].pos.y == r.max.y) {
+          return v[i].col;
+        }
+      }
+    }
+    return 0;
+  }
+  static ImU32 colour(ImGuiCol which) { return ImGui::GetColorU32(which); }
+
+  void pointer_away() {
+    ImGui::GetIO().MousePos = {-FLT_MAX, -FLT_MAX};
+    gui.frame(draw);
+  }
+
+  // What the tooltip shows while the pointer rests on the button's right end, where the tooltip
+  // opens clear of the column and its labels.
+  std::string hover_text(const std::string& key) {
+    gui.frame(draw);
+    const ui::ItemRect r = gui.rect("toolbar." + key);
+    ImGui::GetIO().MousePos = {r.max.x - 2.0f, r.centre().y};
+    for (int i = 0; i < 3; ++i) gui.frame(draw);
+    const ImGuiWindow* tip = ImGui::FindWindowByName("##Tooltip_00");
+    if (tip == nullptr || !tip->Active) return {};
+    ui::item_log()->rects["tooltip"] = {tip->Pos, {tip->Pos.x + tip->Size.x, tip->Pos.y + tip->Size.y}};
+    return gui.drawn_text("tooltip");
+  }
+
+  const ImGuiWindow* flyout() const {
+    const ImGuiWindow* window = ImGui::FindWindowByName("tool_flyout");
+    return window && window->Active ? window : nullptr;
+  }
+};
+
+TEST_F(Toolbar, AListButtonAsksForAMissingListOnceAndASecondClickClosesIt) {
+  struct Case {
+    const char* key;
+    OpenPanel panel;
+    void (*receive_list)(GameState&);
+    ClientMessage request;
+  };
+  const Case cases[] = {
+      {"tb:build", OpenPanel::BuildList, [](GameState& g) { g.buildables.emplace(); }, msg::GetBuildables{}},
+      {"tb:plant", OpenPanel::PlantList, [](GameState& g) { g.plantables.emplace(); }, msg::GetPlantables{}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    game = GameState{};
+    click(c.key);
+    EXPECT_EQ(game.open_panel, c.panel);
+    EXPECT_EQ(sent(), std::vector<ClientMessage>{c.request});
+    click(c.key);
+    EXPECT_EQ(game.open_panel, OpenPanel::None);
+    EXPECT_TRUE(sent().empty());
+
+    c.receive_list(game);
+    click(c.key);
+    EXPECT_EQ(game.open_panel, c.panel);
+    EXPECT_TRUE(sent().empty());  // an empty list is still a list
+  }
+}
+
+TEST_F(Toolbar, AFlyoutButtonSwitchesStraightFromAnotherFlyout) {
+  struct Case {
+    OpenPanel open;
+    const char* key;
+    OpenPanel after;
+    const char* was_selected;
+  };
+  const Case cases[] = {
+      {OpenPanel::PlantList, "tb:build", OpenPanel::BuildList, "tb:plant"},
+      {OpenPanel::BuildList, "tb:plant", OpenPanel::PlantList, "tb:build"},
+      {OpenPanel::Zones, "tb:orders", OpenPanel::Orders, "tb:zones"},
+      {OpenPanel::Orders, "tb:zones", OpenPanel::Zones, "tb:orders"},
+  };
+  game.buildables.emplace();
+  game.plantables.emplace();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    game.open_panel = c.open;
+    gui.frame(draw);
+    EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Header));
+    click(c.key);
+    EXPECT_EQ(game.open_panel, c.after);
+    pointer_away();
+    EXPECT_EQ(fill(c.key), colour(ImGuiCol_Header));
+    EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Button));
+  }
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Toolbar, GoalsAndAreasShowOnlyWithTheDebugTools) {
+  game.faction_goals_open = true;
+  game.debug_meta_open = true;
+  gui.frame(draw);
+  EXPECT_FALSE(gui.has("toolbar.tb:goals"));
+  EXPECT_FALSE(gui.has("toolbar.tb:areas"));
+  EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:debug").max.y, kDisplay - 8.0f);  // the lowest button now
+
+  click("tb:debug");
+  EXPECT_TRUE(game.debug_windows_enabled);
+  pointer_away();
+  ASSERT_TRUE(gui.has("toolbar.tb:goals"));
+  ASSERT_TRUE(gui.has("toolbar.tb:areas"));
+  EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:goals").max.y, kDisplay - 8.0f);
+  EXPECT_EQ(fill("tb:goals"), colour(ImGuiCol_Header));
+  EXPECT_EQ(fill("tb:areas"), colour(ImGuiCol_Header));
+  EXPECT_EQ(fill("tb:debug"), colour(ImGuiCol_Header));
+
+  // Areas asks for the world's areas each time it opens, never when it closes.
+  click("tb:areas");
+  EXPECT_FALSE(game.debug_meta_open);
+  EXPECT_TRUE(sent().empty());
+  click("tb:areas");
+  EXPECT_TRUE(game.debug_meta_open);
+  EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::GetDebugWorldMeta{}});
+
+  // Goals leaves asking to the goals window.
+  click("tb:goals");
+  EXPECT_FALSE(game.faction_goals_open);
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
+  const ServerMessage answers[] = {msg::SaveComplete{}, msg::Error{"disk full"}};
+  for (const ServerMessage& answer : answers) {
+    SCOPED_TRACE(answer.index());
+    gui.frame(draw);
+    EXPECT_EQ(label("tb:save"), "Save");
+    click("tb:save");
+    EXPECT_TRUE(game.save_pending);
+    EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::SaveGame{}});
+
+    click("tb:save");
+    click("tb:save");
+    EXPECT_TRUE(sent().empty());
+    EXPECT_EQ(fill("tb:save"), colour(ImGuiCol_Header));  // selected, even under the pointer
+    EXPECT_EQ(label("tb:save"), "Saving...");
+
+    test::StderrCapture quiet;
+    ASSERT_TRUE(app.peer.deliver(answer));
+    std::optional<ScreenTransition> transition;
+    poll_phase(transition, app.app, Phase::Playing, 1.0);
+    quiet.text();
+    EXPECT_FALSE(game.save_pending);
+    EXPECT_EQ(label("tb:save"), "Save");
+    EXPECT_EQ(fill("tb:save"), colour(ImGuiCol_Button));
+  }
+}
+
+TEST_F(Toolbar, DisplayButtonsFlipTheirFlagAndShowItAsSelection) {
+  struct Case {
+    const char* key;
+    bool GameState::*flag;
+  };
+  const Case cases[] = {
+      {"tb:goals", &GameState::faction_goals_open},       {"tb:debug", &GameState::debug_windows_enabled},
+      {"tb:stockpile", &GameState::stockpile_panel_open}, {"tb:list", &GameState::population_list_open},
+      {"tb:overlays", &GameState::show_zone_overlays},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    game = GameState{};
+    game.debug_windows_enabled = true;
+    for (int i = 0; i < 2; ++i) {
+      const bool before = game.*c.flag;
+      click(c.key);
+      EXPECT_EQ(game.*c.flag, !before);
+      pointer_away();
+      EXPECT_EQ(fill(c.key), colour(game.*c.flag ? ImGuiCol_Header : ImGuiCol_Button));
+    }
+  }
+  EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
+  game.debug_windows_enabled = true;
+  for (const float height : {kDisplay, 700.0f}) {
+    SCOPED_TRACE(height);
+    ImGui::GetIO().DisplaySize = {kDisplay, height};
+    gui.frame(draw);
+    const ImGuiWindow* panel = ImGui::FindWindowByName("##toolbar");
+    ASSERT_NE(panel, nullptr);
+    EXPECT_FLOAT_EQ(panel->Pos.x, 0.0f);
+    EXPECT_FLOAT_EQ(panel->Pos.y, ui::hud::kHeight);
+    EXPECT_FLOAT_EQ(panel->Size.x, 150.0f);
+    EXPECT_FLOAT_EQ(panel->Size.y, height - ui::hud::kHeight);
+
+    const float button = ui::toolbar::bar_btn_height();
+    EXPECT_FLOAT_EQ(button, 26.0f + 2.0f * ImGui::GetStyle().FramePadding.y);
+    // Top-down from 8 below the panel's top edge.
+    float y = ui::hud::kHeight + 8.0f;
+    for (const char* key : {"tb:zones", "tb:orders", "tb:build", "tb:plant"}) {
+      SCOPED_TRACE(key);
+      const ui::ItemRect r = gui.rect(std::string("toolbar.") + key);
+      EXPECT_FLOAT_EQ(r.min.x, 6.0f);
+      EXPECT_FLOAT_EQ(r.max.x, 150.0f - 6.0f);
+      EXPECT_FLOAT_EQ(r.min.y, y);
+      EXPECT_FLOAT_EQ(r.max.y, y + button);
+      y += button + 4.0f;
+    }
+    // Bottom-up from 8 above the bottom edge, with the 6-point line between Save and Stockpile.
+    y = height - 8.0f;
+    for (const char* key :
+         {"tb:goals", "tb:areas", "tb:debug", "tb:save", "", "tb:stockpile", "tb:list", "tb:overlays"}) {
+      if (*key == '\0') {
+        y -= 6.0f + 4.0f;
+        continue;
+      }
+      SCOPED_TRACE(key);
+      const ui::ItemRect r = gui.rect(std::string("toolbar.") + key);
+      EXPECT_FLOAT_EQ(r.min.x, 6.0f);
+      EXPECT_FLOAT_EQ(r.max.x, 150.0f - 6.0f);
+      EXPECT_FLOAT_EQ(r.max.y, y);
+      EXPECT_FLOAT_EQ(r.min.y, y - button);
+      y -= button + 4.0f;
+    }
+  }
+}
+
+TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
+  // A sheet one cell short: the sprites of row 31 cannot be cut, those of row 30 can.
+  sheet = test::patterned_sheet(gui.textures, 31);
+  game.debug_windows_enabled = true;
+  struct Case {
+    const char* key;
+    const char* label;
+    const char* hover;
+    bool sprite;
+  };
+  const Case cases[] = {
+      {"tb:zones", "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", true},
+      {"tb:orders", "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", false},
+      {"tb:build", "Build", "Build (B)", false},
+      {"tb:plant", "Plant", "Plant (P)", true},
+      {"tb:goals", "Goals", "Faction goals (O)", false},
+      {"tb:areas", "Areas", "Spectate areas (V)", false},
+      {"tb:debug", "Debug", "Debug tools (spectate / goals / spawn)", false},
+      {"tb:save", "Save", "Save world", true},
+      {"tb:stockpile", "Stockpile", "Stockpile counts", true},
+      {"tb:list", "Population", "Population list", false},
+      {"tb:overlays", "Overlays", "Zone overlays", true},
+  };
+  gui.frame(draw);
+  const ui::ItemRect zones = gui.rect("toolbar.tb:zones");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    EXPECT_EQ(hover_text(c.key), without_spaces(c.hover));
+    EXPECT_EQ(label(c.key), without_spaces(c.label));
+    EXPECT_EQ(game.sprite_textures.contains(c.key), c.sprite);
+    const ui::ItemRect r = gui.rect(std::string("toolbar.") + c.key);
+    EXPECT_FLOAT_EQ(r.max.x - r.min.x, zones.max.x - zones.min.x);
+    EXPECT_FLOAT_EQ(r.max.y - r.min.y, zones.max.y - zones.min.y);
+  }
+
+  // A text-only button is selected and clicked like any other.
+  game.open_panel = OpenPanel::Orders;
+  pointer_away();
+  EXPECT_EQ(fill("tb:orders"), colour(ImGuiCol_Header));
+  click("tb:orders");
+  EXPECT_EQ(game.open_panel, OpenPanel::None);
+
+  game.save_pending = true;
+  EXPECT_EQ(hover_text("tb:save"), "Saving...");
+  EXPECT_EQ(label("tb:save"), "Saving...");
+}
+
+TEST_F(Toolbar, TheFlyoutSitsBesideTheToolbarOnlyWhileAFlyoutIsOpen) {
+  gui.frame(draw);
+  EXPECT_EQ(flyout(), nullptr);
+  for (const OpenPanel open : {OpenPanel::Zones, OpenPanel::Orders, OpenPanel::BuildList, OpenPanel::PlantList}) {
+    SCOPED_TRACE(static_cast<int>(open));
+    game.open_panel = open;
+    gui.frame(draw);
+    ImGui::SetWindowPos("tool_flyout", {400.0f, 300.0f});  // as if dragged away
+    gui.frame(draw);
+    const ImGuiWindow* window = flyout();
+    ASSERT_NE(window, nullptr);
+    EXPECT_FLOAT_EQ(window->Pos.x, 154.0f);
+    EXPECT_FLOAT_EQ(window->Pos.y, 38.0f);
+  }
+
+  // Its own toolbar button closes it again.
+  game.plantables.emplace();
+  click("tb:plant");
+  EXPECT_EQ(game.open_panel, OpenPanel::None);
+  EXPECT_EQ(flyout(), nullptr);
+}
+
+}  // namespace
+}  // namespace qm
