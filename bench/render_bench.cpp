@@ -1,6 +1,7 @@
 // What drawing costs a frame: the world of a crowded view through the ImGui painter, and the whole
 // playing frame with the chrome over it, each against submitting as many bare textured quads to the
-// same draw list in the same run.
+// same draw list in the same run; and the playing frame with the interior editor open against the same
+// frame without it.
 //
 // Headless ImGui with the client's real fonts and style: everything up to the draw data the GL
 // backend would upload is real; only the upload and the GPU are left out.
@@ -24,6 +25,7 @@
 #include "network.hpp"
 #include "platform/imgui_painter.hpp"
 #include "renderer.hpp"
+#include "shared/interior_layout.hpp"
 #include "state/app_context.hpp"
 #include "ui/gui.hpp"
 #include "ui/screens/playing.hpp"
@@ -395,6 +397,14 @@ struct Scene {
     app.game.stockpile_panel_open = false;
   }
 
+  // The interior editor over the same frame: it makes its texture of the whole sheet every frame it
+  // shows, on top of drawing its window.
+  void playing_frame_with_interior_editor() {
+    app.game.input_mode = mode::EditInterior{"hut", default_interior_layout(8, 10), 128, 128, 8, 10, false};
+    playing_frame();
+    app.game.input_mode = mode::Normal{};
+  }
+
   // The peer: `quads` sprites of the sheet, each reserved and written as a painter must (one quad at
   // a time, so the 16-bit indices can move to a new vertex offset when they run out).
   void bare_frame() {
@@ -430,10 +440,10 @@ double median(std::vector<double> v) {
   return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// Each iteration runs one frame of `ours` and one bare frame back to back, which goes first
+// Each iteration runs one frame of `ours` and one frame of `peer` back to back, which goes first
 // alternating, and times each on the thread's processor clock: both sides meet the machine (its
 // load, and what the other side left in the caches) in the same state, frame after frame.
-void against_bare(benchmark::State& state, void (Scene::*ours)()) {
+void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)()) {
   Scene& s = scene();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());
@@ -452,7 +462,7 @@ void against_bare(benchmark::State& state, void (Scene::*ours)()) {
         (s.*ours)();
         ours_time = thread_seconds() - start;
       } else {
-        s.bare_frame();
+        (s.*peer)();
         bare_time = thread_seconds() - start;
       }
     }
@@ -465,6 +475,11 @@ void against_bare(benchmark::State& state, void (Scene::*ours)()) {
   state.counters["ratio"] = median(ratios);
   if (!s.peer->take_sent().empty()) state.SkipWithError("the chrome sent messages while measured");
 }
+
+void against_bare(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::bare_frame); }
+
+// Against the same playing frame without the window: what a window adds to the frame.
+void against_playing(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::playing_frame); }
 
 constexpr int kFrames = 200;
 BENCHMARK_CAPTURE(against_bare, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
@@ -480,6 +495,9 @@ BENCHMARK_CAPTURE(against_bare, playing_frame, &Scene::playing_frame)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(against_bare, playing_frame_with_stockpile, &Scene::playing_frame_with_stockpile)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_playing, interior_editor, &Scene::playing_frame_with_interior_editor)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 
@@ -521,6 +539,12 @@ class RatioReporter : public bench::MedianReporter<Ratio> {
     line("its calls replayed to the ImGui painter", "painter_replay", "");
     line("the playing frame: world and chrome", "playing_frame", "");
     line("the playing frame, Stockpile window open too", "playing_frame_with_stockpile", "");
+    const std::string editor = "against_playing/interior_editor/iterations:200";
+    std::printf(
+        "The playing frame with the interior editor open (8x10), to the same frame without it:\n"
+        "  %-48s %6.2f  (%.0f us against %.0f us: %+.0f us)\n",
+        "the playing frame, interior editor open", value(editor), counter(editor, "ours_us"),
+        counter(editor, "bare_us"), counter(editor, "ours_us") - counter(editor, "bare_us"));
   }
 };
 
