@@ -70,7 +70,7 @@ std::pair<uint32_t, uint32_t> footprint_size(const SerializedEntity& e) {
 
 bool footprint_overlaps(const SerializedEntity& e, const TileBounds& r) {
   const auto [w, h] = footprint_size(e);
-  // 64-bit: an entity near the end of the coordinate range must not wrap around into the rectangle.
+  // In 64 bits: a footprint reaching past the largest coordinate would otherwise wrap and be missed.
   const int64_t x = e.position->x;
   const int64_t y = e.position->y;
   return x <= r.x1 && x + w > r.x0 && y <= r.y1 && y + h > r.y0;
