@@ -186,8 +186,11 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
     SCOPED_TRACE(answer.index());
     gui.frame(draw);
     EXPECT_EQ(label("tb:save"), "Save");
+    const float stockpile_top = gui.rect("toolbar.tb:stockpile").min.y;
     click("tb:save");
     EXPECT_TRUE(game.save_pending);
+    // In the frame of the click the slot still holds one button: nothing above it moves.
+    EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:stockpile").min.y, stockpile_top);
     EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::SaveGame{}});
 
     click("tb:save");
