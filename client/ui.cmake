@@ -41,6 +41,7 @@ add_library(quillmere_ui STATIC
   src/ui/components/placement_lists.cpp
   src/ui/components/interior_editor.cpp
   src/ui/components/info_panel.cpp
+  src/ui/components/entity_summary.cpp
   src/ui/components/recipe.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp

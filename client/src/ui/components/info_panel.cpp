@@ -1,8 +1,258 @@
 // The selected entity's window.
 #include "ui/components/info_panel.hpp"
 
-namespace qm::ui::info_panel {
+#include <imgui.h>
 
-void draw(PanelContext&) {}
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <string>
+
+#include <fmt/format.h>
+
+#include "log.hpp"
+#include "ui/components/recipe.hpp"
+#include "ui/widgets/atlas_sprite.hpp"
+#include "ui/widgets/labeled_bar.hpp"
+
+namespace qm::ui::info_panel {
+namespace {
+
+constexpr float kRightMargin = 10.0f;
+constexpr float kTop = 40.0f;
+constexpr float kBottomMargin = 10.0f;
+
+// Exactly `points` between the last widget and the next, in place of the usual item spacing.
+void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + points); }
+
+void label(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
+
+void weak_label(std::string_view text) {
+  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
+  label(text);
+  ImGui::PopStyleColor();
+}
+
+// Wrapped at the window's edge: names and reasons come from the server and may be of any length.
+void wrapped_label(std::string_view text) {
+  ImGui::PushTextWrapPos(0.0f);
+  label(text);
+  ImGui::PopTextWrapPos();
+}
+
+int clipper_count(size_t n) { return static_cast<int>(std::min<size_t>(n, INT_MAX)); }
+
+// One label a line, laid out only where the window shows them: an inventory may hold thousands.
+void clipped_lines(const std::vector<std::string>& lines) {
+  ImGuiListClipper clipper;
+  clipper.Begin(clipper_count(lines.size()), ImGui::GetTextLineHeightWithSpacing());
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) label(lines[static_cast<size_t>(i)]);
+  }
+}
+
+bool button(const char* text, std::string_view mark) {
+  const bool clicked = ImGui::Button(text);
+  mark_item(mark);
+  return clicked;
+}
+
+void tab_button(const char* text, InfoTab which, InfoTab& tab) {
+  const bool clicked = ImGui::Selectable(text, tab == which, 0, {ImGui::CalcTextSize(text).x, 0.0f});
+  mark_item(fmt::format("info.tab.{}", text));
+  if (clicked) tab = which;
+}
+
+void tab_row(InfoTab& tab, bool work_tab) {
+  tab_button("Info", InfoTab::Info, tab);
+  if (work_tab) {
+    ImGui::SameLine();
+    tab_button("Work", InfoTab::Work, tab);
+  }
+  ImGui::SameLine();
+  tab_button("Debug", InfoTab::Debug, tab);
+}
+
+void needs(const SerializedEntity& e) {
+  const std::vector<NeedsBar> bars = needs_bars(e);
+  if (bars.empty()) return;
+  space(6.0f);
+  weak_label("Needs");
+  for (const NeedsBar& b : bars) labeled_progress_bar(b.label, b.fraction, b.text);
+}
+
+void pickup_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
+  ImGui::Separator();
+  label(pickup_line(e.workshop->pickup_radius));
+  recipe::pickup_radius_buttons(e.workshop->pickup_radius, context.network, id);
+}
+
+void leisure_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
+  ImGui::Separator();
+  if (e.leisure_item) {
+    if (button("Untag leisure", "info.untag_leisure")) context.network.send(msg::UntagLeisure{id});
+  } else if (button("Tag as leisure", "info.tag_leisure")) {
+    context.network.send(msg::TagLeisure{id, std::nullopt});
+  }
+}
+
+// The progress and the missing materials of an own site, and the button that gives it up.
+bool site_block(const std::optional<std::string>& progress, const Requirements& needed, const char* cancel,
+                std::string_view mark) {
+  ImGui::Separator();
+  if (progress) label(*progress);
+  const std::vector<std::string> missing = needs_lines(needed);
+  if (missing.empty()) {
+    label("All materials delivered");
+  } else {
+    label("Needs:");
+    clipped_lines(missing);
+  }
+  return button(cancel, mark);
+}
+
+// Every recipe takes the same height, whatever its row shows, so that only the rows in view are laid
+// out: a workshop may offer a thousand recipes.
+void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, const std::string& id) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float row_height = std::max(kSpriteImageHeight, ImGui::GetTextLineHeight());
+  const float pitch = row_height + style.ItemSpacing.y + ImGui::GetFrameHeight() + 4.0f;
+  ImGuiListClipper clipper;
+  clipper.Begin(clipper_count(recipes.size()), pitch);
+  while (clipper.Step()) {
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const RecipeInfo& r = recipes[static_cast<size_t>(i)];
+      const float top = ImGui::GetCursorPosY();
+      ImGui::PushID(i);
+      recipe::item_row(context, r);
+      ImGui::SetCursorPosY(top + row_height + style.ItemSpacing.y);
+      if (button(r.name.c_str(), "info.recipe:" + r.id)) {
+        log_line(fmt::format("[ui] Queue recipe: {}", r.id));
+        context.network.send(msg::QueueRecipe{id, r.id});
+      }
+      ImGui::PopID();
+      ImGui::SetCursorPosY(top + pitch);
+    }
+  }
+}
+
+void crafting_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
+  const WorkshopState& state = *e.workshop_state;
+  const std::vector<RecipeInfo>& recipes = *context.game.recipes;
+  ImGui::Separator();
+  if (const auto crafting = progress_line("Crafting:", state.work_done, state.work_required)) label(*crafting);
+  label("Recipes (click to queue):");
+  recipe_list(context, recipes, id);
+  if (const auto queue = queue_label(state)) label(*queue);
+  if (const auto delivered = inputs_delivered_lines(state, recipes)) {
+    label("Inputs delivered:");
+    clipped_lines(*delivered);
+  }
+}
+
+// The portal's link controls go here, below everything else on the Info tab.
+void portal_block(PanelContext&, const SerializedEntity&) {}
+
+void info_page(PanelContext& context, const SerializedEntity& e, const std::string& id, const ActionFlags& can) {
+  const Network& network = context.network;
+  draw_summary_entries(summary_a(e));
+  needs(e);
+  if (const std::vector<SummaryEntry> b = summary_b(e, context.game.world_tick); !b.empty()) {
+    space(6.0f);
+    draw_summary_entries(b);
+  }
+  if (can.pickup_radius) pickup_block(context, e, id);
+  if (can.remove_zone) {
+    ImGui::Separator();
+    if (button("Remove zone", "info.remove_zone")) network.send(msg::RemoveZone{id});
+  }
+  if (can.leisure) leisure_block(context, e, id);
+  if (can.resume_work) {
+    ImGui::Separator();
+    if (button("Resume work", "info.resume_work")) network.send(msg::ResumeSuspendedWork{id});
+  }
+  if (can.construction) {
+    const UnderConstruction& site = *e.under_construction;
+    std::optional<std::string> progress;
+    if (e.buildable) progress = progress_line("Build progress:", site.work_done, e.buildable->work_required);
+    if (site_block(progress, site.needed, "Cancel Construction", "info.cancel_construction"))
+      network.send(msg::CancelConstruction{id});
+  }
+  if (can.planting) {
+    const BeingPlanted& site = *e.being_planted;
+    std::optional<std::string> progress;
+    if (e.plantable) progress = progress_line("Plant progress:", site.work_done, e.plantable->work_required);
+    if (site_block(progress, site.needed, "Cancel Planting", "info.cancel_planting"))
+      network.send(msg::CancelPlanting{id});
+  }
+  if (can.crafting) crafting_block(context, e, id);
+  if (can.portal) portal_block(context, e);
+}
+
+void work_page(PanelContext& context, const SerializedEntity& e, const std::string& id) {
+  if (e.work_preferences) recipe::work_preferences_grid(*e.work_preferences, context.network, id);
+  if (e.skills) {
+    ImGui::Separator();
+    weak_label("Skills");
+    recipe::skills_grid(*e.skills);
+  }
+}
+
+void debug_page(PanelContext& context, const SerializedEntity& e) {
+  ImGui::PushFont(context.gui.fonts.monospace);
+  clipped_lines(debug_lines(e, context.game.world_tick));
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+void draw_summary_entries(const std::vector<SummaryEntry>& entries) {
+  bool first = true;
+  for (const SummaryEntry& entry : entries) {
+    if (const auto* heading = std::get_if<Heading>(&entry)) {
+      if (!first) space(6.0f);
+      weak_label(heading->title);
+    } else {
+      wrapped_label(std::get<Line>(entry).text);
+    }
+    first = false;
+  }
+}
+
+void draw(PanelContext& context) {
+  GameState& game = context.game;
+  if (!game.selected_entity_id) return;
+  const SerializedEntity* found = game.find_entity(*game.selected_entity_id);
+  if (!found) return;
+  // Everything below reads this copy: a button pressed this frame acts on what was shown.
+  const SerializedEntity entity = *found;
+  const std::string id = *game.selected_entity_id;
+  const ActionFlags can = action_flags(entity, game.my_player_id, game.recipes.has_value());
+
+  InfoTab tab = game.info_tab;
+  if (tab == InfoTab::Work && !can.work_tab) tab = InfoTab::Info;
+
+  const float screen_width = context.input.window_width;
+  ImGui::SetNextWindowPos({screen_width - kWidth - kRightMargin, kTop}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({kWidth, 0.0f});
+  ImGui::SetNextWindowSizeConstraints({kWidth, 0.0f},
+                                      {kWidth, std::max(context.input.window_height - kTop - kBottomMargin, 120.0f)});
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
+  // The fixed part after "###" keeps one window, and its place, whatever the title shows.
+  const std::string title = window_title(entity) + "###info_panel";
+  if (ImGui::Begin(title.c_str(), nullptr, kFlags)) {
+    tab_row(tab, can.work_tab);
+    ImGui::Separator();
+    switch (tab) {
+      case InfoTab::Work: work_page(context, entity, id); break;
+      case InfoTab::Debug: debug_page(context, entity); break;
+      case InfoTab::Info:
+      default: info_page(context, entity, id, can); break;
+    }
+  }
+  ImGui::End();
+  game.info_tab = tab;
+}
 
 }  // namespace qm::ui::info_panel
