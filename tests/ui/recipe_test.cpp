@@ -93,8 +93,13 @@ struct RecipeWidgets : test::PanelHarness {
   }
 
   // What the player sees inside the marked widget, left to right: the characters drawn, and each
-  // image as "[its key]".
-  std::string seen_left_to_right(const std::string& mark) const {
+  // image as "[its key]", with where each begins.
+  struct Seen {
+    float left = 0.0f;
+    float centre = 0.0f;
+    std::string what;
+  };
+  std::vector<Seen> seen(const std::string& mark) const {
     std::map<std::pair<float, float>, const ImFontGlyph*> glyphs;
     for (const ImFont* font : ImGui::GetIO().Fonts->Fonts)
       for (const ImFontGlyph& g : font->Glyphs)
@@ -103,10 +108,10 @@ struct RecipeWidgets : test::PanelHarness {
     const auto inside = [&](float x, float y) {
       return x > area.min.x && x < area.max.x && y > area.min.y && y < area.max.y;
     };
-    std::vector<std::pair<float, std::string>> seen;
+    std::vector<Seen> seen;
     for (const Image& image : images()) {
       const float x = (image.min.x + image.max.x) * 0.5f;
-      if (inside(x, (image.min.y + image.max.y) * 0.5f)) seen.emplace_back(x, "[" + image.name + "]");
+      if (inside(x, (image.min.y + image.max.y) * 0.5f)) seen.push_back({image.min.x, x, "[" + image.name + "]"});
     }
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; l < data->CmdListsCount; ++l) {
@@ -115,13 +120,17 @@ struct RecipeWidgets : test::PanelHarness {
         const auto found = glyphs.find({v[i].uv.x, v[i].uv.y});
         if (found == glyphs.end() || v[i + 2].uv.x != found->second->U1 || v[i + 2].uv.y != found->second->V1) continue;
         const float x = (v[i].pos.x + v[i + 2].pos.x) * 0.5f;
-        if (inside(x, (v[i].pos.y + v[i + 2].pos.y) * 0.5f)) seen.emplace_back(x, test::utf8(found->second->Codepoint));
+        if (inside(x, (v[i].pos.y + v[i + 2].pos.y) * 0.5f))
+          seen.push_back({v[i].pos.x, x, test::utf8(found->second->Codepoint)});
         i += 3;
       }
     }
-    std::stable_sort(seen.begin(), seen.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(seen.begin(), seen.end(), [](const Seen& a, const Seen& b) { return a.centre < b.centre; });
+    return seen;
+  }
+  std::string seen_left_to_right(const std::string& mark) const {
     std::string out;
-    for (const auto& [x, s] : seen) out += s;
+    for (const Seen& s : seen(mark)) out += s.what;
     return out;
   }
 
@@ -197,7 +206,12 @@ TEST_F(RecipeWidgets, ItemWithoutARegionShowsOnlyItsCountAndTheRowStaysOnItsOwnL
     const RecipeInfo recipe{"r", "R", {c.first}, {plank}, 1.0};
     gui.frame(in_window([&](ui::PanelContext& context) { ui::recipe::item_row(context, recipe); }));
     EXPECT_EQ(seen_left_to_right("recipe.row:r"), c.seen) << c.first.render_w << "x" << c.first.render_h;
-    EXPECT_GT(gui.rect("recipe.row:r").min.y, gui.rect("above").max.y);
+    // Neither beside the widget above nor indented by the missing icon.
+    const ui::ItemRect row = gui.rect("recipe.row:r");
+    EXPECT_GT(row.min.y, gui.rect("above").max.y);
+    const std::vector<Seen> parts = seen("recipe.row:r");
+    ASSERT_FALSE(parts.empty());
+    EXPECT_NEAR(parts.front().left, row.min.x, 2.0f);
   }
 }
 
