@@ -122,16 +122,17 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
   while (clipper.Step()) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const RecipeInfo& r = recipes[static_cast<size_t>(i)];
-      const float top = ImGui::GetCursorPosY();
+      const ImVec2 slot = ImGui::GetCursorPos();
       ImGui::PushID(i);
       recipe::item_row(context, r);
-      ImGui::SetCursorPosY(top + row_height + style.ItemSpacing.y);
+      // Placed outright, so the button starts its own line however the row left the cursor.
+      ImGui::SetCursorPos({slot.x, slot.y + row_height + style.ItemSpacing.y});
       if (button(r.name.c_str(), "info.recipe:" + r.id)) {
         log_line(fmt::format("[ui] Queue recipe: {}", r.id));
         context.network.send(msg::QueueRecipe{id, r.id});
       }
       ImGui::PopID();
-      ImGui::SetCursorPosY(top + pitch);
+      ImGui::SetCursorPos({slot.x, slot.y + pitch});
     }
   }
 }
