@@ -6,9 +6,11 @@
 #include "panel_harness.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/game_chrome.hpp"
+#include "ui/components/hud.hpp"
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
+#include "ui/components/toast.hpp"
 
 namespace qm {
 namespace {
@@ -205,6 +207,32 @@ TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {
   game.faction_goals_open = true;
   gui.frame(draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}, msg::GetMyFactionGoals{}}));
+}
+
+// The save's confirmation shows under the HUD until its expiry, whether or not the frame loop has
+// cleared it yet, and the map under it keeps the pointer.
+TEST_F(Chrome, ToastShowsUntilItsExpiry) {
+  game.toast = "Save complete";
+  game.toast_until = 12.0;
+  double now = 10.0;
+  const std::function<void()> draw_at = [&] {
+    ui::PanelContext context{gui.gui, game, net.first, sheet, input, now};
+    ui::toast::draw(context);
+  };
+  for (const auto& [at, shown] : std::vector<std::pair<double, bool>>{{10.0, true}, {11.99, true}, {12.0, false}}) {
+    now = at;
+    gui.frame(draw_at);  // an auto-sized window shows from its second frame
+    gui.frame(draw_at);
+    EXPECT_EQ(gui.has("toast"), shown) << at;
+    if (shown) {
+      EXPECT_EQ(gui.drawn_text("toast"), "Savecomplete");
+      EXPECT_GE(gui.rect("toast").min.y, ui::hud::kHeight);
+    }
+  }
+  now = 10.0;
+  game.toast.clear();
+  gui.frame(draw_at);
+  EXPECT_FALSE(gui.has("toast"));
 }
 
 }  // namespace

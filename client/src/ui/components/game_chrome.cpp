@@ -9,6 +9,7 @@
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
+#include "ui/components/toast.hpp"
 #include "ui/components/tool_flyout.hpp"
 #include "ui/components/toolbar.hpp"
 
@@ -18,11 +19,20 @@ namespace {
 using DrawPanel = void (*)(PanelContext&);
 
 // The order is the stacking order: the HUD bar, the toolbar and its flyout, Population, Stockpile,
-// the rename dialog, the areas window, faction goals, and the entity info panel on top.
+// the rename dialog, the areas window, faction goals, the entity info panel, and the toast on top.
+// clang-format off
 constexpr std::array kPanels{
-    hud::draw,       toolbar::draw,       tool_flyout::draw,         population::draw,
-    stockpile::draw, rename_dialog::draw, faction_goals_panel::draw, info_panel::draw,
+    hud::draw,
+    toolbar::draw,
+    tool_flyout::draw,
+    population::draw,
+    stockpile::draw,
+    rename_dialog::draw,
+    faction_goals_panel::draw,
+    info_panel::draw,
+    toast::draw,
 };
+// clang-format on
 
 }  // namespace
 
