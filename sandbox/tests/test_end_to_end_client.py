@@ -2,8 +2,11 @@
 server, and xdotool plays with real mouse and keyboard events. First a whole first session (type the
 address and a name, connect, name the island, embark, reach the map), then a little play on the map:
 rename the map through the HUD, select a colonist by clicking it, send it somewhere with a right
-click, and zoom in with the wheel. The test checks the orders the server received and what they did to
-the world, reads the selection and the zoom back from screenshots, and keeps screenshots of the map.
+click, and zoom in with the wheel. Then the colony's work: drag a stockpile zone, designate trees for
+chopping with C and a drag, drag a wall over four tiles, place a house after moving the door of its
+interior, and save. The test checks the orders the server received and what they did to the world,
+reads the selection, the zone, the designations and the toast back from screenshots, and keeps
+screenshots of the map, the flyout and the interior editor.
 
 The points clicked on the chrome are those of the client's fixed layout in its 1200 x 1200 window;
 the GUI tests check that each point lies on its widget (tests/e2e/click_points.json). Points on the
@@ -28,9 +31,12 @@ POINTS = json.load(open(os.path.join(ROOT, "tests", "e2e", "click_points.json"))
 SHOTS = os.path.join(ROOT, "build", "e2e")
 SCREENSHOT = os.path.join(SHOTS, "first_session.png")
 PLAYING = os.path.join(SHOTS, "playing.png")
+FLYOUT = os.path.join(SHOTS, "flyout.png")
+INTERIOR = os.path.join(SHOTS, "interior.png")
 
 WINDOW = 1200                  # the client's window, in points; Xvfb shows one pixel per point
 SELECTION = (252, 250, 0)      # the outline the client draws round the selected entity
+DESIGNATION = (255, 140, 0)    # the outline of an entity designated for work (drawn at alpha 200)
 # Where the test puts things on the map at the first zoom: clear of the HUD bar, the toolbar, the
 # Population window and the windows at the top right, and still inside the window at the next zoom.
 MAP_SPOTS = (440, 300, 880, 860)
@@ -153,6 +159,32 @@ class Screen:
         return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
 
 
+    @staticmethod
+    def mean(raw, box):
+        """The mean (r, g, b) over `box` (left, top, right, bottom; exclusive)."""
+        x0, y0, x1, y1 = box
+        total, n = [0, 0, 0], 0
+        for y in range(y0, y1):
+            row = y * WINDOW * 3
+            for x in range(x0, x1):
+                for i in range(3):
+                    total[i] += raw[row + 3 * x + i]
+                n += 1
+        return tuple(t / n for t in total)
+
+    @staticmethod
+    def count(raw, box, near, within):
+        """How many points of `box` have a colour within `within` (summed over r, g, b) of `near`."""
+        x0, y0, x1, y1 = box
+        hits = 0
+        for y in range(y0, y1):
+            row = y * WINDOW * 3
+            for x in range(x0, x1):
+                r, g, b = raw[row + 3 * x:row + 3 * x + 3]
+                hits += abs(r - near[0]) + abs(g - near[1]) + abs(b - near[2]) <= within
+        return hits
+
+
 def outlined(camera, tile):
     """The selection outline round a one-tile entity: 2 points wide, just outside the tile."""
     x, y = camera.corner(tile)
@@ -212,6 +244,49 @@ def spots_for_a_walk(area, camera, others):
     raise AssertionError("no free, reachable pair of tiles near the middle of the map")
 
 
+def free_block(area, camera, width, height, avoid):
+    """The top-left tile of a width x height block of free, passable tiles, all inside MAP_SPOTS, none
+    within two tiles of `avoid`, nearest the middle of the view."""
+    left, top, right, bottom = MAP_SPOTS
+
+    def usable(t):
+        x, y = camera.centre(t)
+        return (left <= x <= right and top <= y <= bottom and area.passable(*t) and not area.ids_at(*t)
+                and all(chebyshev(t, o) >= 2 for o in avoid))
+
+    tiles = sorted(((x, y) for y in range(area.height) for x in range(area.width)),
+                   key=lambda t: (chebyshev(t, (int(camera.cx), int(camera.cy))), t))
+    for t in tiles:
+        block = [(t[0] + i, t[1] + j) for j in range(height) for i in range(width)]
+        if all(usable(b) for b in block):
+            return t
+    raise AssertionError(f"no free block of {width}x{height} tiles in view")
+
+
+def trees_in(area, x0, y0, x1, y1):
+    """The ids of the trees not yet designated that stand on tiles x0..x1, y0..y1."""
+    found = set()
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            for e in area.entities_at(x, y):
+                if "choppable" in e.c and "designated" not in e.c:
+                    found.add(e.id)
+    return found
+
+
+def tree_block(area, camera):
+    """A 3 x 3 block of tiles inside MAP_SPOTS holding at least two trees, with those trees."""
+    left, top, right, bottom = MAP_SPOTS
+    for y in range(area.height - 2):
+        for x in range(area.width - 2):
+            (ax, ay), (bx, by) = camera.centre((x, y)), camera.centre((x + 2, y + 2))
+            if left <= ax and bx <= right and top <= ay and by <= bottom:
+                trees = trees_in(area, x, y, x + 2, y + 2)
+                if len(trees) >= 2:
+                    return (x, y), trees
+    raise AssertionError("no two trees near each other in view")
+
+
 def test_first_session_and_play_in_the_real_client(world_server):
     client = client_binary()
     if client is None:
@@ -243,8 +318,18 @@ def test_first_session_and_play_in_the_real_client(world_server):
                 await asyncio.sleep(1.0)  # a few frames, so the title screen is laid out
 
                 async def click_at(x, y, button=1):
-                    await run(display, "xdotool", "mousemove", "--window", window, str(x), str(y), "click", str(button))
+                    # The pointer rests first: the client decides whether a press is the map's or the
+                    # GUI's from where the pointer was in the frame before, as a player's hand gives it.
+                    await point_at(x, y)
+                    await run(display, "xdotool", "click", str(button))
                     await asyncio.sleep(0.3)
+
+                async def point_at(x, y):
+                    # A warp alone reaches the client only with the next button event; the small real
+                    # motion after it is seen at once, as a hand's would be.
+                    await run(display, "xdotool", "mousemove", "--window", window, "--sync", str(x + 1), str(y),
+                              "mousemove_relative", "--", "-1", "0")
+                    await asyncio.sleep(0.15)
 
                 async def click(name):
                     await click_at(*POINTS[name])
@@ -326,6 +411,127 @@ def test_first_session_and_play_in_the_real_client(world_server):
                 camera.zoom = 4.0
                 await outline_on_screen(screen, outlined(camera, goal), PLAYING)
                 assert proc.returncode is None, "the client ended during the session"
+
+                # The colony's work, at zoom 4.
+                async def key(name):
+                    await run(display, "xdotool", "key", name)
+                    await asyncio.sleep(0.3)
+
+                async def drag(tiles):
+                    """Presses on the first tile, passes over the others one frame or more each, and lets
+                    go on the last."""
+                    await point_at(*camera.centre(tiles[0]))
+                    await run(display, "xdotool", "mousedown", "1")
+                    for t in tiles[1:]:
+                        await asyncio.sleep(0.1)
+                        await point_at(*camera.centre(t))
+                    await run(display, "xdotool", "mouseup", "1")
+                    await asyncio.sleep(0.3)
+
+                colonist_tiles = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada")]
+
+                # A stockpile zone of 3 x 2 tiles, dragged from one corner to the other.
+                zone_at = free_block(area, camera, 3, 2, colonist_tiles)
+                zone_end = (zone_at[0] + 2, zone_at[1] + 1)
+                zx0, zy0 = camera.corner(zone_at)
+                inside = (round(zx0 + 4), round(zy0 + 4), round(zx0 + 3 * camera.tile - 4),
+                          round(zy0 + 2 * camera.tile - 4))
+                before = Screen.mean(await screen.shot(os.path.join(SHOTS, "before_zone.png")), inside)
+                await click("toolbar.zones")
+                await click("zones.stockpile")
+                await run(display, "import", "-window", "root", FLYOUT)
+                await drag([zone_at, (zone_at[0] + 1, zone_at[1] + 1), zone_end])
+                await wait_for(lambda: orders("CreateZone"), "the CreateZone order")
+                assert orders("CreateZone") == [{"area_id": home, "x": zone_at[0], "y": zone_at[1], "width": 3,
+                                                 "height": 2, "zone_type": "Stockpile", "replant_trees": False}]
+                await wait_for(lambda: any("zone" in e.c for e in area.entities_at(*zone_at)), "the zone in the world")
+
+                # The overlay tints the zone's tiles blue once the zone has come back to the client.
+                async def tinted():
+                    after = Screen.mean(await screen.shot(os.path.join(SHOTS, "zone.png")), inside)
+                    return (after[2] - after[0]) - (before[2] - before[0]) >= 10
+
+                end = time.monotonic() + 30
+                while not await tinted():
+                    assert time.monotonic() < end, "the stockpile's overlay is not drawn"
+                    await asyncio.sleep(0.2)
+                await click("toolbar.zones")  # closes the flyout
+
+                # With nothing selected, C arms the bulk Chop tool (with a selection it would designate
+                # that), and a drag designates every tree the rectangle touches. A click on free ground
+                # clears the selection first.
+                (tx, ty), trees = tree_block(area, camera)
+                ground = free_block(area, camera, 1, 1, colonist_tiles + [zone_at, zone_end])
+                await click_at(*camera.centre(ground))
+                await wait_for(lambda: client_log().rstrip().endswith("[input] Selected: None at ({}, {})".format(*ground)),
+                               "the selection cleared")
+                await key("c")
+                await wait_for(lambda: "[input] Bulk Chop: drag rectangle on map" in client_log(), "the Chop tool")
+                await drag([(tx, ty), (tx + 1, ty + 1), (tx + 2, ty + 2)])
+                await wait_for(lambda: len(orders("CreateDesignation")) >= len(trees), "the designations")
+                chops = orders("CreateDesignation")
+                assert sorted(m["entity_id"] for m in chops) == sorted(trees), (chops, trees)
+                assert all(m["kind"] == "Chop" for m in chops), chops
+                await wait_for(lambda: all("designated" in world.entity(t).c for t in trees), "designated trees")
+                bx0, by0 = camera.corner((tx, ty))
+                block = (round(bx0 - 4), round(by0 - 4), round(bx0 + 3 * camera.tile + 4),
+                         round(by0 + 3 * camera.tile + 4))
+                end = time.monotonic() + 30
+                while Screen.count(await screen.shot(os.path.join(SHOTS, "designated.png")), block, DESIGNATION, 60) < 40:
+                    assert time.monotonic() < end, "the designation outlines are not drawn"
+                    await asyncio.sleep(0.2)
+
+                # B opens the build list; its "Wooden wall" row arms the wall, and a drag over four
+                # tiles orders a wall on each, once.
+                busy = colonist_tiles + [zone_at, zone_end] + [(tx + 1, ty + 1)]
+                wall_at = free_block(area, camera, 4, 1, busy)
+                walls = [(wall_at[0] + i, wall_at[1]) for i in range(4)]
+                await key("b")
+                await wait_for(lambda: orders("GetBuildables"), "GetBuildables")
+                await asyncio.sleep(0.5)  # the list arrives and is laid out
+                await click("build.wall")
+                await wait_for(lambda: "[input] Build place mode: Wooden wall" in client_log(), "the wall tool")
+                await drag(walls)
+                await wait_for(lambda: len(orders("CreateConstruction")) >= 4, "the wall orders")
+                sites = orders("CreateConstruction")
+                assert sorted((m["x"], m["y"]) for m in sites) == walls, sites
+                assert all(m["building_type"] == "wall" and m["interior_layout"] is None for m in sites), sites
+                await wait_for(lambda: all(any("under_construction" in e.c for e in area.entities_at(*w)) for w in walls),
+                               "the wall sites in the world")
+
+                # A house: its interior opens in the editor; the door moves to the left wall before
+                # the building is placed.
+                house_at = free_block(area, camera, 3, 2, busy + walls)
+                await key("b")
+                await click("build.house")
+                await wait_for(lambda: "[input] Build place mode: House" in client_log(), "the house tool")
+                await click_at(*camera.centre(house_at))
+                await asyncio.sleep(0.5)  # the editor's window takes a frame to find its size
+                await click("interior.door")
+                await click("interior.cell_0_4")
+                await run(display, "import", "-window", "root", INTERIOR)
+                await click("interior.place")
+                await wait_for(lambda: len(orders("CreateConstruction")) == 5, "the house order")
+                house = orders("CreateConstruction")[4]
+                layout = house["interior_layout"]
+                assert (house["building_type"], house["x"], house["y"]) == ("house", *house_at), house
+                assert (layout["door_x"], layout["door_y"]) == (0, 4), layout
+                assert len(layout["walls"]) == 10 and all(len(row) == 8 for row in layout["walls"]), layout
+                assert layout["walls"][4][0] is False, layout
+                await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
+                               "the house site in the world")
+
+                # Save: the button waits for the server, then the toast says so under the HUD bar.
+                toast_band = (500, 40, 700, 72)
+                dark_before = Screen.count(await screen.shot(os.path.join(SHOTS, "before_save.png")), toast_band,
+                                           (48, 48, 48), 45)
+                await click("toolbar.save")
+                await wait_for(lambda: "[client] Save complete" in client_log(), "the save's confirmation")
+                dark_after = Screen.count(await screen.shot(os.path.join(SHOTS, "saved.png")), toast_band,
+                                          (48, 48, 48), 45)
+                assert dark_after >= dark_before + 500, (dark_before, dark_after)
+                assert len(orders("SaveGame")) == 1, orders("SaveGame")
+                assert proc.returncode is None, "the client ended during the session"
             finally:
                 if proc.returncode is None:
                     proc.terminate()
@@ -364,7 +570,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
         display.close()
 
     # The map is on screen: many colours of terrain and sprites, not the single colour of an empty window.
-    for shot in (SCREENSHOT, PLAYING):
+    for shot in (SCREENSHOT, PLAYING, FLYOUT, INTERIOR):
         histogram = subprocess.run(["convert", shot, "-format", "%k", "info:"],
                                    capture_output=True, text=True, check=True).stdout
         assert int(histogram) > 20, f"{shot} shows only {histogram} colours"

@@ -7,7 +7,9 @@
 #include "../client/fixtures.hpp"
 #include "network.hpp"
 #include "panel_harness.hpp"
+#include "shared/interior_layout.hpp"
 #include "ui/components/game_chrome.hpp"
+#include "ui/components/interior_editor.hpp"
 
 namespace qm {
 namespace {
@@ -20,9 +22,9 @@ struct PlayingChrome : test::PanelHarness {
     // As on the end-to-end test's first map: the player's own island with its three colonists.
     game.my_player_id = "Ada";
     game.active_area_id = "map_ada";
-    game.areas["map_ada"] = test::area_with({test::pawn("e1", "map_ada", 32, 32, "Ada"),
-                                             test::pawn("e2", "map_ada", 33, 32, "Ada"),
-                                             test::pawn("e3", "map_ada", 32, 33, "Ada")});
+    game.areas["map_ada"] =
+        test::area_with({test::pawn("e1", "map_ada", 32, 32, "Ada"), test::pawn("e2", "map_ada", 33, 32, "Ada"),
+                         test::pawn("e3", "map_ada", 32, 33, "Ada")});
     game.areas["map_ada"].map_owner_id = "Ada";
     game.areas["map_ada"].map_display_name = "Testholm";
     game.my_colonist_ids = {"e1", "e2", "e3"};
@@ -55,8 +57,8 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
         game.frame_rate.shown = fps;
         gui.frame(draw);
         gui.frame(draw);
-        EXPECT_TRUE(on_widget("hud.rename", "hud.rename")) << entities << " entities, zoom " << zoom << ", " << fps
-                                                            << " fps";
+        EXPECT_TRUE(on_widget("hud.rename", "hud.rename"))
+            << entities << " entities, zoom " << zoom << ", " << fps << " fps";
       }
     }
   }
@@ -69,6 +71,62 @@ TEST_F(PlayingChrome, RenameDialogPointsLieOnTheFieldAndApply) {
   gui.frame(draw);
   EXPECT_TRUE(on_widget("rename.name", "rename.name"));
   EXPECT_TRUE(on_widget("rename.apply", "rename.apply"));
+}
+
+// The toolbar's buttons stand still whatever the flyout shows.
+TEST_F(PlayingChrome, ToolbarAndZoneToolPointsLieOnTheirButtons) {
+  game.open_panel = OpenPanel::Zones;
+  gui.frame(draw);
+  gui.frame(draw);
+  EXPECT_TRUE(on_widget("toolbar.zones", "toolbar.tb:zones"));
+  EXPECT_TRUE(on_widget("toolbar.save", "toolbar.tb:save"));
+  EXPECT_TRUE(on_widget("zones.stockpile", "fly:zone:stockpile"));
+}
+
+// The build list as the sandbox world sends it, sorted by name: Bed, House, Hut, Portal, Stone
+// wall, Stove, Wooden wall, Workbench.
+TEST_F(PlayingChrome, BuildListPointsLieOnTheirRows) {
+  const std::vector<std::tuple<const char*, const char*, uint32_t, uint32_t, bool, bool>> sandbox = {
+      {"wall", "Wooden wall", 1, 1, false, true}, {"stone_wall", "Stone wall", 1, 1, false, true},
+      {"bed", "Bed", 1, 2, false, false},         {"workbench", "Workbench", 2, 1, false, false},
+      {"stove", "Stove", 1, 1, false, false},     {"hut", "Hut", 2, 2, true, false},
+      {"house", "House", 3, 2, true, false},      {"portal", "Portal", 1, 1, false, false}};
+  std::vector<BuildableInfo> list;
+  for (const auto& [id, name, w, h, interior, drag] : sandbox) {
+    BuildableInfo info;
+    info.id = id;
+    info.name = name;
+    info.requirements = {{EntityType{"Log"}, 12}, {EntityType{"Plank"}, 8}};
+    info.width = info.render_w = w;
+    info.height = info.render_h = h;
+    info.creates_interior = interior;
+    info.sprite_x = 3;
+    info.sprite_y = 3;
+    info.drag_to_build = drag;
+    list.push_back(info);
+  }
+  game.buildables = list;
+  game.open_panel = OpenPanel::BuildList;
+  gui.frame(draw);
+  gui.frame(draw);
+  EXPECT_TRUE(on_widget("build.wall", "build:wall"));
+  EXPECT_TRUE(on_widget("build.house", "build:house"));
+}
+
+// The house's 8 x 10 interior, its editor in the place it first takes on a 1200-point screen.
+TEST_F(PlayingChrome, InteriorEditorPointsLieOnTheirWidgetsAndCells) {
+  game.input_mode = mode::EditInterior{"house", default_interior_layout(8, 10), 40, 40, 8, 10, false};
+  const auto editor = drawing(ui::interior_editor::draw);
+  gui.frame(editor);
+  gui.frame(editor);
+  EXPECT_TRUE(on_widget("interior.door", "interior.door"));
+  EXPECT_TRUE(on_widget("interior.place", "interior.place"));
+  ASSERT_TRUE(gui.has("interior.grid"));
+  const ui::ItemRect grid = gui.rect("interior.grid");
+  const auto cell = ui::interior_editor::cell_at(points["interior.cell_0_4"][0], points["interior.cell_0_4"][1],
+                                                 grid.min.x, grid.min.y, 8, 10);
+  EXPECT_EQ(cell, (std::optional<ui::interior_editor::Cell>(ui::interior_editor::Cell{0, 4})))
+      << "grid at (" << grid.min.x << ", " << grid.min.y << ")";
 }
 
 }  // namespace

@@ -33,6 +33,8 @@ struct PointerOverGui : ::testing::Test {
 TEST_F(PointerOverGui, OnlyWhereAWindowIsOrEverywhereUnderAModal) {
   EXPECT_TRUE(at({150.0f, 150.0f}));
   EXPECT_FALSE(at({50.0f, 150.0f}));
+  // Where the toolkit keeps its implicit window, which nothing draws into and nobody sees.
+  EXPECT_FALSE(at({400.0f, 400.0f}));
   EXPECT_FALSE(at({-FLT_MAX, -FLT_MAX}));  // no pointer
   modal = true;
   EXPECT_TRUE(at({50.0f, 150.0f}));

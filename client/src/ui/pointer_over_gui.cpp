@@ -14,6 +14,9 @@ bool pointer_over_gui() {
   for (const ImGuiWindow* window : g.Windows) {
     if (!window->Active || window->Hidden) continue;
     if (window->Flags & (ImGuiWindowFlags_NoMouseInputs | ImGuiWindowFlags_ChildWindow)) continue;
+    // The toolkit opens an implicit "Debug" window every frame and shows it only once something is
+    // drawn into it; until the pass ends it still counts as active.
+    if (window->IsFallbackWindow && !window->WriteAccessed) continue;
     if (window->Rect().Contains(g.IO.MousePos)) return true;
   }
   return false;
