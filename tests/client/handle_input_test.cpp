@@ -5,34 +5,14 @@
 #include <limits>
 
 #include "fixtures.hpp"
-#include "input/camera.hpp"
-#include "input/handle_input.hpp"
+#include "input_harness.hpp"
 
 namespace qm {
 namespace {
 
-constexpr float kWindow = 800.0f;
+constexpr float kWindow = test::kInputWindow;
 
-// An 16 x 16 area "a" with the camera at its centre, at zoom 3 (24 points a tile): tile (0, 0)'s
-// corner is at window point (208, 208).
-struct Input : ::testing::Test {
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-
-  Input() { reset(); }
-
-  void reset() {
-    game = GameState{};
-    game.my_player_id = "me";
-    game.active_area_id = "a";
-    game.areas["a"] = test::area_with({});
-    game.areas["a"].camera = {8.0f, 8.0f};
-  }
-
-  void add(SerializedEntity e) {
-    std::string id = e.id;
-    game.areas["a"].entities.insert_or_assign(std::move(id), std::move(e));
-  }
+struct Input : test::MapInput {
   void own_pawn(const std::string& id, int32_t x, int32_t y) {
     add(test::pawn(id, "a", x, y, "me"));
     game.my_colonist_ids.push_back(id);
@@ -51,18 +31,6 @@ struct Input : ::testing::Test {
     return e;
   }
 
-  FrameInput at(Vec2f point) const {
-    FrameInput in;
-    in.window_width = in.window_height = kWindow;
-    in.mouse_x = point.x;
-    in.mouse_y = point.y;
-    return in;
-  }
-  Vec2f centre_of(TileCoord t) const {
-    const ScreenMapping m = ScreenMapping::of(game, {kWindow, kWindow});
-    return {m.tile_x(t.first) + m.tile_px / 2.0f, m.tile_y(t.second) + m.tile_px / 2.0f};
-  }
-  void run(const FrameInput& in) { handle_input(game, net.first, in); }
   void left_click(TileCoord t) {
     FrameInput in = at(centre_of(t));
     in.press(MouseButton::Left);
@@ -84,7 +52,6 @@ struct Input : ::testing::Test {
     release.release(MouseButton::Right);
     run(release);
   }
-  std::vector<ClientMessage> sent() { return net.second.take_sent(); }
 };
 
 TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {

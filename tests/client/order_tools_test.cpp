@@ -6,72 +6,17 @@
 #include <limits>
 
 #include "fixtures.hpp"
-#include "input/camera.hpp"
-#include "input/handle_input.hpp"
 #include "input/order_tools.hpp"
+#include "input_harness.hpp"
 
 namespace qm {
 namespace {
 
-constexpr float kWindow = 800.0f;
 constexpr int32_t kMinI32 = std::numeric_limits<int32_t>::min();
 constexpr int32_t kMaxI32 = std::numeric_limits<int32_t>::max();
 
-// A 16 x 16 area "a" with the camera at its centre.
-struct Tools : ::testing::Test {
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-
-  Tools() { reset(); }
-
-  void reset() {
-    game = GameState{};
-    game.my_player_id = "me";
-    game.active_area_id = "a";
-    game.areas["a"] = test::area_with({});
-    game.areas["a"].camera = {8.0f, 8.0f};
-    net.second.take_sent();
-  }
-  void add(SerializedEntity e) {
-    std::string id = e.id;
-    game.areas["a"].entities.insert_or_assign(std::move(id), std::move(e));
-  }
-
-  FrameInput at(TileCoord t) const {
-    const ScreenMapping m = ScreenMapping::of(game, {kWindow, kWindow});
-    FrameInput in;
-    in.window_width = in.window_height = kWindow;
-    in.mouse_x = m.tile_x(t.first) + m.tile_px / 2.0f;
-    in.mouse_y = m.tile_y(t.second) + m.tile_px / 2.0f;
-    return in;
-  }
-  void run(const FrameInput& in) { handle_input(game, net.first, in); }
-  void key(Key k) {
-    FrameInput in = at({0, 0});
-    in.press(k);
-    run(in);
-  }
-  void press(TileCoord t) {
-    FrameInput in = at(t);
-    in.press(MouseButton::Left);
-    run(in);
-  }
-  void move(TileCoord t) {
-    FrameInput in = at(t);
-    in.buttons_held.set(static_cast<size_t>(MouseButton::Left));
-    run(in);
-  }
-  void release(TileCoord t) {
-    FrameInput in = at(t);
-    in.release(MouseButton::Left);
-    run(in);
-  }
-  void drag(TileCoord from, TileCoord to) {
-    press(from);
-    move(to);
-    release(to);
-  }
-  std::vector<ClientMessage> sent() { return net.second.take_sent(); }
+struct Tools : test::MapInput {
+  void drag(TileCoord from, TileCoord to) { MapInput::drag({from, to}); }
 };
 
 SerializedEntity tree(std::string id, int32_t x, int32_t y, bool designated = false) {
@@ -140,7 +85,7 @@ TEST_F(Tools, OnlyAForestryZoneAsksForReplanting) {
 TEST_F(Tools, ATapWithinOneFrameStillEndsTheDrag) {
   // Press and release in one frame: the button is no longer held at the end of it.
   game.input_mode = mode::ZoneArmed{};
-  FrameInput tap = at({6, 6});
+  FrameInput tap = over({6, 6});
   tap.press(MouseButton::Left);
   tap.release(MouseButton::Left);
   run(tap);

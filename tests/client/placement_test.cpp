@@ -6,15 +6,12 @@
 #include <fmt/format.h>
 
 #include "fixtures.hpp"
-#include "input/camera.hpp"
-#include "input/handle_input.hpp"
 #include "input/placement.hpp"
+#include "input_harness.hpp"
 #include "shared/interior_layout.hpp"
 
 namespace qm {
 namespace {
-
-constexpr float kWindow = 800.0f;
 
 BuildableInfo buildable(std::string id, uint32_t w, uint32_t h, bool drag) {
   BuildableInfo info;
@@ -43,63 +40,17 @@ BuildableInfo with_interior(std::string id, uint32_t w, uint32_t h) {
   return info;
 }
 
-// Area "a" with the camera at (8, 8); frames are scripted by the tile under the pointer.
-struct Placement : ::testing::Test {
-  GameState game;
-  std::pair<Network, NetworkTestPeer> net = Network::in_memory();
-
+struct Placement : test::MapInput {
   Placement() {
-    game.active_area_id = "a";
-    game.areas["a"] = test::area_with({});
-    game.areas["a"].camera = {8.0f, 8.0f};
     game.buildables = std::vector<BuildableInfo>{buildable("wall", 1, 1, true), buildable("table", 1, 1, false),
                                                  buildable("big_wall", 2, 2, true)};
     game.plantables = std::vector<PlantableInfo>{plantable("carrot", true), plantable("oak", false)};
   }
-
-  FrameInput over(TileCoord t) const {
-    const ScreenMapping m = ScreenMapping::of(game, {kWindow, kWindow});
-    FrameInput in;
-    in.window_width = in.window_height = kWindow;
-    in.mouse_x = m.tile_x(t.first) + m.tile_px / 2.0f;
-    in.mouse_y = m.tile_y(t.second) + m.tile_px / 2.0f;
-    if (held) in.buttons_held.set(static_cast<size_t>(MouseButton::Left));
-    return in;
-  }
-  void run(const FrameInput& in) {
-    held = in.held(MouseButton::Left);
-    handle_input(game, net.first, in);
-  }
-  void press(TileCoord t) {
-    FrameInput in = over(t);
-    in.press(MouseButton::Left);
-    run(in);
-  }
-  void move(TileCoord t) { run(over(t)); }
-  void release(TileCoord t) {
-    FrameInput in = over(t);
-    in.release(MouseButton::Left);
-    run(in);
-  }
-  void key(Key k) {
-    FrameInput in = over({0, 0});
-    in.press(k);
-    run(in);
-  }
-  // Press on the first tile, move over the rest, release on the last.
-  void drag(const std::vector<TileCoord>& path) {
-    press(path.front());
-    for (size_t i = 1; i < path.size(); ++i) move(path[i]);
-    release(path.back());
-  }
-  std::vector<ClientMessage> sent() { return net.second.take_sent(); }
   void expect_left_tool() const {
     EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.input_mode));
     EXPECT_EQ(game.open_panel, OpenPanel::None);
     EXPECT_FALSE(game.placement_hover);
   }
-
-  bool held = false;
 };
 
 std::set<TileCoord> construction_tiles(const std::vector<ClientMessage>& sent, const std::string& type) {
