@@ -51,25 +51,9 @@ struct TileBounds {
   }
 };
 
-// Width and height of what an entity covers on the map, each at least one tile.
-std::pair<uint32_t, uint32_t> footprint_size(const SerializedEntity& e) {
-  uint32_t w = 1;
-  uint32_t h = 1;
-  if (e.zone) {
-    w = e.zone->width;
-    h = e.zone->height;
-  } else if (e.size) {
-    w = e.size->width;
-    h = e.size->height;
-  } else if (e.render) {
-    w = e.render->width;
-    h = e.render->height;
-  }
-  return {std::max<uint32_t>(w, 1), std::max<uint32_t>(h, 1)};
-}
 
 bool footprint_overlaps(const SerializedEntity& e, const TileBounds& r) {
-  const auto [w, h] = footprint_size(e);
+  const auto [w, h] = entity_footprint_size(e);
   // In 64 bits: a footprint reaching past the largest coordinate would otherwise wrap and be missed.
   const int64_t x = e.position->x;
   const int64_t y = e.position->y;

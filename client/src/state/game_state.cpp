@@ -156,9 +156,7 @@ void GameState::try_bulk_designate_tool(std::string_view kind) {
 
 // ---- footprints ----------------------------------------------------------------------------------
 
-bool GameState::entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity,
-                                                      int32_t x, int32_t y) {
-  if (!entity.position || entity.position->area != area_id) return false;
+std::pair<uint32_t, uint32_t> entity_footprint_size(const SerializedEntity& entity) {
   uint32_t width = 1;
   uint32_t height = 1;
   if (entity.zone) {
@@ -171,8 +169,13 @@ bool GameState::entity_footprint_contains_active_tile(std::string_view area_id, 
     width = entity.render->width;
     height = entity.render->height;
   }
-  width = std::max<uint32_t>(width, 1);
-  height = std::max<uint32_t>(height, 1);
+  return {std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1)};
+}
+
+bool GameState::entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity,
+                                                      int32_t x, int32_t y) {
+  if (!entity.position || entity.position->area != area_id) return false;
+  const auto [width, height] = entity_footprint_size(entity);
   // 64-bit, so a footprint near the edge of the coordinate range cannot wrap around.
   const int64_t px = entity.position->x;
   const int64_t py = entity.position->y;

@@ -21,6 +21,10 @@
 namespace qm {
 
 // Replaced by a fresh one when the player leaves the game; main thread only.
+// Width and height of what an entity covers on the map: its zone, else its size, else its sprite, else
+// one tile; each side at least one.
+std::pair<uint32_t, uint32_t> entity_footprint_size(const SerializedEntity& entity);
+
 struct GameState {
   // -- the player, set by the login and the server's lists of them
   std::string my_player_id;
