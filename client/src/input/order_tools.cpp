@@ -51,7 +51,6 @@ struct TileBounds {
   }
 };
 
-
 bool footprint_overlaps(const SerializedEntity& e, const TileBounds& r) {
   const auto [w, h] = entity_footprint_size(e);
   // In 64 bits: a footprint reaching past the largest coordinate would otherwise wrap and be missed.
