@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
@@ -141,14 +142,22 @@ struct Pointer {
     game.drag_rect.reset();
   }
 
-  void bulk_drag(const std::string& kind, int32_t start_x, int32_t start_y, bool released) {
+  // Follows a drag from (start_x, start_y) to the pointer; on its release over the map, the tiles it
+  // covers. A release over the GUI drops the drag.
+  std::optional<TileBounds> follow_drag(int32_t start_x, int32_t start_y, bool released) {
     game.drag_rect = std::array<int32_t, 4>{start_x, start_y, tile.first, tile.second};
-    if (!released) return;
+    if (!released) return std::nullopt;
     if (game.pointer_over_gui) {
       cancel_drag();
-      return;
+      return std::nullopt;
     }
-    const TileBounds r = TileBounds::between(start_x, start_y, tile);
+    return TileBounds::between(start_x, start_y, tile);
+  }
+
+  void bulk_drag(const std::string& kind, int32_t start_x, int32_t start_y, bool released) {
+    const std::optional<TileBounds> dragged = follow_drag(start_x, start_y, released);
+    if (!dragged) return;
+    const TileBounds& r = *dragged;
     const std::vector<std::string> ids = bulk_targets(game, kind, r);
     log_line(fmt::format("[input] Bulk designate {}: {} entities in ({},{})-({},{})", kind, ids.size(), r.x0, r.y0,
                          r.x1, r.y1));
@@ -158,13 +167,9 @@ struct Pointer {
   }
 
   void zone_drag(int32_t start_x, int32_t start_y, bool released) {
-    game.drag_rect = std::array<int32_t, 4>{start_x, start_y, tile.first, tile.second};
-    if (!released) return;
-    if (game.pointer_over_gui) {
-      cancel_drag();
-      return;
-    }
-    const TileBounds r = TileBounds::between(start_x, start_y, tile);
+    const std::optional<TileBounds> dragged = follow_drag(start_x, start_y, released);
+    if (!dragged) return;
+    const TileBounds& r = *dragged;
     const uint32_t width = zone_side(start_x, tile.first);
     const uint32_t height = zone_side(start_y, tile.second);
     log_line(fmt::format("[input] Zone created: ({},{}) {}x{}", r.x0, r.y0, width, height));
