@@ -30,6 +30,7 @@ add_library(quillmere_ui STATIC
   src/ui/spritesheet_atlas.cpp
   src/ui/widgets/atlas_sprite.cpp
   src/ui/widgets/labeled_bar.cpp
+  src/ui/widgets/text_rows.cpp
   src/ui/screens/title.cpp
   src/ui/screens/embark.cpp
   src/ui/screens/playing.cpp
@@ -48,6 +49,8 @@ add_library(quillmere_ui STATIC
   src/ui/components/stockpile.cpp
   src/ui/components/rename_dialog.cpp
   src/ui/components/faction_goals_panel.cpp
+  src/ui/components/areas_window.cpp
+  src/ui/components/portals_panel.cpp
   src/ui/pointer_over_gui.cpp
   ${embedded_fonts})
 target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "ui/components/areas_window.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/info_panel.hpp"
@@ -28,6 +29,7 @@ constexpr std::array kPanels{
     population::draw,
     stockpile::draw,
     rename_dialog::draw,
+    areas_window::draw,
     faction_goals_panel::draw,
     info_panel::draw,
     toast::draw,

@@ -11,9 +11,11 @@
 #include <fmt/format.h>
 
 #include "log.hpp"
+#include "ui/components/portals_panel.hpp"
 #include "ui/components/recipe.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/labeled_bar.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::info_panel {
 namespace {
@@ -21,41 +23,6 @@ namespace {
 constexpr float kRightMargin = 10.0f;
 constexpr float kTop = 40.0f;
 constexpr float kBottomMargin = 10.0f;
-
-// Exactly `points` between the last widget and the next, in place of the usual item spacing.
-void space(float points) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + points); }
-
-void label(std::string_view text) { ImGui::TextUnformatted(text.data(), text.data() + text.size()); }
-
-void weak_label(std::string_view text) {
-  ImGui::PushStyleColor(ImGuiCol_Text, ImGui::GetStyleColorVec4(ImGuiCol_TextDisabled));
-  label(text);
-  ImGui::PopStyleColor();
-}
-
-// Wrapped at the window's edge: names and reasons come from the server and may be of any length.
-void wrapped_label(std::string_view text) {
-  ImGui::PushTextWrapPos(0.0f);
-  label(text);
-  ImGui::PopTextWrapPos();
-}
-
-int clipper_count(size_t n) { return static_cast<int>(std::min<size_t>(n, INT_MAX)); }
-
-// One label a line, laid out only where the window shows them: an inventory may hold thousands.
-void clipped_lines(const std::vector<std::string>& lines) {
-  ImGuiListClipper clipper;
-  clipper.Begin(clipper_count(lines.size()), ImGui::GetTextLineHeightWithSpacing());
-  while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) label(lines[static_cast<size_t>(i)]);
-  }
-}
-
-bool button(const char* text, std::string_view mark) {
-  const bool clicked = ImGui::Button(text);
-  mark_item(mark);
-  return clicked;
-}
 
 void tab_button(const char* text, InfoTab which, InfoTab& tab) {
   const bool clicked = ImGui::Selectable(text, tab == which, 0, {ImGui::CalcTextSize(text).x, 0.0f});
@@ -90,8 +57,8 @@ void pickup_block(PanelContext& context, const SerializedEntity& e, const std::s
 void leisure_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
   ImGui::Separator();
   if (e.leisure_item) {
-    if (button("Untag leisure", "info.untag_leisure")) context.network.send(msg::UntagLeisure{id});
-  } else if (button("Tag as leisure", "info.tag_leisure")) {
+    if (marked_button("Untag leisure", "info.untag_leisure")) context.network.send(msg::UntagLeisure{id});
+  } else if (marked_button("Tag as leisure", "info.tag_leisure")) {
     context.network.send(msg::TagLeisure{id, std::nullopt});
   }
 }
@@ -108,7 +75,7 @@ bool site_block(const std::optional<std::string>& progress, const Requirements& 
     label("Needs:");
     clipped_lines(missing);
   }
-  return button(cancel, mark);
+  return marked_button(cancel, mark);
 }
 
 // Every recipe takes the same height, whatever its row shows, so that only the rows in view are laid
@@ -127,7 +94,7 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
       recipe::item_row(context, r);
       // Placed outright, so the button starts its own line however the row left the cursor.
       ImGui::SetCursorPos({slot.x, slot.y + row_height + style.ItemSpacing.y});
-      if (button(r.name.c_str(), "info.recipe:" + r.id)) {
+      if (marked_button(r.name.c_str(), "info.recipe:" + r.id)) {
         log_line(fmt::format("[ui] Queue recipe: {}", r.id));
         context.network.send(msg::QueueRecipe{id, r.id});
       }
@@ -151,9 +118,6 @@ void crafting_block(PanelContext& context, const SerializedEntity& e, const std:
   }
 }
 
-// The portal's link controls go here, below everything else on the Info tab.
-void portal_block(PanelContext&, const SerializedEntity&) {}
-
 void info_page(PanelContext& context, const SerializedEntity& e, const std::string& id, const ActionFlags& can) {
   const Network& network = context.network;
   draw_summary_entries(summary_a(e));
@@ -165,12 +129,12 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
   if (can.pickup_radius) pickup_block(context, e, id);
   if (can.remove_zone) {
     ImGui::Separator();
-    if (button("Remove zone", "info.remove_zone")) network.send(msg::RemoveZone{id});
+    if (marked_button("Remove zone", "info.remove_zone")) network.send(msg::RemoveZone{id});
   }
   if (can.leisure) leisure_block(context, e, id);
   if (can.resume_work) {
     ImGui::Separator();
-    if (button("Resume work", "info.resume_work")) network.send(msg::ResumeSuspendedWork{id});
+    if (marked_button("Resume work", "info.resume_work")) network.send(msg::ResumeSuspendedWork{id});
   }
   if (can.construction) {
     const UnderConstruction& site = *e.under_construction;
@@ -187,7 +151,7 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
       network.send(msg::CancelPlanting{id});
   }
   if (can.crafting) crafting_block(context, e, id);
-  if (can.portal) portal_block(context, e);
+  if (can.portal) portals_panel::draw(context, e);
 }
 
 void work_page(PanelContext& context, const SerializedEntity& e, const std::string& id) {

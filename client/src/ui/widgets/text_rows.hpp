@@ -1,0 +1,31 @@
+// Small building blocks the panels share: labels in the panels' text styles, exact spacing, marked
+// buttons, and lines laid out only where the window shows them.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm::ui {
+
+// Exactly `points` between the last widget and the next, in place of the usual item spacing.
+void space(float points);
+
+void label(std::string_view text);
+// In the dimmed ("weak") text colour.
+void weak_label(std::string_view text);
+// Wrapped at the window's edge: names and reasons come from the server and may be of any length.
+void wrapped_label(std::string_view text);
+
+// A normal button whose rectangle tests find under `mark`.
+bool marked_button(const char* text, std::string_view mark);
+// A small button, marked the same way.
+bool marked_small_button(const char* text, std::string_view mark);
+
+// An ImGuiListClipper count: lists from the network may be longer than an int holds.
+int clipper_count(size_t n);
+
+// One label a line, laid out only where the window shows them: a list may hold thousands.
+void clipped_lines(const std::vector<std::string>& lines);
+
+}  // namespace qm::ui
