@@ -52,8 +52,9 @@ add_library(quillmere_ui STATIC
   src/ui/components/areas_window.cpp
   src/ui/components/portals_panel.cpp
   src/ui/pointer_over_gui.cpp
+  src/ui/item_log_file.cpp
   ${embedded_fonts})
 target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_ui
   PUBLIC quillmere_core quillmere_gui_draw quillmere_text PkgConfig::IMGUI Freetype::Freetype fmt::fmt
-  PRIVATE qm_warnings ICU::uc)
+  PRIVATE qm_warnings ICU::uc nlohmann_json::nlohmann_json)

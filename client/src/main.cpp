@@ -3,12 +3,14 @@
 #include <imgui.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "frame_loop.hpp"
 #include "platform/window.hpp"
 #include "startup.hpp"
+#include "ui/item_log_file.hpp"
 #include "ui/style.hpp"
 
 namespace {
@@ -63,12 +65,16 @@ int main(int, char**) {
     ui::Gui gui{window->textures(), fonts, {}};
     SteadyFrameClock clock;
     FrameLoop loop(app, gui, clock, &Network::connect);
+    std::optional<ui::ItemLogFile> item_log;
+    if (const char* path = std::getenv("QM_ITEM_LOG"); path && *path) item_log.emplace(path);
     FrameInput input;
     for (;;) {
       loop.pace();
       if (!window->begin_frame(input)) break;
       window->clear(kClearColour);
+      if (item_log) item_log->begin_frame();
       loop.step(input, window->world_painter());
+      if (item_log) item_log->end_frame();
       window->end_frame();
       loop.finish_frame();
     }

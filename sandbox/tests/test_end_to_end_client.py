@@ -14,7 +14,6 @@ map are computed from the client's camera rules: an area is first shown centred 
 is 8 points wide per zoom step, and the zoom starts at 3."""
 
 import asyncio
-import json
 import os
 import shutil
 import subprocess
@@ -22,204 +21,18 @@ import time
 
 import pytest
 
-from quillmere_sandbox import codec
+from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Screen, chebyshev, client_binary,
+                         free_block, hold_colonists_still, outline_on_screen, outlined, record_orders, run,
+                         until_done, wait_for)
 from quillmere_sandbox.pathfinding import find_path
 
-ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CLIENT_CANDIDATES = ["build/client/quillmere", "build/quillmere", "out/quillmere"]
-POINTS = json.load(open(os.path.join(ROOT, "tests", "e2e", "click_points.json")))
-SHOTS = os.path.join(ROOT, "build", "e2e")
 SCREENSHOT = os.path.join(SHOTS, "first_session.png")
 PLAYING = os.path.join(SHOTS, "playing.png")
 FLYOUT = os.path.join(SHOTS, "flyout.png")
 INTERIOR = os.path.join(SHOTS, "interior.png")
 
-WINDOW = 1200                  # the client's window, in points; Xvfb shows one pixel per point
-SELECTION = (252, 250, 0)      # the outline the client draws round the selected entity
 DESIGNATION = (255, 140, 0)    # the outline of an entity designated for work (drawn at alpha 200)
-# Where the test puts things on the map at the first zoom: clear of the HUD bar, the toolbar, the
-# Population window and the windows at the top right, and still inside the window at the next zoom.
-MAP_SPOTS = (440, 300, 880, 860)
 NEW_NAME = "  Sunlit Isle  "   # no letter of it is a key of the map (H, C, M, X, G, F, V, O, Z, B, P)
-
-
-def client_binary():
-    explicit = os.environ.get("QUILLMERE_CLIENT")
-    paths = [explicit] if explicit else [os.path.join(ROOT, p) for p in CLIENT_CANDIDATES]
-    return next((p for p in paths if p and os.access(p, os.X_OK)), None)
-
-
-class Display:
-    """An Xvfb server of its own, on a display number it picks itself."""
-
-    def __init__(self):
-        read, write = os.pipe()
-        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1280x24", "-nolisten", "tcp"],
-                                     pass_fds=(write,), stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as f:
-            self.name = ":" + f.readline().strip()
-
-    def env(self):
-        return dict(os.environ, DISPLAY=self.name)
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(10)
-
-
-async def run(display, *args, check=True, binary=False):
-    proc = await asyncio.create_subprocess_exec(*args, env=display.env(), stdout=asyncio.subprocess.PIPE,
-                                                stderr=asyncio.subprocess.PIPE)
-    out, err = await proc.communicate()
-    if check and proc.returncode != 0:
-        raise AssertionError(f"{args} failed: {err.decode()}")
-    return out if binary else out.decode()
-
-
-async def wait_for(pred, what, timeout=30.0):
-    end = time.monotonic() + timeout
-    while not pred():
-        if time.monotonic() > end:
-            raise AssertionError(f"timed out waiting for {what}")
-        await asyncio.sleep(0.05)
-
-
-async def until_done(act, pred, what, timeout=60.0, patience=8.0):
-    """Do `act` until `pred` holds: for actions that are harmless to repeat, whose first try may
-    come before the client is ready for it (a frame late, an update not yet applied)."""
-    end = time.monotonic() + timeout
-    while True:
-        await act()
-        try:
-            await wait_for(pred, what, min(patience, max(end - time.monotonic(), 0.1)))
-            return
-        except AssertionError:
-            if time.monotonic() > end:
-                raise
-
-
-async def client_window(display, timeout=60.0):
-    """The client's window, once it is there. A search can fail while the client starts: a window it
-    lists may be gone before it reads that window's name (X error BadWindow)."""
-    end = time.monotonic() + timeout
-    while True:
-        found = (await run(display, "xdotool", "search", "--name", "^Quillmere$", check=False)).split()
-        if found:
-            return found[0]
-        if time.monotonic() > end:
-            raise AssertionError("the client's window did not appear")
-        await asyncio.sleep(0.1)
-
-
-class Camera:
-    """Where the client draws an area it has just entered: centred on the area's middle, a tile
-    8 points wide per zoom step (client/src/input/camera.*)."""
-
-    def __init__(self, area, zoom=3.0):
-        self.cx, self.cy = area.width / 2, area.height / 2
-        self.zoom = zoom
-
-    @property
-    def tile(self):
-        return 8 * self.zoom
-
-    def corner(self, t):
-        return WINDOW / 2 + (t[0] - self.cx) * self.tile, WINDOW / 2 + (t[1] - self.cy) * self.tile
-
-    def centre(self, t):
-        x, y = self.corner(t)
-        return round(x + self.tile / 2), round(y + self.tile / 2)
-
-
-class Screen:
-    """Screenshots of the client's window as RGB rows."""
-
-    def __init__(self, display, window):
-        self.display, self.window = display, window
-
-    async def shot(self, path):
-        await run(self.display, "import", "-window", self.window, path)
-        raw = await run(self.display, "convert", path, "-depth", "8", "rgb:-", binary=True)
-        assert len(raw) == WINDOW * WINDOW * 3, f"the window is not {WINDOW} x {WINDOW}"
-        return raw
-
-    @staticmethod
-    def selection_box(raw, around):
-        """The bounds (left, top, right, bottom; exclusive) of the selection colour within `around`."""
-        x0, y0, x1, y1 = (max(0, min(WINDOW, int(v))) for v in around)
-        xs, ys = [], []
-        for y in range(y0, y1):
-            row = y * WINDOW * 3
-            for x in range(x0, x1):
-                r, g, b = raw[row + 3 * x:row + 3 * x + 3]
-                if abs(r - SELECTION[0]) + abs(g - SELECTION[1]) + abs(b - SELECTION[2]) <= 12:
-                    xs.append(x)
-                    ys.append(y)
-        return (min(xs), min(ys), max(xs) + 1, max(ys) + 1) if xs else None
-
-
-    @staticmethod
-    def mean(raw, box):
-        """The mean (r, g, b) over `box` (left, top, right, bottom; exclusive)."""
-        x0, y0, x1, y1 = box
-        total, n = [0, 0, 0], 0
-        for y in range(y0, y1):
-            row = y * WINDOW * 3
-            for x in range(x0, x1):
-                for i in range(3):
-                    total[i] += raw[row + 3 * x + i]
-                n += 1
-        return tuple(t / n for t in total)
-
-    @staticmethod
-    def count(raw, box, near, within):
-        """How many points of `box` have a colour within `within` (summed over r, g, b) of `near`."""
-        x0, y0, x1, y1 = box
-        hits = 0
-        for y in range(y0, y1):
-            row = y * WINDOW * 3
-            for x in range(x0, x1):
-                r, g, b = raw[row + 3 * x:row + 3 * x + 3]
-                hits += abs(r - near[0]) + abs(g - near[1]) + abs(b - near[2]) <= within
-        return hits
-
-
-def outlined(camera, tile):
-    """The selection outline round a one-tile entity: 2 points wide, just outside the tile."""
-    x, y = camera.corner(tile)
-    return round(x - 2), round(y - 2), round(x + camera.tile + 2), round(y + camera.tile + 2)
-
-
-async def outline_on_screen(screen, expected, path, timeout=30.0):
-    """Takes screenshots until one shows the selection outline at `expected` (to a point), since the
-    client draws what it has received a frame or more later. The last one stays at `path`."""
-    x0, y0, x1, y1 = expected
-    margin = x1 - x0
-    end = time.monotonic() + timeout
-    while True:
-        box = Screen.selection_box(await screen.shot(path), (x0 - margin, y0 - margin, x1 + margin, y1 + margin))
-        if box is not None and all(abs(a - b) <= 1 for a, b in zip(box, expected)):
-            return
-        if time.monotonic() > end:
-            raise AssertionError(f"the selection outline is at {box} on the screen, not at {expected}")
-        await asyncio.sleep(0.1)
-
-
-def hold_colonists_still(server, player_id):
-    """From now on the player's colonists take up no work and no need of their own accord, so the
-    test can point at them; orders still move them. Each drops what it was doing."""
-    sim = server.sim
-    held = {e.id for e in server.world.colonists_of(player_id)}
-    own_choice = sim.choose_job
-    sim.choose_job = lambda e: False if e.id in held else own_choice(e)
-    for e in server.world.colonists_of(player_id):
-        sim.release(e)
-        sim.activity(e, "Idle")
-
-
-def chebyshev(a, b):
-    return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
 
 
 def spots_for_a_walk(area, camera, others):
@@ -242,25 +55,6 @@ def spots_for_a_walk(area, camera, others):
                 if path is not None and len(path) == chebyshev(start, goal):
                     return start, goal
     raise AssertionError("no free, reachable pair of tiles near the middle of the map")
-
-
-def free_block(area, camera, width, height, avoid):
-    """The top-left tile of a width x height block of free, passable tiles, all inside MAP_SPOTS, none
-    within two tiles of `avoid`, nearest the middle of the view."""
-    left, top, right, bottom = MAP_SPOTS
-
-    def usable(t):
-        x, y = camera.centre(t)
-        return (left <= x <= right and top <= y <= bottom and area.passable(*t) and not area.ids_at(*t)
-                and all(chebyshev(t, o) >= 2 for o in avoid))
-
-    tiles = sorted(((x, y) for y in range(area.height) for x in range(area.width)),
-                   key=lambda t: (chebyshev(t, (int(camera.cx), int(camera.cy))), t))
-    for t in tiles:
-        block = [(t[0] + i, t[1] + j) for j in range(height) for i in range(width)]
-        if all(usable(b) for b in block):
-            return t
-    raise AssertionError(f"no free block of {width}x{height} tiles in view")
 
 
 def trees_in(area, x0, y0, x1, y1):
@@ -298,244 +92,178 @@ def test_first_session_and_play_in_the_real_client(world_server):
     received = []
 
     async def body(server):
-        handle = server.handle
+        record_orders(server, received)
+        async with ClientRun(display, client, "client") as c:
+            hand, screen = c.hand, c.screen
+            click_at, click, replace_text, client_log = hand.click_at, hand.click, hand.replace_text, c.log
 
-        def recording(conn, data):
-            try:
-                received.append(codec.decode_client(data))
-            except Exception:
-                received.append(("undecodable", None))
-            return handle(conn, data)
+            def orders(name):
+                return [m for n, m in received if n == name]
 
-        server.handle = recording
-        log_path = os.path.join(SHOTS, "client.log")
-        os.makedirs(SHOTS, exist_ok=True)
-        with open(log_path, "wb") as log:
-            proc = await asyncio.create_subprocess_exec(client, env=display.env(), stderr=log, stdout=log)
-            try:
-                window = await client_window(display)
-                await run(display, "xdotool", "windowfocus", "--sync", window)
-                await asyncio.sleep(1.0)  # a few frames, so the title screen is laid out
+            await c.first_session(server.port, "Ada", "Testholm", received)
+            await run(display, "import", "-window", "root", SCREENSHOT)
+            assert c.running(), "the client ended during the session"
 
-                async def click_at(x, y, button=1):
-                    # The pointer rests first: the client decides whether a press is the map's or the
-                    # GUI's from where the pointer was in the frame before, as a player's hand gives it.
-                    await point_at(x, y)
-                    await run(display, "xdotool", "click", str(button))
-                    await asyncio.sleep(0.3)
+            # Play on the map.
+            world = server.world
+            home = world.players["Ada"].home_area
+            area = world.areas[home]
+            camera = Camera(area)
 
-                async def point_at(x, y):
-                    # A warp alone reaches the client only with the next button event; the small real
-                    # motion after it is seen at once, as a hand's would be.
-                    await run(display, "xdotool", "mousemove", "--window", window, "--sync", str(x + 1), str(y),
-                              "mousemove_relative", "--", "-1", "0")
-                    await asyncio.sleep(0.15)
+            # Rename the map through the HUD's button and its dialog. Opening the dialog again
+            # starts it over with the map's name, so the whole sequence can be repeated.
+            async def rename():
+                await click("hud.rename")
+                await replace_text("rename.name", NEW_NAME)
+                await run(display, "xdotool", "key", "Return")
 
-                async def click(name):
-                    await click_at(*POINTS[name])
+            await until_done(rename, lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
 
-                async def replace_text(name, text):
-                    await click(name)
-                    # Quick taps, as a typist makes them: a key may go down and up within one frame.
-                    await run(display, "xdotool", "key", "ctrl+a", "BackSpace")
-                    await run(display, "xdotool", "type", "--delay", "30", text)
-                    await asyncio.sleep(0.3)
+            # Hold the colonists, and put one on a free tile away from the others.
+            hold_colonists_still(server, "Ada")
+            colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
+            others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
+            start, goal = spots_for_a_walk(area, camera, others)
+            world.move(colonist, *start)
 
-                def client_log():
-                    with open(log_path, encoding="utf-8", errors="replace") as f:
-                        return f.read()
+            # Select it with a left click on its tile; until the client has its new position, a
+            # click there selects nothing and is tried again.
+            selected = f'[input] Selected: Some("{colonist.id}")'
+            await until_done(lambda: click_at(*camera.centre(start)), lambda: selected in client_log(),
+                             "the colonist's selection", patience=3.0)
+            await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
 
-                def orders(name):
-                    return [m for n, m in received if n == name]
+            # Send it to the goal with a right click, and watch it walk there on the server.
+            moves_before = len(orders("Move"))
+            await until_done(lambda: click_at(*camera.centre(goal), button=3),
+                             lambda: len(orders("Move")) > moves_before, "the Move order")
+            trail = [start]
 
-                await replace_text("server_address", f"127.0.0.1:{server.port}")
-                await replace_text("player_name", "Ada")
-                await click("Connect")
-                await wait_for(lambda: any(n == "CheckPlayer" for n, _ in received), "CheckPlayer")
-                await asyncio.sleep(1.0)  # the embark screen
+            def walked():
+                p = (colonist.pos["x"], colonist.pos["y"])
+                if p != trail[-1]:
+                    trail.append(p)
+                return p == goal
 
-                await replace_text("island_name", "Testholm")
-                await click("Embark!")
-                await wait_for(lambda: any(n == "GetMyColonists" for n, _ in received), "the first area snapshot")
-                await asyncio.sleep(2.0)  # the map is drawn and the colonists wander
-                await run(display, "import", "-window", "root", SCREENSHOT)
-                assert proc.returncode is None, "the client ended during the session"
+            await wait_for(walked, "the colonist's walk to the goal")
 
-                # Play on the map.
-                world = server.world
-                home = world.players["Ada"].home_area
-                area = world.areas[home]
-                screen = Screen(display, window)
-                camera = Camera(area)
+            # One notch of the wheel over the map zooms in one step about the window's middle.
+            await run(display, "xdotool", "mousemove", "--window", c.window, *map(str, camera.centre(goal)),
+                      "click", "4")
+            camera.zoom = 4.0
+            await outline_on_screen(screen, outlined(camera, goal), PLAYING)
+            assert c.running(), "the client ended during the session"
 
-                # Rename the map through the HUD's button and its dialog. Opening the dialog again
-                # starts it over with the map's name, so the whole sequence can be repeated.
-                async def rename():
-                    await click("hud.rename")
-                    await replace_text("rename.name", NEW_NAME)
-                    await run(display, "xdotool", "key", "Return")
+            # The colony's work, at zoom 4.
+            key = hand.key
 
-                await until_done(rename, lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
+            async def drag(tiles):
+                await hand.drag([camera.centre(t) for t in tiles])
 
-                # Hold the colonists, and put one on a free tile away from the others.
-                hold_colonists_still(server, "Ada")
-                colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
-                others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
-                start, goal = spots_for_a_walk(area, camera, others)
-                world.move(colonist, *start)
+            colonist_tiles = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada")]
 
-                # Select it with a left click on its tile; until the client has its new position, a
-                # click there selects nothing and is tried again.
-                selected = f'[input] Selected: Some("{colonist.id}")'
-                await until_done(lambda: click_at(*camera.centre(start)), lambda: selected in client_log(),
-                                 "the colonist's selection", patience=3.0)
-                await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
+            # A stockpile zone of 3 x 2 tiles, dragged from one corner to the other.
+            zone_at = free_block(area, camera, 3, 2, colonist_tiles)
+            zone_end = (zone_at[0] + 2, zone_at[1] + 1)
+            zx0, zy0 = camera.corner(zone_at)
+            inside = (round(zx0 + 4), round(zy0 + 4), round(zx0 + 3 * camera.tile - 4),
+                      round(zy0 + 2 * camera.tile - 4))
+            before = Screen.mean(await screen.shot(os.path.join(SHOTS, "before_zone.png")), inside)
+            await click("toolbar.zones")
+            await click("zones.stockpile")
+            await run(display, "import", "-window", "root", FLYOUT)
+            await drag([zone_at, (zone_at[0] + 1, zone_at[1] + 1), zone_end])
+            await wait_for(lambda: orders("CreateZone"), "the CreateZone order")
+            assert orders("CreateZone") == [{"area_id": home, "x": zone_at[0], "y": zone_at[1], "width": 3,
+                                             "height": 2, "zone_type": "Stockpile", "replant_trees": False}]
+            await wait_for(lambda: any("zone" in e.c for e in area.entities_at(*zone_at)), "the zone in the world")
 
-                # Send it to the goal with a right click, and watch it walk there on the server.
-                moves_before = len(orders("Move"))
-                await until_done(lambda: click_at(*camera.centre(goal), button=3),
-                                 lambda: len(orders("Move")) > moves_before, "the Move order")
-                trail = [start]
+            # The overlay tints the zone's tiles blue once the zone has come back to the client.
+            async def tinted():
+                after = Screen.mean(await screen.shot(os.path.join(SHOTS, "zone.png")), inside)
+                return (after[2] - after[0]) - (before[2] - before[0]) >= 10
 
-                def walked():
-                    p = (colonist.pos["x"], colonist.pos["y"])
-                    if p != trail[-1]:
-                        trail.append(p)
-                    return p == goal
+            end = time.monotonic() + 30
+            while not await tinted():
+                assert time.monotonic() < end, "the stockpile's overlay is not drawn"
+                await asyncio.sleep(0.2)
+            await click("toolbar.zones")  # closes the flyout
 
-                await wait_for(walked, "the colonist's walk to the goal")
+            # With nothing selected, C arms the bulk Chop tool (with a selection it would designate
+            # that), and a drag designates every tree the rectangle touches. A click on free ground
+            # clears the selection first.
+            (tx, ty), trees = tree_block(area, camera)
+            ground = free_block(area, camera, 1, 1, colonist_tiles + [zone_at, zone_end])
+            await click_at(*camera.centre(ground))
+            await wait_for(lambda: client_log().rstrip().endswith("[input] Selected: None at ({}, {})".format(*ground)),
+                           "the selection cleared")
+            await key("c")
+            await wait_for(lambda: "[input] Bulk Chop: drag rectangle on map" in client_log(), "the Chop tool")
+            await drag([(tx, ty), (tx + 1, ty + 1), (tx + 2, ty + 2)])
+            await wait_for(lambda: len(orders("CreateDesignation")) >= len(trees), "the designations")
+            chops = orders("CreateDesignation")
+            assert sorted(m["entity_id"] for m in chops) == sorted(trees), (chops, trees)
+            assert all(m["kind"] == "Chop" for m in chops), chops
+            await wait_for(lambda: all("designated" in world.entity(t).c for t in trees), "designated trees")
+            bx0, by0 = camera.corner((tx, ty))
+            block = (round(bx0 - 4), round(by0 - 4), round(bx0 + 3 * camera.tile + 4),
+                     round(by0 + 3 * camera.tile + 4))
+            end = time.monotonic() + 30
+            while Screen.count(await screen.shot(os.path.join(SHOTS, "designated.png")), block, DESIGNATION, 60) < 40:
+                assert time.monotonic() < end, "the designation outlines are not drawn"
+                await asyncio.sleep(0.2)
 
-                # One notch of the wheel over the map zooms in one step about the window's middle.
-                await run(display, "xdotool", "mousemove", "--window", window, *map(str, camera.centre(goal)),
-                          "click", "4")
-                camera.zoom = 4.0
-                await outline_on_screen(screen, outlined(camera, goal), PLAYING)
-                assert proc.returncode is None, "the client ended during the session"
+            # B opens the build list; its "Wooden wall" row arms the wall, and a drag over four
+            # tiles orders a wall on each, once.
+            busy = colonist_tiles + [zone_at, zone_end] + [(tx + 1, ty + 1)]
+            wall_at = free_block(area, camera, 4, 1, busy)
+            walls = [(wall_at[0] + i, wall_at[1]) for i in range(4)]
+            await key("b")
+            await wait_for(lambda: orders("GetBuildables"), "GetBuildables")
+            await asyncio.sleep(0.5)  # the list arrives and is laid out
+            await click("build.wall")
+            await wait_for(lambda: "[input] Build place mode: Wooden wall" in client_log(), "the wall tool")
+            await drag(walls)
+            await wait_for(lambda: len(orders("CreateConstruction")) >= 4, "the wall orders")
+            sites = orders("CreateConstruction")
+            assert sorted((m["x"], m["y"]) for m in sites) == walls, sites
+            assert all(m["building_type"] == "wall" and m["interior_layout"] is None for m in sites), sites
+            await wait_for(lambda: all(any("under_construction" in e.c for e in area.entities_at(*w)) for w in walls),
+                           "the wall sites in the world")
 
-                # The colony's work, at zoom 4.
-                async def key(name):
-                    await run(display, "xdotool", "key", name)
-                    await asyncio.sleep(0.3)
+            # A house: its interior opens in the editor; the door moves to the left wall before
+            # the building is placed.
+            house_at = free_block(area, camera, 3, 2, busy + walls)
+            await key("b")
+            await click("build.house")
+            await wait_for(lambda: "[input] Build place mode: House" in client_log(), "the house tool")
+            await click_at(*camera.centre(house_at))
+            await asyncio.sleep(0.5)  # the editor's window takes a frame to find its size
+            await click("interior.door")
+            await click("interior.cell_0_4")
+            await run(display, "import", "-window", "root", INTERIOR)
+            await click("interior.place")
+            await wait_for(lambda: len(orders("CreateConstruction")) == 5, "the house order")
+            house = orders("CreateConstruction")[4]
+            layout = house["interior_layout"]
+            assert (house["building_type"], house["x"], house["y"]) == ("house", *house_at), house
+            assert (layout["door_x"], layout["door_y"]) == (0, 4), layout
+            assert len(layout["walls"]) == 10 and all(len(row) == 8 for row in layout["walls"]), layout
+            assert layout["walls"][4][0] is False, layout
+            await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
+                           "the house site in the world")
 
-                async def drag(tiles):
-                    """Presses on the first tile, passes over the others one frame or more each, and lets
-                    go on the last."""
-                    await point_at(*camera.centre(tiles[0]))
-                    await run(display, "xdotool", "mousedown", "1")
-                    for t in tiles[1:]:
-                        await asyncio.sleep(0.1)
-                        await point_at(*camera.centre(t))
-                    await run(display, "xdotool", "mouseup", "1")
-                    await asyncio.sleep(0.3)
-
-                colonist_tiles = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada")]
-
-                # A stockpile zone of 3 x 2 tiles, dragged from one corner to the other.
-                zone_at = free_block(area, camera, 3, 2, colonist_tiles)
-                zone_end = (zone_at[0] + 2, zone_at[1] + 1)
-                zx0, zy0 = camera.corner(zone_at)
-                inside = (round(zx0 + 4), round(zy0 + 4), round(zx0 + 3 * camera.tile - 4),
-                          round(zy0 + 2 * camera.tile - 4))
-                before = Screen.mean(await screen.shot(os.path.join(SHOTS, "before_zone.png")), inside)
-                await click("toolbar.zones")
-                await click("zones.stockpile")
-                await run(display, "import", "-window", "root", FLYOUT)
-                await drag([zone_at, (zone_at[0] + 1, zone_at[1] + 1), zone_end])
-                await wait_for(lambda: orders("CreateZone"), "the CreateZone order")
-                assert orders("CreateZone") == [{"area_id": home, "x": zone_at[0], "y": zone_at[1], "width": 3,
-                                                 "height": 2, "zone_type": "Stockpile", "replant_trees": False}]
-                await wait_for(lambda: any("zone" in e.c for e in area.entities_at(*zone_at)), "the zone in the world")
-
-                # The overlay tints the zone's tiles blue once the zone has come back to the client.
-                async def tinted():
-                    after = Screen.mean(await screen.shot(os.path.join(SHOTS, "zone.png")), inside)
-                    return (after[2] - after[0]) - (before[2] - before[0]) >= 10
-
-                end = time.monotonic() + 30
-                while not await tinted():
-                    assert time.monotonic() < end, "the stockpile's overlay is not drawn"
-                    await asyncio.sleep(0.2)
-                await click("toolbar.zones")  # closes the flyout
-
-                # With nothing selected, C arms the bulk Chop tool (with a selection it would designate
-                # that), and a drag designates every tree the rectangle touches. A click on free ground
-                # clears the selection first.
-                (tx, ty), trees = tree_block(area, camera)
-                ground = free_block(area, camera, 1, 1, colonist_tiles + [zone_at, zone_end])
-                await click_at(*camera.centre(ground))
-                await wait_for(lambda: client_log().rstrip().endswith("[input] Selected: None at ({}, {})".format(*ground)),
-                               "the selection cleared")
-                await key("c")
-                await wait_for(lambda: "[input] Bulk Chop: drag rectangle on map" in client_log(), "the Chop tool")
-                await drag([(tx, ty), (tx + 1, ty + 1), (tx + 2, ty + 2)])
-                await wait_for(lambda: len(orders("CreateDesignation")) >= len(trees), "the designations")
-                chops = orders("CreateDesignation")
-                assert sorted(m["entity_id"] for m in chops) == sorted(trees), (chops, trees)
-                assert all(m["kind"] == "Chop" for m in chops), chops
-                await wait_for(lambda: all("designated" in world.entity(t).c for t in trees), "designated trees")
-                bx0, by0 = camera.corner((tx, ty))
-                block = (round(bx0 - 4), round(by0 - 4), round(bx0 + 3 * camera.tile + 4),
-                         round(by0 + 3 * camera.tile + 4))
-                end = time.monotonic() + 30
-                while Screen.count(await screen.shot(os.path.join(SHOTS, "designated.png")), block, DESIGNATION, 60) < 40:
-                    assert time.monotonic() < end, "the designation outlines are not drawn"
-                    await asyncio.sleep(0.2)
-
-                # B opens the build list; its "Wooden wall" row arms the wall, and a drag over four
-                # tiles orders a wall on each, once.
-                busy = colonist_tiles + [zone_at, zone_end] + [(tx + 1, ty + 1)]
-                wall_at = free_block(area, camera, 4, 1, busy)
-                walls = [(wall_at[0] + i, wall_at[1]) for i in range(4)]
-                await key("b")
-                await wait_for(lambda: orders("GetBuildables"), "GetBuildables")
-                await asyncio.sleep(0.5)  # the list arrives and is laid out
-                await click("build.wall")
-                await wait_for(lambda: "[input] Build place mode: Wooden wall" in client_log(), "the wall tool")
-                await drag(walls)
-                await wait_for(lambda: len(orders("CreateConstruction")) >= 4, "the wall orders")
-                sites = orders("CreateConstruction")
-                assert sorted((m["x"], m["y"]) for m in sites) == walls, sites
-                assert all(m["building_type"] == "wall" and m["interior_layout"] is None for m in sites), sites
-                await wait_for(lambda: all(any("under_construction" in e.c for e in area.entities_at(*w)) for w in walls),
-                               "the wall sites in the world")
-
-                # A house: its interior opens in the editor; the door moves to the left wall before
-                # the building is placed.
-                house_at = free_block(area, camera, 3, 2, busy + walls)
-                await key("b")
-                await click("build.house")
-                await wait_for(lambda: "[input] Build place mode: House" in client_log(), "the house tool")
-                await click_at(*camera.centre(house_at))
-                await asyncio.sleep(0.5)  # the editor's window takes a frame to find its size
-                await click("interior.door")
-                await click("interior.cell_0_4")
-                await run(display, "import", "-window", "root", INTERIOR)
-                await click("interior.place")
-                await wait_for(lambda: len(orders("CreateConstruction")) == 5, "the house order")
-                house = orders("CreateConstruction")[4]
-                layout = house["interior_layout"]
-                assert (house["building_type"], house["x"], house["y"]) == ("house", *house_at), house
-                assert (layout["door_x"], layout["door_y"]) == (0, 4), layout
-                assert len(layout["walls"]) == 10 and all(len(row) == 8 for row in layout["walls"]), layout
-                assert layout["walls"][4][0] is False, layout
-                await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
-                               "the house site in the world")
-
-                # Save: the button waits for the server, then the toast says so under the HUD bar.
-                toast_band = (500, 40, 700, 72)
-                dark_before = Screen.count(await screen.shot(os.path.join(SHOTS, "before_save.png")), toast_band,
-                                           (48, 48, 48), 45)
-                await click("toolbar.save")
-                await wait_for(lambda: "[client] Save complete" in client_log(), "the save's confirmation")
-                dark_after = Screen.count(await screen.shot(os.path.join(SHOTS, "saved.png")), toast_band,
-                                          (48, 48, 48), 45)
-                assert dark_after >= dark_before + 500, (dark_before, dark_after)
-                assert len(orders("SaveGame")) == 1, orders("SaveGame")
-                assert proc.returncode is None, "the client ended during the session"
-            finally:
-                if proc.returncode is None:
-                    proc.terminate()
-                    await proc.wait()
+            # Save: the button waits for the server, then the toast says so under the HUD bar.
+            toast_band = (500, 40, 700, 72)
+            dark_before = Screen.count(await screen.shot(os.path.join(SHOTS, "before_save.png")), toast_band,
+                                       (48, 48, 48), 45)
+            await click("toolbar.save")
+            await wait_for(lambda: "[client] Save complete" in client_log(), "the save's confirmation")
+            dark_after = Screen.count(await screen.shot(os.path.join(SHOTS, "saved.png")), toast_band,
+                                      (48, 48, 48), 45)
+            assert dark_after >= dark_before + 500, (dark_before, dark_after)
+            assert len(orders("SaveGame")) == 1, orders("SaveGame")
+            assert c.running(), "the client ended during the session"
 
         names = [n for n, _ in received]
         assert names[:2] == ["Connect", "CheckPlayer"], names

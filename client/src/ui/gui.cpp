@@ -9,7 +9,15 @@ ItemLog* g_item_log = nullptr;
 void set_item_log(ItemLog* log) { g_item_log = log; }
 
 void mark_item(std::string_view name) {
-  if (g_item_log) g_item_log->rects.insert_or_assign(std::string(name), ItemRect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+  if (g_item_log)
+    g_item_log->rects.insert_or_assign(std::string(name), ItemRect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+}
+
+void mark_text(std::string_view text) {
+  if (!g_item_log) return;
+  std::string name = "text:";
+  name += text;
+  mark_item(name);
 }
 
 ItemLog* item_log() { return g_item_log; }
@@ -35,8 +43,8 @@ void begin_full_window(const char* name, bool filled) {
   ImGui::SetNextWindowSize(viewport->Size);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, filled ? ImGui::ColorConvertU32ToFloat4(IM_COL32(49, 49, 49, 255))
-                                                  : ImVec4(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_WindowBg,
+                        filled ? ImGui::ColorConvertU32ToFloat4(IM_COL32(49, 49, 49, 255)) : ImVec4(0, 0, 0, 0));
   ImGui::Begin(name, nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
                    ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoNav);

@@ -53,6 +53,8 @@ void set_item_log(ItemLog* log);
 ItemLog* item_log();
 // Records the last widget's rectangle under `name` (no effect without a log).
 void mark_item(std::string_view name);
+// Records the last widget, a text, under "text:" and the text, so a test finds a line by what it says.
+void mark_text(std::string_view text);
 
 // A top-down stack of widgets inside a fixed column, each placed centred or left-aligned. Widgets
 // follow each other at the style's item spacing; an explicit space replaces that spacing, so

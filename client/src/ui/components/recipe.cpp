@@ -151,6 +151,7 @@ void work_preferences_grid(const WorkPreferences& preferences, const Network& ne
             network.send(msg::SetWorkPreferences{entity_id, std::move(*changed)});
         }
         mark_item(fmt::format("recipe.preference:{}:{}", kind, level));
+        if (level == current) mark_item(fmt::format("recipe.preference_selected:{}", kind));
       }
       ImGui::PopID();
     }
