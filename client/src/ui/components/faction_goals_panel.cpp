@@ -1,7 +1,177 @@
 // The faction goals window.
 #include "ui/components/faction_goals_panel.hpp"
 
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include <algorithm>
+
+#include "log.hpp"
+#include "ui/widgets/text_rows.hpp"
+
 namespace qm::ui::faction_goals_panel {
+namespace {
+
+constexpr float kWidth = 320.0f;
+// The goal list scrolls past this height, so the controls under it stay on the screen.
+constexpr float kMaxListHeight = 240.0f;
+
+// Moves the cursor so a small button reading `text` ends at the right edge of the current row.
+void to_right_end(const char* text) {
+  const float width = ImGui::CalcTextSize(text).x + 2.0f * ImGui::GetStyle().FramePadding.x;
+  ImGui::SameLine();
+  const float spare = ImGui::GetContentRegionAvail().x - width;
+  if (spare > 0.0f) ImGui::SetCursorPosX(ImGui::GetCursorPosX() + spare);
+}
+
+// A label cut at `width`: a long goal must not run under its row's button and hide it.
+void clipped_label(const std::string& text, float width) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  ImGui::PushClipRect(at, {at.x + std::max(width, 0.0f), at.y + ImGui::GetTextLineHeightWithSpacing()}, true);
+  label(text);
+  ImGui::PopClipRect();
+  if (ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()).x > width && ImGui::IsItemHovered())
+    ImGui::SetTooltip("%s", text.c_str());
+}
+
+void goal_row(GameState& game, const Network& network, size_t index) {
+  // A copy: the row acts after its label is drawn, and the list belongs to the server's answers.
+  const FactionGoal goal = game.my_faction_goals[index];
+  ImGui::PushID(static_cast<int>(index));
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float button = ImGui::CalcTextSize("Remove").x + 2.0f * style.FramePadding.x;
+  clipped_label(row_label(goal), ImGui::GetContentRegionAvail().x - button - style.ItemSpacing.x);
+  to_right_end("Remove");
+  const bool clicked = marked_small_button("Remove", fmt::format("goals.remove:{}@{}", goal.def_id, goal.area_id));
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Stop planning this goal (zones/designations stay)");
+  ImGui::PopID();
+  if (!clicked) return;
+  network.send(msg::RemoveFactionGoal{goal.def_id, goal.area_id});
+  game.faction_goals_error = removed_notice(goal);
+  log_line(fmt::format("[ui] RemoveFactionGoal {} area={}", goal.def_id, goal.area_id));
+}
+
+void goal_list(GameState& game, const Network& network) {
+  if (game.my_faction_goals.empty()) {
+    weak_label("No active goals.");
+    return;
+  }
+  // Laid out only where the list shows: a faction may hold thousands of goals.
+  const float row = ImGui::GetTextLineHeightWithSpacing();
+  const size_t rows = game.my_faction_goals.size();
+  const float height = std::min(static_cast<float>(rows) * row - ImGui::GetStyle().ItemSpacing.y, kMaxListHeight);
+  if (ImGui::BeginChild("goals", {0.0f, height})) {
+    ImGuiListClipper clipper;
+    clipper.Begin(clipper_count(rows), row);
+    while (clipper.Step()) {
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) goal_row(game, network, static_cast<size_t>(i));
+    }
+  }
+  ImGui::EndChild();
+}
+
+void template_combo(GameState& game) {
+  game.goal_template_index = clamped_template(game.goal_template_index);
+  ImGui::SetNextItemWidth(-1.0f);
+  // The face's rectangle, taken before the combo opens: its list is a window of its own, and the
+  // last item after an open combo is that window's.
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const ItemRect face{at, {at.x + ImGui::CalcItemWidth(), at.y + ImGui::GetFrameHeight()}};
+  const bool open = ImGui::BeginCombo("##template", kTemplates[game.goal_template_index].data());
+  if (ItemLog* log = item_log()) log->rects.insert_or_assign("goals.template", face);
+  if (!open) return;
+  for (size_t i = 0; i < kTemplates.size(); ++i) {
+    const bool current = i == game.goal_template_index;
+    if (ImGui::Selectable(kTemplates[i].data(), current)) game.goal_template_index = i;
+    mark_item(fmt::format("goals.template:{}", i));
+    if (current) ImGui::SetItemDefaultFocus();
+  }
+  ImGui::EndCombo();
+}
+
+void add_button(GameState& game, const Network& network) {
+  const bool clicked = marked_button("Add goal", "goals.add");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Send AddFactionGoal for this area (server rejects duplicates)");
+  if (!clicked) return;
+  if (game.active_area_id.empty()) {
+    game.faction_goals_error = std::string(kNoAreaNotice);
+    return;
+  }
+  const std::string def_id(kTemplates[clamped_template(game.goal_template_index)]);
+  network.send(msg::AddFactionGoal{def_id, game.active_area_id});
+  game.faction_goals_error = added_notice(def_id, game.active_area_id);
+  log_line(fmt::format("[ui] AddFactionGoal {} area={}", def_id, game.active_area_id));
+}
+
+void contents(PanelContext& context) {
+  GameState& game = context.game;
+  ImGui::PushTextWrapPos(0.0f);
+  weak_label("Attach planner goals to your faction on the current map.");
+  ImGui::PopTextWrapPos();
+  space(6.0f);
+  ImGui::Separator();
+  space(6.0f);
+
+  label("Active goals");
+  to_right_end("Refresh");
+  if (marked_small_button("Refresh", "goals.refresh")) context.network.send(msg::GetMyFactionGoals{});
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("Fetch latest goal list from server");
+  goal_list(game, context.network);
+  ImGui::Separator();
+
+  label("Area:");
+  ImGui::SameLine();
+  ImGui::PushFont(context.gui.fonts.monospace);
+  wrapped_label(game.active_area_id.empty() ? std::string_view("(no area)") : std::string_view(game.active_area_id));
+  ImGui::PopFont();
+
+  ImGui::AlignTextToFramePadding();
+  label("Template:");
+  ImGui::SameLine();
+  template_combo(game);
+  add_button(game, context.network);
+
+  if (!game.faction_goals_error.empty()) {
+    ImGui::Separator();
+    wrapped_label(game.faction_goals_error);
+    mark_item("goals.status");
+  }
+
+  ImGui::Separator();
+  ImGui::PushFont(context.gui.fonts.small);
+  weak_label("O \u2014 toggle this panel");
+  ImGui::PopFont();
+}
+
+}  // namespace
+
+std::string short_area_id(std::string_view area_id) {
+  constexpr std::string_view kPrefix = "map_";
+  std::string out;
+  out.reserve(area_id.size());
+  for (size_t at = 0; at < area_id.size();) {
+    if (area_id.substr(at, kPrefix.size()) == kPrefix) {
+      at += kPrefix.size();
+    } else {
+      out += area_id[at++];
+    }
+  }
+  return out;
+}
+
+std::string row_label(const FactionGoal& goal) {
+  return fmt::format("{} @ {}", goal.def_id, short_area_id(goal.area_id));
+}
+
+std::string added_notice(std::string_view def_id, std::string_view area_id) {
+  return fmt::format("Requested {} on {}.", def_id, area_id);
+}
+
+std::string removed_notice(const FactionGoal& goal) {
+  return fmt::format("Requested remove {} on {}.", goal.def_id, short_area_id(goal.area_id));
+}
+
+size_t clamped_template(size_t index) { return std::min(index, kTemplates.size() - 1); }
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
@@ -13,6 +183,17 @@ void draw(PanelContext& context) {
     context.network.send(msg::GetMyFactionGoals{});
     game.faction_goals_requested = true;
   }
+  // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
+  if (!game.debug_windows_enabled) return;
+
+  ImGui::SetNextWindowPos({158.0f, 42.0f}, ImGuiCond_FirstUseEver);
+  // As tall as its contents, up to the screen's height: past that it scrolls.
+  ImGui::SetNextWindowSize({kWidth, 0.0f});
+  ImGui::SetNextWindowSizeConstraints({kWidth, 0.0f}, {kWidth, std::max(context.input.window_height - 60.0f, 120.0f)});
+  constexpr ImGuiWindowFlags kFlags =
+      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
+  if (ImGui::Begin("faction goals (debug)", nullptr, kFlags)) contents(context);
+  ImGui::End();
 }
 
 }  // namespace qm::ui::faction_goals_panel
