@@ -1,7 +1,7 @@
-// What drawing costs a frame: the world of a crowded view through the ImGui painter, and the whole
-// playing frame with the chrome over it, each against submitting as many bare textured quads to the
-// same draw list in the same run; and the playing frame with the interior editor open against the same
-// frame without it.
+// What drawing costs a frame: the world of a crowded view through the ImGui painter (also right after
+// an update moved a thousand of its entities), and the whole playing frame with the chrome over it,
+// each against submitting as many bare textured quads to the same draw list in the same run; and the
+// playing frame with the interior editor open against the same frame without it.
 //
 // Headless ImGui with the client's real fonts and style: everything up to the draw data the GL
 // backend would upload is real; only the upload and the GPU are left out.
@@ -22,6 +22,7 @@
 
 #include "fixtures.hpp"
 #include "medians.hpp"
+#include "net_messages.hpp"
 #include "network.hpp"
 #include "platform/imgui_painter.hpp"
 #include "renderer.hpp"
@@ -375,6 +376,25 @@ struct Scene {
     return fnv1a(vertices, list->IdxBuffer.Data, static_cast<size_t>(list->IdxBuffer.size_in_bytes()));
   }
 
+  // A thousand entities of the view, a row down on odd calls and back up on even ones: the update a
+  // busy tick brings, applied between frames and not timed.
+  void move_entities() {
+    if (moved.empty()) {
+      for (const auto& [id, e] : app.game.active_area()->entities) {
+        if (moved.size() == kMoved) break;
+        if (e.render && !e.zone && e.position) moved.push_back({id, *e.position});
+      }
+    }
+    msg::StateUpdate update{app.game.active_area_id, {}};
+    const int32_t shift = moves++ % 2 == 0 ? 1 : 0;
+    for (const auto& [id, at] : moved)
+      update.events.push_back({id, delta::Position{Position{at.x, at.y + shift, at.area}}});
+    apply_state_update(app.game, update);
+  }
+  static constexpr size_t kMoved = 1000;
+  std::vector<std::pair<std::string, Position>> moved;
+  uint64_t moves = 0;
+
   void nothing_frame() {
     NullPainter nothing;
     draw_world(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
@@ -443,7 +463,8 @@ double median(std::vector<double> v) {
 // Each iteration runs one frame of `ours` and one frame of `peer` back to back, which goes first
 // alternating, and times each on the thread's processor clock: both sides meet the machine (its
 // load, and what the other side left in the caches) in the same state, frame after frame.
-void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)()) {
+void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)(),
+             void (Scene::*untimed)() = nullptr) {
   Scene& s = scene();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());
@@ -453,6 +474,7 @@ void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)
   std::vector<double> bare_s;
   std::vector<double> ratios;
   for (auto _ : state) {
+    if (untimed != nullptr) (s.*untimed)();
     const bool ours_first = ratios.size() % 2 == 0;
     double ours_time = 0.0;
     double bare_time = 0.0;
@@ -478,11 +500,16 @@ void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)
 
 void against_bare(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::bare_frame); }
 
+void after_moves(benchmark::State& state, void (Scene::*ours)()) {
+  against(state, ours, &Scene::bare_frame, &Scene::move_entities);
+}
+
 // Against the same playing frame without the window: what a window adds to the frame.
 void against_playing(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::playing_frame); }
 
 constexpr int kFrames = 200;
 BENCHMARK_CAPTURE(against_bare, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(after_moves, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 // Where draw_world's time goes: its own walk, sort and decisions with nothing drawn, and the same
 // calls to the painter without the world.
 BENCHMARK_CAPTURE(against_bare, draw_world_into_nothing, &Scene::nothing_frame)
@@ -535,6 +562,9 @@ class RatioReporter : public bench::MedianReporter<Ratio> {
                   counter(run, "bare_us"), note);
     };
     line("draw_world through the ImGui painter", "draw_world", "  goal: at most 2");
+    const std::string moved = "after_moves/draw_world/iterations:200";
+    std::printf("  %-48s %6.2f  (%.0f us against %.0f us)\n", "the same, 1000 entities moved since the last frame",
+                value(moved), counter(moved, "ours_us"), counter(moved, "bare_us"));
     line("draw_world into a painter that draws nothing", "draw_world_into_nothing", "");
     line("its calls replayed to the ImGui painter", "painter_replay", "");
     line("the playing frame: world and chrome", "playing_frame", "");

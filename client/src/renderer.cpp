@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,12 +156,11 @@ void draw_grid(const WorldView& v, TileRange r) {
     v.painter.line(m.tile_x(tx), m.tile_y(r.y0), m.tile_x(tx), m.tile_y(r.y1), kGridLine, 1.0f);
 }
 
-// What is drawn over an entity's sprite, read off the entity while its record is in the cache: by
-// the time the sorted sprites are drawn, a crowded view's records have long left it.
+// What is drawn over an entity's sprite but its selection, read off the entity when the entity is
+// kept: drawing then never goes back to the records of a crowded view.
 struct Marks {
   const SerializedEntity* entity;
   uint64_t stack_count;  // shown above 1
-  bool selected;
   bool designated;
   bool paused;
   bool sleeping;
@@ -169,26 +170,44 @@ struct Marks {
   const std::string* name;  // a pawn's first name
 };
 
-// An entity in view with what drawing its sprite takes, gathered in one pass over the map: sorting
-// and drawing plain sprites (most of a crowded view) then never go back to the entity record.
-struct Sprite {
+// An entity's sprite as the world keeps it between frames: all that drawing it takes but the view.
+struct KeptSprite {
   uint32_t layer;
   int32_t row;
-  uint32_t marks;  // index into the gathered marks; kNoMarks for a plain sprite
+  uint32_t place;  // in the area's iteration order, which breaks ties
+  uint32_t marks;  // index into the kept marks; kNoMarks for a plain sprite
+  int32_t column;
+  float width;  // in tiles
+  float height;
   RectF source;
-  RectF dest;
+  const SerializedEntity* entity;
 };
 
 constexpr uint32_t kNoMarks = UINT32_MAX;
 
-std::optional<Marks> marks_of(const SerializedEntity& e, const SerializedEntity* selected) {
+struct KeptZone {
+  uint32_t place;
+  const SerializedEntity* entity;
+};
+
+// An area's sprites in drawing order and its zones, kept from frame to frame and brought up to date
+// from the places its entity map reports changed: a frame no longer reads every entity record (most
+// of a crowded view's cost) nor sorts them again.
+struct KeptArea {
+  uint64_t identity = 0;  // of the entity map, when last brought up to date
+  std::string area_id;
+  std::vector<KeptSprite> sprites;  // by layer, row and place
+  std::vector<Marks> marks;
+  std::vector<KeptZone> zones;  // by place
+};
+
+std::optional<Marks> marks_of(const SerializedEntity& e) {
   const bool stack = e.item_stack && e.item_stack->count > 1;
   if (!stack && !e.designated && !e.under_construction && !e.being_planted && !e.suspended_work_order && !e.pawn &&
-      !e.teleporter && &e != selected)
+      !e.teleporter)
     return std::nullopt;
   Marks m{&e,
           stack ? e.item_stack->count : 0,
-          &e == selected,
           bool(e.designated),
           bool(e.suspended_work_order),
           e.pawn && e.sleeping,
@@ -202,34 +221,49 @@ std::optional<Marks> marks_of(const SerializedEntity& e, const SerializedEntity*
   return m;
 }
 
-// The entity's sprite; none for an entity drawn elsewhere or not at all (zones, no sprite, another
-// area), or out of view.
-std::optional<Sprite> sprite_of(const WorldView& v, const SerializedEntity& e) {
-  if (!in_area(e, v.game.active_area_id) || e.zone || !e.render) return std::nullopt;
+// Takes in the entity at `place`: its sprite and marks, or the zone it is. Nothing for an entity of
+// another area or without a sprite.
+void keep(KeptArea& kept, const SerializedEntity& e, size_t place) {
+  if (!in_area(e, kept.area_id)) return;
+  if (e.zone) {
+    kept.zones.push_back({static_cast<uint32_t>(place), &e});
+    return;
+  }
+  if (!e.render) return;
   const Render& render = *e.render;
-  const float tp = v.m.tile_px;
-  const float w = static_cast<float>(e.size ? e.size->width : render.width) * tp;
-  const float h = static_cast<float>(e.size ? e.size->height : render.height) * tp;
-  const float x = v.m.tile_x(e.position->x);
-  const float y = v.m.tile_y(e.position->y);
-  if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) return std::nullopt;
   // A building site shows the first cell of its sprite.
   const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
   const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
-  return Sprite{render.layer,
-                e.position->y,
-                kNoMarks,
-                {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
-                {x, y, w, h}};
+  KeptSprite sprite{
+      render.layer,
+      e.position->y,
+      static_cast<uint32_t>(place),
+      kNoMarks,
+      e.position->x,
+      static_cast<float>(e.size ? e.size->width : render.width),
+      static_cast<float>(e.size ? e.size->height : render.height),
+      {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+      &e};
+  if (auto m = marks_of(e)) {
+    sprite.marks = static_cast<uint32_t>(kept.marks.size());
+    kept.marks.push_back(*m);
+  }
+  kept.sprites.push_back(sprite);
+}
+
+bool draws_before(const KeptSprite& a, const KeptSprite& b) {
+  if (a.layer != b.layer) return a.layer < b.layer;
+  if (a.row != b.row) return a.row < b.row;
+  return a.place < b.place;
 }
 
 // Stable, lower layers and upper rows first. The keys of a view span a few layers and the rows in
 // sight, so a counting sort does it in linear time; keys spread wider fall back to a stable sort.
-void sort_by_layer_and_row(std::vector<Sprite>& sprites) {
+void sort_by_layer_and_row(std::vector<KeptSprite>& sprites) {
   if (sprites.empty()) return;
   uint32_t layer_min = UINT32_MAX, layer_max = 0;
   int32_t row_min = INT32_MAX, row_max = INT32_MIN;
-  for (const Sprite& s : sprites) {
+  for (const KeptSprite& s : sprites) {
     layer_min = std::min(layer_min, s.layer);
     layer_max = std::max(layer_max, s.layer);
     row_min = std::min(row_min, s.row);
@@ -238,60 +272,99 @@ void sort_by_layer_and_row(std::vector<Sprite>& sprites) {
   const uint64_t rows = static_cast<uint64_t>(int64_t{row_max} - row_min) + 1;
   const uint64_t buckets = (uint64_t{layer_max} - layer_min + 1) * rows;
   if (buckets > 4 * sprites.size() + 1024) {
-    std::stable_sort(sprites.begin(), sprites.end(), [](const Sprite& a, const Sprite& b) {
+    std::stable_sort(sprites.begin(), sprites.end(), [](const KeptSprite& a, const KeptSprite& b) {
       return a.layer != b.layer ? a.layer < b.layer : a.row < b.row;
     });
     return;
   }
-  auto bucket = [&](const Sprite& s) {
+  auto bucket = [&](const KeptSprite& s) {
     return (uint64_t{s.layer} - layer_min) * rows + static_cast<uint64_t>(int64_t{s.row} - row_min);
   };
   std::vector<uint32_t> start(buckets + 1, 0);
-  for (const Sprite& s : sprites) ++start[bucket(s) + 1];
+  for (const KeptSprite& s : sprites) ++start[bucket(s) + 1];
   for (uint64_t b = 0; b < buckets; ++b) start[b + 1] += start[b];
-  std::vector<Sprite> sorted(sprites.size());
-  for (const Sprite& s : sprites) sorted[start[bucket(s)]++] = s;
+  std::vector<KeptSprite> sorted(sprites.size());
+  for (const KeptSprite& s : sprites) sorted[start[bucket(s)]++] = s;
   sprites.swap(sorted);
 }
 
-// The entities the layers below draw, found in one pass over the area.
-struct Gathered {
-  std::vector<const SerializedEntity*> zones;
-  std::vector<Sprite> sprites;  // sorted for drawing
-  std::vector<Marks> marks;
-};
-
-Gathered gather(const WorldView& v) {
-  const SerializedEntity* selected = nullptr;
-  if (v.game.selected_entity_id) {
-    const auto it = v.area.entities.find(*v.game.selected_entity_id);
-    if (it != v.area.entities.end()) selected = &it->second;
-  }
-  Gathered g;
-  g.sprites.reserve(v.area.entities.size());
-  for (const auto& [id, e] : v.area.entities) {
-    if (e.zone) {
-      if (in_area(e, v.game.active_area_id)) g.zones.push_back(&e);
-      continue;
-    }
-    auto sprite = sprite_of(v, e);
-    if (!sprite) continue;
-    if (auto m = marks_of(e, selected)) {
-      sprite->marks = static_cast<uint32_t>(g.marks.size());
-      g.marks.push_back(*m);
-    }
-    g.sprites.push_back(*sprite);
-  }
-  sort_by_layer_and_row(g.sprites);
-  return g;
+// Reads every entity of the area again.
+void keep_all(KeptArea& kept, const AreaCache& area, const std::string& area_id) {
+  kept.area_id = area_id;
+  kept.sprites.clear();
+  kept.marks.clear();
+  kept.zones.clear();
+  kept.sprites.reserve(area.entities.size());
+  size_t place = 0;
+  for (const auto& [id, e] : area.entities) keep(kept, e, place++);
+  sort_by_layer_and_row(kept.sprites);  // in place order before: stable is by place
 }
 
-void draw_zone_overlays(const WorldView& v, const std::vector<const SerializedEntity*>& zones) {
+// Replaces what was kept of the changed places with what is there now.
+void keep_changes(KeptArea& kept, const AreaCache& area, std::vector<size_t> places) {
+  std::sort(places.begin(), places.end());
+  places.erase(std::unique(places.begin(), places.end()), places.end());
+  std::vector<uint8_t> changed(places.back() + 1, 0);
+  for (const size_t p : places) changed[p] = 1;
+  auto stale = [&](uint32_t place) { return place < changed.size() && changed[place] != 0; };
+
+  KeptArea fresh;
+  fresh.area_id = std::move(kept.area_id);
+  for (const size_t p : places) {
+    if (p < area.entities.size()) keep(fresh, area.entities.entry_at(p).second, p);
+  }
+  std::sort(fresh.sprites.begin(), fresh.sprites.end(), draws_before);
+
+  std::vector<Marks> marks;
+  marks.reserve(kept.marks.size() + fresh.marks.size());
+  std::vector<KeptSprite> kept_sprites;
+  kept_sprites.reserve(kept.sprites.size());
+  for (KeptSprite s : kept.sprites) {
+    if (stale(s.place)) continue;
+    if (s.marks != kNoMarks) {
+      marks.push_back(kept.marks[s.marks]);
+      s.marks = static_cast<uint32_t>(marks.size() - 1);
+    }
+    kept_sprites.push_back(s);
+  }
+  const auto first_fresh = static_cast<uint32_t>(marks.size());
+  marks.insert(marks.end(), fresh.marks.begin(), fresh.marks.end());
+  for (KeptSprite& s : fresh.sprites) {
+    if (s.marks != kNoMarks) s.marks += first_fresh;
+  }
+  kept.sprites.clear();
+  std::merge(kept_sprites.begin(), kept_sprites.end(), fresh.sprites.begin(), fresh.sprites.end(),
+             std::back_inserter(kept.sprites), draws_before);
+  kept.marks = std::move(marks);
+
+  std::erase_if(kept.zones, [&](const KeptZone& z) { return stale(z.place); });
+  kept.zones.insert(kept.zones.end(), fresh.zones.begin(), fresh.zones.end());
+  std::sort(kept.zones.begin(), kept.zones.end(),
+            [](const KeptZone& a, const KeptZone& b) { return a.place < b.place; });
+  kept.area_id = std::move(fresh.area_id);
+}
+
+// What is kept of the active area, up to date with its entities.
+const KeptArea& kept_area(const AreaCache& area, const std::string& area_id) {
+  if (!area.drawing.data) area.drawing.data = std::make_shared<KeptArea>();
+  KeptArea& kept = *static_cast<KeptArea*>(area.drawing.data.get());
+  const EntityMap& entities = area.entities;
+  if (kept.identity != entities.identity() || kept.area_id != area_id) {
+    keep_all(kept, area, area_id);
+  } else if (!entities.changed_places().empty()) {
+    keep_changes(kept, area, entities.changed_places());
+  }
+  kept.identity = entities.identity();
+  entities.forget_changes();
+  return kept;
+}
+
+void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) {
   if (!v.game.show_zone_overlays) return;
   const float tp = v.m.tile_px;
   const float f = std::max(0.35f * tp, 10.0f);
-  for (const SerializedEntity* zone : zones) {
-    const SerializedEntity& e = *zone;
+  for (const KeptZone& zone : zones) {
+    const SerializedEntity& e = *zone.entity;
     const RectF r{v.m.tile_x(e.position->x), v.m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
                   static_cast<float>(e.zone->height) * tp};
     const ZoneColours c = zone_colours(*e.zone);
@@ -334,13 +407,14 @@ void draw_drag_rect(const WorldView& v) {
 
 // Selection, designation, progress bars, paused and sleeping texts, the pawn's name, and a hovered
 // teleporter's label.
-void draw_marks(const WorldView& v, RectF dest, const Marks& marks, const std::optional<TileCoord>& hover) {
+void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selected,
+                const std::optional<TileCoord>& hover) {
   Painter& painter = v.painter;
   const float tp = v.m.tile_px;
   const auto [x, y, w, h] = dest;
   if (marks.stack_count > 1) painter.text(x + 1.0f, y + tp, 12.0f, kWhite, std::to_string(marks.stack_count));
   const RectF around{x - 1.0f, y - 1.0f, w + 2.0f, h + 2.0f};
-  if (marks.selected) painter.outline_rect(around, kSelection, 2.0f);
+  if (selected) painter.outline_rect(around, kSelection, 2.0f);
   if (marks.designated) painter.outline_rect(around, kDesignation, 2.0f);
   if (marks.construction) draw_entity_bar(painter, kConstructionFill, x, y, w, h, tp, *marks.construction);
   if (marks.planting) draw_entity_bar(painter, kPlantingFill, x, y, w, h, tp, *marks.planting);
@@ -349,22 +423,39 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, const std::o
     text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
   }
   if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
-  if (marks.name) draw_label(painter, *marks.name, marks.selected ? kNameSelected : kLabelBackground, x, y, w, tp);
+  if (marks.name) draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
   if (hover && marks.teleporter &&
       GameState::entity_footprint_contains_active_tile(v.game.active_area_id, *marks.entity, hover->first,
                                                        hover->second)) {
-    draw_label(painter, marks.entity->teleporter->label, marks.selected ? kHoverSelected : kLabelBackground, x, y, w,
-               tp);
+    draw_label(painter, marks.entity->teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
   }
 }
 
 // Entities in view, each sprite followed by its marks.
-void draw_entities(const WorldView& v, const Gathered& g) {
+void draw_entities(const WorldView& v, const KeptArea& kept) {
   std::optional<TileCoord> hover;
   if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
-  for (const Sprite& sprite : g.sprites) {
-    if (v.sheet.texture) v.painter.image(*v.sheet.texture, sprite.source, sprite.dest, kWhite);
-    if (sprite.marks != kNoMarks) draw_marks(v, sprite.dest, g.marks[sprite.marks], hover);
+  const SerializedEntity* selected = nullptr;
+  if (v.game.selected_entity_id) {
+    const auto it = v.area.entities.find(*v.game.selected_entity_id);
+    if (it != v.area.entities.end()) selected = &it->second;
+  }
+  const ScreenMapping& m = v.m;
+  const float tp = m.tile_px;
+  for (const KeptSprite& s : kept.sprites) {
+    const float x = m.tile_x(s.column);
+    const float y = m.tile_y(s.row);
+    const float w = s.width * tp;
+    const float h = s.height * tp;
+    if (x + w < 0.0f || x > v.window.x || y + h < 0.0f || y > v.window.y) continue;
+    const RectF dest{x, y, w, h};
+    if (v.sheet.texture) v.painter.image(*v.sheet.texture, s.source, dest, kWhite);
+    if (s.marks != kNoMarks) {
+      draw_marks(v, dest, kept.marks[s.marks], s.entity == selected, hover);
+    } else if (s.entity == selected) {
+      draw_marks(v, dest, Marks{s.entity, 0, false, false, false, false, std::nullopt, std::nullopt, nullptr}, true,
+                 hover);
+    }
   }
 }
 
@@ -480,7 +571,7 @@ void draw_world(Painter& painter, const GameState& game, const SpriteSheet& shee
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);
-  const Gathered entities = gather(view);
+  const KeptArea& entities = kept_area(*area, game.active_area_id);
   draw_zone_overlays(view, entities.zones);
   draw_pickup_radius(view);
   draw_drag_rect(view);

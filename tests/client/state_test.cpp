@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <random>
+#include <utility>
 
 #include "fixtures.hpp"
 #include "state.hpp"
@@ -314,6 +316,65 @@ TEST(EntityMap, AgreesWithAnOrderedMapThroughARandomMixOfInsertionsAndRemovals) 
     if (step % 97 == 0) expect_same(m, model, kIds);
   }
   expect_same(m, model, kIds);
+}
+
+// The renderer keeps its drawing order from what the map reports: a change left out is a destroyed
+// entity drawn or a moved one drawn where it was.
+TEST(EntityMap, ReportsThePlacesOfEveryChangeOrANewIdentity) {
+  const auto four = [] {
+    EntityMap m;
+    for (const char* id : {"a", "b", "c", "d"}) m.emplace(id, entity(id, "x", 0, 0));
+    m.forget_changes();
+    return m;
+  };
+  const struct {
+    const char* what;
+    std::function<void(EntityMap&)> change;
+    std::vector<size_t> places;  // sorted; ignored when the identity is new
+    bool new_identity;
+  } cases[] = {
+      {"put over an entry", [](EntityMap& m) { m.put("b", entity("b", "x", 1, 0)); }, {1}, false},
+      {"put of a new id", [](EntityMap& m) { m.put("e", entity("e", "x", 1, 0)); }, {4}, false},
+      {"erase: the last entry moves in", [](EntityMap& m) { m.erase("b"); }, {1, 3}, false},
+      {"erase of the last entry", [](EntityMap& m) { m.erase("d"); }, {3}, false},
+      {"extract", [](EntityMap& m) { m.extract(std::as_const(m).find("a")); }, {0, 3}, false},
+      {"a mutable lookup", [](EntityMap& m) { m.find("c")->second.position->x = 5; }, {2}, false},
+      {"a const lookup", [](EntityMap& m) { (void)std::as_const(m).find("c"); }, {}, false},
+      {"at", [](EntityMap& m) { m.at("c").position->x = 5; }, {2}, false},
+      {"subscript of an entry", [](EntityMap& m) { m["c"].position->x = 5; }, {2}, false},
+      {"subscript of a new id", [](EntityMap& m) { m["z"]; }, {4}, false},
+      {"insert_or_assign", [](EntityMap& m) { m.insert_or_assign("a", entity("a", "x", 2, 0)); }, {0}, false},
+      {"a mutable walk", [](EntityMap& m) { (void)m.begin(); }, {}, true},
+      {"clear", [](EntityMap& m) { m.clear(); }, {}, true},
+      {"take_nodes", [](EntityMap& m) { (void)m.take_nodes(); }, {}, true},
+      {"assignment", [&](EntityMap& m) { m = four(); }, {}, true},
+      {"more changes than worth listing",
+       [](EntityMap& m) {
+         for (int i = 0; i < 100; ++i) m.put("b", entity("b", "x", i, 0));
+       },
+       {},
+       true},
+  };
+  for (const auto& c : cases) {
+    EntityMap m = four();
+    const uint64_t identity = m.identity();
+    c.change(m);
+    EXPECT_EQ(m.identity() != identity, c.new_identity) << c.what;
+    if (c.new_identity) continue;
+    std::vector<size_t> places = m.changed_places();
+    std::sort(places.begin(), places.end());
+    places.erase(std::unique(places.begin(), places.end()), places.end());
+    EXPECT_EQ(places, c.places) << c.what;
+    m.forget_changes();
+    EXPECT_TRUE(m.changed_places().empty()) << c.what;
+  }
+  // A moved map and what it leaves are both new to any reader.
+  EntityMap from = four();
+  const uint64_t before = from.identity();
+  const EntityMap to = std::move(from);
+  EXPECT_NE(to.identity(), before);
+  EXPECT_NE(from.identity(), before);
+  EXPECT_NE(EntityMap(to).identity(), to.identity());
 }
 
 TEST(EntityMap, EntitiesStayPutWhileOthersComeAndGoAndIterationFollowsInsertion) {

@@ -2,10 +2,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "net_messages.hpp"
+#include "network.hpp"
 #include "renderer.hpp"
+#include "state/app_context.hpp"
 #include "support.hpp"
 
 namespace qm {
@@ -148,6 +153,189 @@ TEST_F(World, LabelsSitCentredAboveWhatTheyName) {
   EXPECT_EQ(painter.calls[0].rect, (RectF{102.5f, 187.0f, 19.0f, 12.0f}));
   EXPECT_EQ(painter.calls[1].rect.x, 104.5f);
   EXPECT_EQ(painter.calls[1].rect.y, 198.0f);
+}
+
+// The world keeps each area's sprites in drawing order between frames and follows the entity map's
+// changes. What it draws must be what a first frame of the same state draws: the same calls in the
+// same order, ties in the map's order, nothing destroyed, a moved entity in its new place.
+struct Kept : ::testing::Test {
+  test::FakeTextures textures;
+  SpriteSheet sheet = test::patterned_sheet(textures);
+  AppContext app;
+  GameState& game = app.game;
+  NetworkTestPeer peer;
+  std::optional<ScreenTransition> transition;
+
+  Kept() : peer(connect()) {
+    game.active_area_id = "a";
+    game.my_player_id = "me";
+    apply_area_snapshot(transition, app, snapshot("a", 0), SnapshotMode::Playing);
+    game.selected_entity_id = "e3";
+  }
+  NetworkTestPeer connect() {
+    auto [network, p] = Network::in_memory();
+    app.network = std::move(network);
+    return std::move(p);
+  }
+
+  // Entities of a few layers over a few rows, every fifth one with marks of its own, and a zone.
+  static SerializedEntity entity(const std::string& area, uint32_t n, int32_t x, int32_t y, uint32_t layer) {
+    SerializedEntity e;
+    e.id = "e" + std::to_string(n);
+    e.position = Position{x, y, area};
+    e.render = Render{n % 32, layer, 1, 1, layer};
+    if (n % 5 == 1) e.item_stack = ItemStack{2 + n, 30};
+    if (n % 5 == 2) e.designated = Designated{DesignationKind::Chop, "me"};
+    if (n % 5 == 3) {
+      e.pawn = Pawn{1.0, ""};
+      e.name = Name{"Ash Beaucart", "Ash", "Beaucart"};
+    }
+    return e;
+  }
+  static SerializedEntity without_sprite(const std::string& id) {
+    SerializedEntity e;
+    e.id = id;
+    e.position = Position{1, 1, "a"};
+    return e;
+  }
+  static msg::AreaState snapshot(const std::string& area, uint32_t salt) {
+    msg::AreaState s;
+    s.area_id = area;
+    s.map_width = s.map_height = 10;
+    for (uint32_t n = 0; n < 40; ++n)
+      s.entities.push_back(entity(area, n, int32_t((n * 7 + salt) % 10), int32_t((n + salt) % 4), n % 3));
+    SerializedEntity zone;
+    zone.id = "zone";
+    zone.position = Position{1, 1, area};
+    zone.zone = Zone{ZoneType::Stockpile, 3, 2, false};
+    s.entities.push_back(zone);
+    return s;
+  }
+
+  std::vector<test::Drawn> draw(GameState& state) {
+    test::RecordingPainter painter;
+    draw_world(painter, state, sheet, {1200.0f, 1200.0f}, {-100.0f, -100.0f});
+    return painter.calls;
+  }
+  // The same state read afresh: a copy of the active area keeps nothing.
+  std::vector<test::Drawn> draw_afresh() {
+    GameState fresh;
+    fresh.active_area_id = game.active_area_id;
+    fresh.selected_entity_id = game.selected_entity_id;
+    fresh.areas.emplace(game.active_area_id, game.areas.at(game.active_area_id));
+    return draw(fresh);
+  }
+  void expect_drawn_as_afresh(const std::string& what) {
+    const std::vector<test::Drawn> kept = draw(game);
+    const std::vector<test::Drawn> fresh = draw_afresh();
+    ASSERT_EQ(kept.size(), fresh.size()) << what;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].kind, fresh[i].kind) << what << ", call " << i;
+      EXPECT_EQ(kept[i].rect, fresh[i].rect) << what << ", call " << i;
+      EXPECT_EQ(kept[i].source, fresh[i].source) << what << ", call " << i;
+      EXPECT_EQ(kept[i].colour, fresh[i].colour) << what << ", call " << i;
+      EXPECT_EQ(kept[i].text, fresh[i].text) << what << ", call " << i;
+    }
+  }
+  void update(const std::string& area, std::vector<EntityDelta> events) {
+    msg::StateUpdate u{area, std::move(events)};
+    apply_state_update(game, u);
+  }
+  size_t sprites_drawn() {
+    size_t n = 0;
+    for (const auto& c : draw(game)) n += c.kind == test::Drawn::Image ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(Kept, EachKindOfDeltaIsFollowedWithoutReadingTheAreaAgain) {
+  const struct {
+    const char* what;
+    std::vector<EntityDelta> events;
+  } steps[] = {
+      {"a new entity at a tie", {{"new", delta::Full{entity("a", 7, 3, 2, 1)}}}},
+      {"a move to another row", {{"e4", delta::Position{Position{4, 0, "a"}}}}},
+      {"a move within its row", {{"e5", delta::Position{Position{9, 2, "a"}}}}},
+      {"a move out of the area", {{"e6", delta::Position{Position{4, 0, "b"}}}}},
+      {"a replacement on another layer with marks", {{"e8", delta::Full{entity("a", 11, 2, 3, 2)}}}},
+      {"a sprite lost", {{"e9", delta::Full{without_sprite("e9")}}}},
+      {"the first entity destroyed: the last takes its place in the map's order", {{"e0", delta::Destroy{}}}},
+      {"destroyed and brought back in one update",
+       {{"e10", delta::Destroy{}}, {"e10", delta::Full{entity("a", 10, 0, 0, 0)}}}},
+      {"brought in and destroyed in one update",
+       {{"gone", delta::Full{entity("a", 12, 5, 1, 0)}}, {"gone", delta::Destroy{}}}},
+      {"the zone destroyed", {{"zone", delta::Destroy{}}}},
+      {"the selected pawn moved", {{"e3", delta::Position{Position{8, 3, "a"}}}}},
+      {"the selected pawn destroyed", {{"e3", delta::Destroy{}}}},
+  };
+  expect_drawn_as_afresh("the snapshot");
+  const uint64_t identity = game.areas.at("a").entities.identity();
+  for (const auto& step : steps) {
+    update("a", step.events);
+    EXPECT_FALSE(game.areas.at("a").entities.changed_places().empty()) << step.what;
+    expect_drawn_as_afresh(step.what);
+    EXPECT_TRUE(game.areas.at("a").entities.changed_places().empty()) << step.what;
+  }
+  EXPECT_EQ(game.areas.at("a").entities.identity(), identity) << "the steps above must not read the area again";
+}
+
+TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
+  std::mt19937 rng(7);
+  const uint64_t identity = game.areas.at("a").entities.identity();
+  for (int frame = 0; frame < 60; ++frame) {
+    std::vector<EntityDelta> events;
+    for (uint32_t i = rng() % 6; i > 0; --i) {
+      const uint32_t n = rng() % 50;
+      const std::string id = "e" + std::to_string(n);
+      switch (rng() % 3) {
+        case 0:
+          events.push_back({id, delta::Full{entity("a", n, int32_t(rng() % 10), int32_t(rng() % 4), rng() % 3)}});
+          break;
+        case 1: events.push_back({id, delta::Destroy{}}); break;
+        default: events.push_back({id, delta::Position{Position{int32_t(rng() % 10), int32_t(rng() % 4), "a"}}}); break;
+      }
+    }
+    update("a", std::move(events));
+    expect_drawn_as_afresh("frame " + std::to_string(frame));
+    if (HasFailure()) return;
+  }
+  EXPECT_EQ(game.areas.at("a").entities.identity(), identity);
+}
+
+TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
+  const size_t first = sprites_drawn();
+  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing);
+  ASSERT_EQ(game.active_area_id, "b");
+  expect_drawn_as_afresh("area b");
+  // Changes to the area out of sight are there when it shows again.
+  update("a", {{"e1", delta::Destroy{}}, {"e2", delta::Destroy{}}, {"e20", delta::Position{Position{0, 0, "a"}}}});
+  game.active_area_id = "a";
+  expect_drawn_as_afresh("back to area a");
+  EXPECT_EQ(sprites_drawn(), first - 2);
+  // A new snapshot of the shown area replaces all it showed.
+  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing);
+  expect_drawn_as_afresh("area a again");
+  EXPECT_EQ(sprites_drawn(), first);
+}
+
+TEST_F(Kept, ChangesMadeThroughTheMapItselfAreSeen) {
+  draw(game);
+  EntityMap& entities = game.areas.at("a").entities;
+  const std::function<void()> changes[] = {
+      [&] { entities["e4"].render->layer = 9; },
+      [&] { entities.at("e5").position->y = 0; },
+      [&] { entities.find("e6")->second.render.reset(); },
+      [&] { entities.erase("e7"); },
+      [&] { entities.insert_or_assign("e8", entity("a", 8, 0, 0, 0)); },
+      [&] {
+        for (auto& [id, e] : entities) e.position->x = 9 - e.position->x;
+      },
+      [&] { entities.clear(); },
+  };
+  for (size_t i = 0; i < std::size(changes); ++i) {
+    changes[i]();
+    expect_drawn_as_afresh("change " + std::to_string(i));
+  }
 }
 
 TEST(ScreenMapping, TilesLeftOfTheOriginAreNegativeAndHugeValuesSaturate) {

@@ -2,6 +2,7 @@
 #include "state/area_cache.hpp"
 
 #include <array>
+#include <atomic>
 #include <stdexcept>
 
 namespace qm {
@@ -53,6 +54,11 @@ std::optional<TileKind> AreaCache::tile_at(int64_t x, int64_t y) const {
   return grid[row][column];
 }
 
+uint64_t EntityMap::new_identity() {
+  static std::atomic<uint64_t> last{0};
+  return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 EntityMap::EntityMap(const EntityMap& other) {
   reserve(other.size());
   for (const NodePtr& node : other.order_) insert_new(node->hash, node->entry.first, node->entry.second);
@@ -61,7 +67,9 @@ EntityMap::EntityMap(const EntityMap& other) {
 EntityMap::EntityMap(EntityMap&& other) noexcept
     : slots_(std::move(other.slots_)),
       capacity_(std::exchange(other.capacity_, 0)),
-      order_(std::exchange(other.order_, {})) {}
+      order_(std::exchange(other.order_, {})) {
+  other.renew();
+}
 
 EntityMap& EntityMap::operator=(const EntityMap& other) {
   if (this != &other) *this = EntityMap(other);
@@ -72,6 +80,8 @@ EntityMap& EntityMap::operator=(EntityMap&& other) noexcept {
   slots_ = std::move(other.slots_);
   capacity_ = std::exchange(other.capacity_, 0);
   order_ = std::exchange(other.order_, {});
+  renew();
+  other.renew();
   return *this;
 }
 
@@ -83,6 +93,7 @@ void EntityMap::reserve(size_t count) {
 }
 
 void EntityMap::clear() {
+  renew();
   slots_.reset();
   capacity_ = 0;
   order_.clear();
@@ -107,7 +118,7 @@ const EntityMap::NodePtr* EntityMap::checked(std::string_view key) const {
 
 SerializedEntity& EntityMap::operator[](std::string_view key) {
   const size_t hash = hash_of(key);
-  if (const iterator it = find(key, hash); it != end()) return it->second;
+  if (const iterator it = find(key, hash); it != end()) return it->second;  // noted by find
   return insert_new(hash, key)->second;
 }
 
@@ -148,6 +159,7 @@ size_t EntityMap::erase(std::string_view key) {
 EntityMap::NodePtr EntityMap::extract(const_iterator pos) { return unlink(pos); }
 
 std::vector<EntityMap::NodePtr> EntityMap::take_nodes() {
+  renew();
   slots_.reset();
   capacity_ = 0;
   return std::exchange(order_, {});
@@ -194,9 +206,11 @@ EntityMap::NodePtr EntityMap::unlink(const_iterator pos) {
   NodePtr& held = held_at(pos);
   free_slot(slot_of(held.get()));
   NodePtr node = std::move(held);
+  note(node->place);
   if (&held != &order_.back()) {
     held = std::move(order_.back());
     held->place = node->place;
+    note(order_.size() - 1);
   }
   order_.pop_back();
   return node;

@@ -31,6 +31,10 @@ namespace qm {
 // erased; iterators are invalidated by insertion and erasure. Iteration follows insertion order,
 // except that an erased entry's place goes to the last entry. Nodes can be taken out without being
 // freed (`extract`, `put`, `take_nodes`), so whoever replaces entities chooses when to free them.
+//
+// The map notes where it may have changed, for one reader that keeps something derived from the
+// entities between frames (the renderer's drawing order) and would rather not read them all again:
+// see identity() and changed_places().
 class EntityMap {
  public:
   using key_type = std::string;
@@ -95,7 +99,11 @@ class EntityMap {
   EntityMap& operator=(EntityMap&& other) noexcept;
   ~EntityMap() = default;
 
-  iterator begin() { return iterator(order_.data()); }
+  // A mutable walk may change any entity: readers start again.
+  iterator begin() {
+    renew();
+    return iterator(order_.data());
+  }
   iterator end() { return iterator(order_.data() + order_.size()); }
   const_iterator begin() const { return const_iterator(order_.data()); }
   const_iterator end() const { return const_iterator(order_.data() + order_.size()); }
@@ -113,7 +121,8 @@ class EntityMap {
   iterator find(std::string_view key) { return find(key, hash_of(key)); }
   const_iterator find(std::string_view key) const { return find(key, hash_of(key)); }
   // The same with the key's hash_of already computed.
-  iterator find(std::string_view key, size_t hash) { return iterator(locate(key, hash)); }
+  // A mutable lookup notes the entry found as changed: the caller may change it through the result.
+  iterator find(std::string_view key, size_t hash) { return noted(locate(key, hash)); }
   const_iterator find(std::string_view key, size_t hash) const { return const_iterator(locate(key, hash)); }
   // Starts loading the table slot where a lookup of `hash` begins, for that lookup a little later: a
   // list of lookups then overlaps its cache misses.
@@ -123,7 +132,7 @@ class EntityMap {
   bool contains(std::string_view key) const { return find(key) != end(); }
   size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
   // The entity under `key`; throws std::out_of_range when there is none, as the standard maps do.
-  SerializedEntity& at(std::string_view key) { return (*checked(key))->entry.second; }
+  SerializedEntity& at(std::string_view key) { return noted(checked(key))->second; }
   const SerializedEntity& at(std::string_view key) const { return (*checked(key))->entry.second; }
   SerializedEntity& operator[](std::string_view key);
 
@@ -152,6 +161,21 @@ class EntityMap {
   // Takes every entry out without freeing any, in iteration order; the map is left empty.
   std::vector<NodePtr> take_nodes();
 
+  // The entry at `place` (below size()) in iteration order.
+  const value_type& entry_at(size_t place) const { return order_[place]->entry; }
+
+  // For a reader that keeps what it derived from the entities: while identity() stays what it was when
+  // the reader last called forget_changes(), every entry added, replaced, erased, moved to another
+  // place or handed out mutable since then sits, or sat, at one of changed_places(); every other entry
+  // is where it was and as it was. A copy, a move, clear(), take_nodes(), a mutable walk, or more
+  // changes than are worth listing give the map a new identity instead. A mutable reference counts as
+  // a change when it is handed out: one kept across forget_changes() must not be used to change the
+  // entity after it.
+  uint64_t identity() const { return identity_; }
+  const std::vector<size_t>& changed_places() const { return changed_; }
+  // The one reader has caught up: only a const map is needed to draw, hence const.
+  void forget_changes() const { changed_.clear(); }
+
  private:
   struct Slot {
     size_t hash = 0;
@@ -164,7 +188,22 @@ class EntityMap {
     if ((order_.size() + 1) * 4 > capacity_ * 3) rehash(std::max<size_t>(capacity_ * 2, 8));
     order_.push_back(std::make_unique<Node>(hash, order_.size(), std::forward<Key>(key), std::forward<Args>(args)...));
     place_in_table(hash, order_.back().get());
+    note(order_.size() - 1);
     return iterator(&order_.back());
+  }
+  static uint64_t new_identity();
+  void renew() {
+    identity_ = new_identity();
+    changed_.clear();
+  }
+  void note(size_t place) {
+    // Past a quarter of the entries, reading them all again costs the reader less than the list.
+    if (changed_.size() > order_.size() / 4 + 64) return renew();
+    changed_.push_back(place);
+  }
+  iterator noted(const NodePtr* at) {
+    if (at != order_.data() + order_.size()) note((*at)->place);
+    return iterator(at);
   }
   // Where the entry of `key` sits in insertion order; end() when there is none.
   const NodePtr* locate(std::string_view key, size_t hash) const;
@@ -179,6 +218,8 @@ class EntityMap {
   std::unique_ptr<Slot[]> slots_;
   size_t capacity_ = 0;  // slots: zero or a power of two, kept at most three quarters full
   std::vector<NodePtr> order_;
+  uint64_t identity_ = new_identity();
+  mutable std::vector<size_t> changed_;
 };
 
 struct AreaCache {
@@ -191,6 +232,23 @@ struct AreaCache {
   uint32_t map_width = 0;
   uint32_t map_height = 0;
   std::pair<float, float> camera{0.0f, 0.0f};  // the map point, in tiles, at the window centre
+
+  // What the renderer keeps of this area between frames, brought up to date from the entities'
+  // changed places when it draws (hence mutable: drawing reads a const state). A copy of the area
+  // starts without it.
+  struct Kept {
+    std::shared_ptr<void> data;
+    Kept() = default;
+    Kept(const Kept&) {}
+    Kept(Kept&&) noexcept = default;
+    Kept& operator=(const Kept& other) {
+      if (this != &other) data.reset();
+      return *this;
+    }
+    Kept& operator=(Kept&&) noexcept = default;
+    ~Kept() = default;
+  };
+  mutable Kept drawing;
 
   // The terrain of a tile; none outside the map or where the snapshot left the grid short.
   std::optional<TileKind> tile_at(int64_t x, int64_t y) const;
