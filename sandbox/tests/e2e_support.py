@@ -206,28 +206,40 @@ def chebyshev(a, b):
     return max(abs(a[0] - b[0]), abs(a[1] - b[1]))
 
 
+def free_in_view(area, camera, t, avoid, distance):
+    """Whether tile t is passable and empty, shown inside MAP_SPOTS, and at least `distance` tiles
+    from every tile of `avoid`."""
+    left, top, right, bottom = MAP_SPOTS
+    x, y = camera.centre(t)
+    return (left <= x <= right and top <= y <= bottom and area.inside(*t) and area.passable(*t)
+            and not area.ids_at(*t) and all(chebyshev(t, o) >= distance for o in avoid))
+
+
+def tiles_nearest(area, middle):
+    """Every tile of the area, nearest `middle` first."""
+    return sorted(((x, y) for y in range(area.height) for x in range(area.width)),
+                  key=lambda t: (chebyshev(t, middle), t))
+
+
 def free_block(area, camera, width, height, avoid):
     """The top-left tile of a width x height block of free, passable tiles, all inside MAP_SPOTS, none
     within two tiles of `avoid`, nearest the middle of the view."""
-    left, top, right, bottom = MAP_SPOTS
-
-    def usable(t):
-        x, y = camera.centre(t)
-        return (left <= x <= right and top <= y <= bottom and area.passable(*t) and not area.ids_at(*t)
-                and all(chebyshev(t, o) >= 2 for o in avoid))
-
-    tiles = sorted(((x, y) for y in range(area.height) for x in range(area.width)),
-                   key=lambda t: (chebyshev(t, (int(camera.cx), int(camera.cy))), t))
-    for t in tiles:
+    for t in tiles_nearest(area, (int(camera.cx), int(camera.cy))):
         block = [(t[0] + i, t[1] + j) for j in range(height) for i in range(width)]
-        if all(usable(b) for b in block):
+        if all(free_in_view(area, camera, b, avoid, 2) for b in block):
             return t
     raise AssertionError(f"no free block of {width}x{height} tiles in view")
 
 
-def record_orders(server, received=None):
-    """The orders the server receives from now on, decoded, as (name, fields) in arrival order."""
-    received = [] if received is None else received
+class Orders(list):
+    """The orders a server received, decoded, as (name, fields) in arrival order."""
+
+    def named(self, name):
+        return [m for n, m in self if n == name]
+
+
+def record_orders(server, received):
+    """Appends the orders the server receives from now on to `received`."""
     handle = server.handle
 
     def recording(conn, data):

@@ -21,9 +21,9 @@ import time
 
 import pytest
 
-from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Screen, chebyshev, client_binary,
-                         free_block, hold_colonists_still, outline_on_screen, outlined, record_orders, run,
-                         until_done, wait_for)
+from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_binary,
+                         free_block, free_in_view, hold_colonists_still, outline_on_screen, outlined, record_orders,
+                         run, tiles_nearest, until_done, wait_for)
 from quillmere_sandbox.pathfinding import find_path
 
 SCREENSHOT = os.path.join(SHOTS, "first_session.png")
@@ -38,15 +38,10 @@ NEW_NAME = "  Sunlit Isle  "   # no letter of it is a key of the map (H, C, M, X
 def spots_for_a_walk(area, camera, others):
     """A free tile to stand on and another a few steps away that a colonist reaches in a straight
     line (each step one tile nearer), both inside MAP_SPOTS and away from the other colonists."""
-    left, top, right, bottom = MAP_SPOTS
-
     def usable(t):
-        x, y = camera.centre(t)
-        return (left <= x <= right and top <= y <= bottom and area.passable(*t) and not area.ids_at(*t)
-                and all(chebyshev(t, o) >= 3 for o in others))
+        return free_in_view(area, camera, t, others, 3)
 
-    tiles = sorted(((x, y) for y in range(area.height) for x in range(area.width)),
-                   key=lambda t: (chebyshev(t, (int(camera.cx) - 2, int(camera.cy) - 2)), t))
+    tiles = tiles_nearest(area, (int(camera.cx) - 2, int(camera.cy) - 2))
     for start in filter(usable, tiles):
         for dx, dy in ((5, 3), (-5, 3), (5, -3), (-5, -3), (4, 4), (-4, 4), (6, 0), (0, 6), (-6, 0), (0, -6)):
             goal = (start[0] + dx, start[1] + dy)
@@ -89,7 +84,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
         pytest.skip("Xvfb, xdotool and ImageMagick's import are needed")
 
     display = Display()
-    received = []
+    received = Orders()
 
     async def body(server):
         record_orders(server, received)
@@ -97,9 +92,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
             hand, screen = c.hand, c.screen
             click_at, click, replace_text, client_log = hand.click_at, hand.click, hand.replace_text, c.log
 
-            def orders(name):
-                return [m for n, m in received if n == name]
-
+            orders = received.named
             await c.first_session(server.port, "Ada", "Testholm", received)
             await run(display, "import", "-window", "root", SCREENSHOT)
             assert c.running(), "the client ended during the session"

@@ -14,7 +14,7 @@ import shutil
 import pytest
 from conftest import Client
 
-from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, client_binary, free_block,
+from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, client_binary, free_block,
                          hold_colonists_still, record_orders, run, until_done, wait_for)
 
 WORKSHOP = os.path.join(SHOTS, "workshop.png")
@@ -48,10 +48,8 @@ def needs_client():
 def test_inspect_and_manage_in_the_real_client(world_server):
     client = needs_client()
     display = Display()
-    received = []
-
-    def orders(name):
-        return [m for n, m in received if n == name]
+    received = Orders()
+    orders = received.named
 
     async def body(server):
         record_orders(server, received)
@@ -131,10 +129,8 @@ async def keep_reading(client):
 def test_portals_goals_and_areas_between_two_players(world_server):
     client = needs_client()
     display = Display()
-    received = []
-
-    def orders(name):
-        return [m for n, m in received if n == name]
+    received = Orders()
+    orders = received.named
 
     async def body(server):
         world = server.world

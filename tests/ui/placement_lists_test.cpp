@@ -244,13 +244,7 @@ TEST_F(Lists, ALongListDrawsOnlyTheRowsInView) {
   EXPECT_LE(gui.rect("build_list").max.y - gui.rect("build_list").min.y, ui::placement_lists::kListMaxHeight);
   EXPECT_LT(game.sprite_textures.size(), 30u);
 
-  ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = gui.rect("build_list").centre();
-  for (int i = 0; i < 5; ++i) {
-    io.MouseWheel = -100000.0f;
-    gui.frame(draw);
-  }
-  io.MouseWheel = 0.0f;
+  gui.scroll_to_end(gui.rect("build_list").centre(), draw);
   frames();
   EXPECT_LT(rows_drawn("build:").size(), 30u);
   EXPECT_TRUE(gui.has("build:b9999"));

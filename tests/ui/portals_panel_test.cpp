@@ -376,13 +376,7 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
   const ui::ItemRect area = gui.rect("portal.list");
   EXPECT_LE(area.max.y - area.min.y, kPickerMaxHeight);
 
-  ImGuiIO& io = ImGui::GetIO();
-  io.MousePos = area.centre();
-  for (int i = 0; i < 5; ++i) {
-    io.MouseWheel = -100000.0f;
-    gui.frame(draw);
-  }
-  io.MouseWheel = 0.0f;
+  gui.scroll_to_end(area.centre(), draw);
   frames();
   EXPECT_LT(marks_starting("portal.row:").size(), 30u);
   EXPECT_TRUE(gui.has("portal.row:r9999"));

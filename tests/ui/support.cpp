@@ -37,6 +37,16 @@ void HeadlessGui::frame(const std::function<void()>& draw) {
   gui.frame_textures.clear();
 }
 
+void HeadlessGui::scroll_to_end(ImVec2 at, const std::function<void()>& draw) {
+  ImGuiIO& io = ImGui::GetIO();
+  io.MousePos = at;
+  for (int i = 0; i < 5; ++i) {
+    io.MouseWheel = -100000.0f;
+    frame(draw);
+  }
+  io.MouseWheel = 0.0f;
+}
+
 ui::ItemRect HeadlessGui::rect(const std::string& name) const {
   const auto it = log_.rects.find(name);
   if (it == log_.rects.end()) {

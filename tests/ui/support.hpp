@@ -73,6 +73,8 @@ class HeadlessGui {
   void frame(const std::function<void()>& draw);
   // A full click on the widget marked `name`: a layout frame, a hover frame, a press and a release.
   void click(const std::string& name, const std::function<void()>& draw);
+  // Wheels the scrollable region under `at` to its end, over a few frames.
+  void scroll_to_end(ImVec2 at, const std::function<void()>& draw);
   // Clicks the text field marked `name`, then types `text` into it.
   void type(const std::string& name, const std::string& text, const std::function<void()>& draw);
   // The rectangle of a marked widget in the last frame.
@@ -94,9 +96,9 @@ class HeadlessGui {
 // The painter's calls, in order.
 struct Drawn {
   enum Kind { Image, Fill, Outline, Line, Text } kind;
-  RectF rect;        // image destination, filled or outlined rectangle; a line's ends as x, y, x + w, y + h
-  RectF source;      // image source
-  Rgba colour;       // tint, fill or stroke colour
+  RectF rect;    // image destination, filled or outlined rectangle; a line's ends as x, y, x + w, y + h
+  RectF source;  // image source
+  Rgba colour;   // tint, fill or stroke colour
   float thickness = 0.0f;
   float size = 0.0f;  // text size
   std::string text;

@@ -13,6 +13,7 @@
 #include "log.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::placement_lists {
 namespace {
@@ -36,26 +37,6 @@ class LowerCursor {
   int32_t length_;
   int32_t at_ = 0;
 };
-
-// Server text shown on one line: a line break would make one row taller than the others, and the
-// clipper counts on equal rows.
-std::string one_line(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-  return text;
-}
-
-// `label` cut to `max_width` points in the current font, ending in "..." when it was cut.
-std::string fitted(const std::string& label, float max_width) {
-  const char* begin = label.data();
-  const char* end = begin + label.size();
-  if (ImGui::CalcTextSize(begin, end, false).x <= max_width) return label;
-  constexpr std::string_view kEllipsis = "...";
-  const float room = std::max(0.0f, max_width - ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + 3).x);
-  const char* cut = begin;
-  ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), room, 0.0f, begin, end, &cut);
-  return std::string(begin, cut).append(kEllipsis);
-}
 
 float icon_width(const IconRegion& region) {
   if (region.w == 0 || region.h == 0) return 0.0f;

@@ -16,27 +16,6 @@ namespace {
 
 constexpr size_t kShortIdCharacters = 8;
 
-// Server text on one line: a line break would make one row taller than the others, and the clipper
-// counts on equal rows.
-std::string one_line(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-  return text;
-}
-
-// `text` cut to `max_width` points in the current font, ending in "..." when it was cut. ImGui
-// steps over whole characters, so the cut never splits one.
-std::string fitted(const std::string& text, float max_width) {
-  const char* begin = text.data();
-  const char* end = begin + text.size();
-  if (ImGui::CalcTextSize(begin, end, false).x <= max_width) return text;
-  constexpr std::string_view kEllipsis = "...";
-  const float ellipsis = ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
-  const char* cut = begin;
-  ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), std::max(0.0f, max_width - ellipsis), 0.0f, begin, end, &cut);
-  return std::string(begin, cut).append(kEllipsis);
-}
-
 // A row-wide button showing `text` as it is. A button's own label would end at the first "##" and
 // take the rest as its id, so a server name holding "##" would lose its tail; here the face is drawn
 // apart from the id, cut with "..." to the row, and the whole text shows on hover.

@@ -40,6 +40,23 @@ bool marked_small_button(const char* text, std::string_view mark) {
   return clicked;
 }
 
+std::string one_line(std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+  return text;
+}
+
+std::string fitted(const std::string& text, float max_width) {
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (ImGui::CalcTextSize(begin, end, false).x <= max_width) return text;
+  constexpr std::string_view kEllipsis = "...";
+  const float ellipsis = ImGui::CalcTextSize(kEllipsis.data(), kEllipsis.data() + kEllipsis.size()).x;
+  const char* cut = begin;
+  ImGui::GetFont()->CalcTextSizeA(ImGui::GetFontSize(), std::max(0.0f, max_width - ellipsis), 0.0f, begin, end, &cut);
+  return std::string(begin, cut).append(kEllipsis);
+}
+
 int clipper_count(size_t n) { return static_cast<int>(std::min<size_t>(n, INT_MAX)); }
 
 void clipped_lines(const std::vector<std::string>& lines) {

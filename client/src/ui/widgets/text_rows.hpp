@@ -22,6 +22,14 @@ bool marked_button(const char* text, std::string_view mark);
 // A small button, marked the same way.
 bool marked_small_button(const char* text, std::string_view mark);
 
+// Server text on one line: control characters (line breaks among them) become spaces, so every row
+// of a clipped list is as tall as the others.
+std::string one_line(std::string text);
+
+// `text` cut to `max_width` points in the current font, ending in "..." when it was cut. ImGui steps
+// over whole characters, so the cut never splits one.
+std::string fitted(const std::string& text, float max_width);
+
 // An ImGuiListClipper count: lists from the network may be longer than an int holds.
 int clipper_count(size_t n);
 
