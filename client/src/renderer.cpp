@@ -190,15 +190,30 @@ struct KeptZone {
   const SerializedEntity* entity;
 };
 
+// Sprites, their marks and zones.
+struct KeptLists {
+  std::vector<KeptSprite> sprites;
+  std::vector<Marks> marks;
+  std::vector<KeptZone> zones;
+  void clear() {
+    sprites.clear();
+    marks.clear();
+    zones.clear();
+  }
+};
+
 // An area's sprites in drawing order and its zones, kept from frame to frame and brought up to date
 // from the places its entity map reports changed: a frame no longer reads every entity record (most
 // of a crowded view's cost) nor sorts them again.
 struct KeptArea {
   uint64_t identity = 0;  // of the entity map, when last brought up to date
   std::string area_id;
-  std::vector<KeptSprite> sprites;  // by layer, row and place
-  std::vector<Marks> marks;
-  std::vector<KeptZone> zones;  // by place
+  KeptLists lists;  // sprites by layer, row and place; zones by place
+  // Reused from update to update: a crowded area's lists run to megabytes.
+  KeptLists fresh;
+  KeptLists merged;
+  std::vector<size_t> places;
+  std::vector<uint8_t> changed;
 };
 
 std::optional<Marks> marks_of(const SerializedEntity& e) {
@@ -223,8 +238,8 @@ std::optional<Marks> marks_of(const SerializedEntity& e) {
 
 // Takes in the entity at `place`: its sprite and marks, or the zone it is. Nothing for an entity of
 // another area or without a sprite.
-void keep(KeptArea& kept, const SerializedEntity& e, size_t place) {
-  if (!in_area(e, kept.area_id)) return;
+void keep(KeptLists& kept, const std::string& area_id, const SerializedEntity& e, size_t place) {
+  if (!in_area(e, area_id)) return;
   if (e.zone) {
     kept.zones.push_back({static_cast<uint32_t>(place), &e});
     return;
@@ -291,57 +306,68 @@ void sort_by_layer_and_row(std::vector<KeptSprite>& sprites) {
 // Reads every entity of the area again.
 void keep_all(KeptArea& kept, const AreaCache& area, const std::string& area_id) {
   kept.area_id = area_id;
-  kept.sprites.clear();
-  kept.marks.clear();
-  kept.zones.clear();
-  kept.sprites.reserve(area.entities.size());
+  kept.lists.clear();
+  kept.lists.sprites.reserve(area.entities.size());
   size_t place = 0;
-  for (const auto& [id, e] : area.entities) keep(kept, e, place++);
-  sort_by_layer_and_row(kept.sprites);  // in place order before: stable is by place
+  for (const auto& [id, e] : area.entities) keep(kept.lists, area_id, e, place++);
+  sort_by_layer_and_row(kept.lists.sprites);  // in place order before: stable is by place
+  // The marks in drawing order too: each frame then reads them front to back, not all over the list.
+  std::vector<Marks>& marks = kept.merged.marks;
+  marks.clear();
+  marks.reserve(kept.lists.marks.size());
+  for (KeptSprite& s : kept.lists.sprites) {
+    if (s.marks == kNoMarks) continue;
+    marks.push_back(kept.lists.marks[s.marks]);
+    s.marks = static_cast<uint32_t>(marks.size() - 1);
+  }
+  kept.lists.marks.swap(marks);
 }
 
-// Replaces what was kept of the changed places with what is there now.
-void keep_changes(KeptArea& kept, const AreaCache& area, std::vector<size_t> places) {
+// Replaces what was kept of the changed places with what is there now, in one pass over the kept
+// sprites that merges the fresh ones in.
+void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_t>& changed_places) {
+  std::vector<size_t>& places = kept.places;
+  places.assign(changed_places.begin(), changed_places.end());
   std::sort(places.begin(), places.end());
   places.erase(std::unique(places.begin(), places.end()), places.end());
-  std::vector<uint8_t> changed(places.back() + 1, 0);
-  for (const size_t p : places) changed[p] = 1;
-  auto stale = [&](uint32_t place) { return place < changed.size() && changed[place] != 0; };
+  kept.changed.assign(places.back() + 1, 0);
+  for (const size_t p : places) kept.changed[p] = 1;
+  auto stale = [&](uint32_t place) { return place < kept.changed.size() && kept.changed[place] != 0; };
 
-  KeptArea fresh;
-  fresh.area_id = std::move(kept.area_id);
+  KeptLists& fresh = kept.fresh;
+  fresh.clear();
   for (const size_t p : places) {
-    if (p < area.entities.size()) keep(fresh, area.entities.entry_at(p).second, p);
+    if (p < area.entities.size()) keep(fresh, kept.area_id, area.entities.entry_at(p).second, p);
   }
   std::sort(fresh.sprites.begin(), fresh.sprites.end(), draws_before);
 
-  std::vector<Marks> marks;
-  marks.reserve(kept.marks.size() + fresh.marks.size());
-  std::vector<KeptSprite> kept_sprites;
-  kept_sprites.reserve(kept.sprites.size());
-  for (KeptSprite s : kept.sprites) {
-    if (stale(s.place)) continue;
+  const KeptLists& old = kept.lists;
+  KeptLists& out = kept.merged;
+  out.clear();
+  out.sprites.reserve(old.sprites.size() + fresh.sprites.size());
+  out.marks.reserve(old.marks.size() + fresh.marks.size());
+  auto take = [&](KeptSprite s, const std::vector<Marks>& marks) {
     if (s.marks != kNoMarks) {
-      marks.push_back(kept.marks[s.marks]);
-      s.marks = static_cast<uint32_t>(marks.size() - 1);
+      out.marks.push_back(marks[s.marks]);
+      s.marks = static_cast<uint32_t>(out.marks.size() - 1);
     }
-    kept_sprites.push_back(s);
+    out.sprites.push_back(s);
+  };
+  auto next_fresh = fresh.sprites.begin();
+  for (const KeptSprite& s : old.sprites) {
+    if (stale(s.place)) continue;
+    for (; next_fresh != fresh.sprites.end() && draws_before(*next_fresh, s); ++next_fresh)
+      take(*next_fresh, fresh.marks);
+    take(s, old.marks);
   }
-  const auto first_fresh = static_cast<uint32_t>(marks.size());
-  marks.insert(marks.end(), fresh.marks.begin(), fresh.marks.end());
-  for (KeptSprite& s : fresh.sprites) {
-    if (s.marks != kNoMarks) s.marks += first_fresh;
-  }
-  kept.sprites.clear();
-  std::merge(kept_sprites.begin(), kept_sprites.end(), fresh.sprites.begin(), fresh.sprites.end(),
-             std::back_inserter(kept.sprites), draws_before);
-  kept.marks = std::move(marks);
+  for (; next_fresh != fresh.sprites.end(); ++next_fresh) take(*next_fresh, fresh.marks);
 
-  std::erase_if(kept.zones, [&](const KeptZone& z) { return stale(z.place); });
-  kept.zones.insert(kept.zones.end(), fresh.zones.begin(), fresh.zones.end());
-  std::sort(kept.zones.begin(), kept.zones.end(),
-            [](const KeptZone& a, const KeptZone& b) { return a.place < b.place; });
-  kept.area_id = std::move(fresh.area_id);
+  for (const KeptZone& z : old.zones) {
+    if (!stale(z.place)) out.zones.push_back(z);
+  }
+  out.zones.insert(out.zones.end(), fresh.zones.begin(), fresh.zones.end());
+  std::sort(out.zones.begin(), out.zones.end(), [](const KeptZone& a, const KeptZone& b) { return a.place < b.place; });
+  std::swap(kept.lists, kept.merged);
 }
 
 // What is kept of the active area, up to date with its entities.
@@ -432,7 +458,7 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
 }
 
 // Entities in view, each sprite followed by its marks.
-void draw_entities(const WorldView& v, const KeptArea& kept) {
+void draw_entities(const WorldView& v, const KeptLists& kept) {
   std::optional<TileCoord> hover;
   if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
   const SerializedEntity* selected = nullptr;
@@ -571,7 +597,7 @@ void draw_world(Painter& painter, const GameState& game, const SpriteSheet& shee
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);
-  const KeptArea& entities = kept_area(*area, game.active_area_id);
+  const KeptLists& entities = kept_area(*area, game.active_area_id).lists;
   draw_zone_overlays(view, entities.zones);
   draw_pickup_radius(view);
   draw_drag_rect(view);
