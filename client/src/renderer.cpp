@@ -343,15 +343,21 @@ void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_
 
   const KeptLists& old = kept.lists;
   KeptLists& out = kept.merged;
-  out.clear();
-  out.sprites.reserve(old.sprites.size() + fresh.sprites.size());
-  out.marks.reserve(old.marks.size() + fresh.marks.size());
-  auto take = [&](KeptSprite s, const std::vector<Marks>& marks) {
+  out.zones.clear();
+  // Written through pointers into lists sized for the most they can hold: the list swapped out last
+  // time is about as long already, so sizing them up costs little.
+  out.sprites.resize(old.sprites.size() + fresh.sprites.size());
+  out.marks.resize(old.marks.size() + fresh.marks.size());
+  KeptSprite* to = out.sprites.data();
+  Marks* marks_to = out.marks.data();
+  auto take = [&](const KeptSprite& s, const std::vector<Marks>& marks) {
+    *to = s;
     if (s.marks != kNoMarks) {
-      out.marks.push_back(marks[s.marks]);
-      s.marks = static_cast<uint32_t>(out.marks.size() - 1);
+      *marks_to = marks[s.marks];
+      to->marks = static_cast<uint32_t>(marks_to - out.marks.data());
+      ++marks_to;
     }
-    out.sprites.push_back(s);
+    ++to;
   };
   auto next_fresh = fresh.sprites.begin();
   for (const KeptSprite& s : old.sprites) {
@@ -361,6 +367,8 @@ void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_
     take(s, old.marks);
   }
   for (; next_fresh != fresh.sprites.end(); ++next_fresh) take(*next_fresh, fresh.marks);
+  out.sprites.resize(static_cast<size_t>(to - out.sprites.data()));
+  out.marks.resize(static_cast<size_t>(marks_to - out.marks.data()));
 
   for (const KeptZone& z : old.zones) {
     if (!stale(z.place)) out.zones.push_back(z);
