@@ -19,6 +19,7 @@ from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, c
 
 WORKSHOP = os.path.join(SHOTS, "workshop.png")
 PORTAL = os.path.join(SHOTS, "portal.png")
+RESTING = (80, 600)  # the empty middle of the toolbar, where the pointer lights nothing up
 
 
 def lone_tree(area, camera, avoid):
@@ -87,6 +88,7 @@ def test_inspect_and_manage_in_the_real_client(world_server):
             await wait_for(lambda: shop.c["workshop"]["pickup_radius"] == 1, "the new radius")
             await wait_for(lambda: items.shows("Pickup radius: 1"), "the radius in the panel")
             assert orders("UpdateWorkshopRadius") == [{"entity_id": shop.id, "pickup_radius": 1}]
+            await hand.point_at(*RESTING)  # no button lit up under the pointer in the screenshot
             await run(display, "import", "-window", "root", WORKSHOP)
 
             # A colonist's Work tab: Mine at 5. The level shows selected once the server's update is in.
@@ -172,6 +174,7 @@ def test_portals_goals_and_areas_between_two_players(world_server):
                 await bea.send("AcceptPortalLink", my_portal_id=bea_portal.id, from_portal_id=portal.id)
                 await wait_for(lambda: items.shows("Status: Portal to Brightholm") and items.shows("This side: Open"),
                                "the link in A's panel")
+                await hand.point_at(*RESTING)
                 await run(display, "import", "-window", "root", PORTAL)
                 await c.click_item("portal.close")
                 await wait_for(lambda: portal.c["portal_link"]["is_open"] is False, "A's side closed")
