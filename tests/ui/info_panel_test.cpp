@@ -408,6 +408,22 @@ TEST_F(InfoPanel, EachButtonSendsOneMessageWithTheEntityId) {
   }
 }
 
+// A recipe's name is the server's text: "##" in it is not ImGui's id separator, and two recipes of
+// one name are two buttons.
+TEST_F(InfoPanel, RecipeButtonsShowTheServersNamesWhole) {
+  game.recipes = std::vector<RecipeInfo>{{"a", "Saw##planks", {}, {}, 5.0}, {"b", "Saw##planks", {}, {}, 5.0}};
+  SerializedEntity mill = bare("mill");
+  mill.workshop = Workshop{"Sawmill", 0, 0};
+  mill.workshop_state = WorkshopState{};
+  put(std::move(mill));
+  gui.frame(draw);
+  gui.frame(draw);
+  EXPECT_EQ(gui.drawn_text("info.recipe:a"), "Saw##planks");
+  gui.click("info.recipe:b", draw);
+  const std::vector<ClientMessage> queued{msg::QueueRecipe{"mill", "b"}};
+  EXPECT_EQ(sent(), queued);
+}
+
 TEST_F(InfoPanel, AnotherPlayersSiteShowsItsDetailButNoProgressOrCancel) {
   SerializedEntity site = bare("site");
   site.owner_id = "them";

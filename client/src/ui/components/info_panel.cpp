@@ -94,7 +94,10 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
       recipe::item_row(context, r);
       // Placed outright, so the button starts its own line however the row left the cursor.
       ImGui::SetCursorPos({slot.x, slot.y + row_height + style.ItemSpacing.y});
-      if (marked_button(r.name.c_str(), "info.recipe:" + r.id)) {
+      // Recipe names come from the server: shown whole, whatever they hold.
+      const bool queued = text_button(one_line(r.name));
+      mark_item("info.recipe:" + r.id);
+      if (queued) {
         log_line(fmt::format("[ui] Queue recipe: {}", r.id));
         context.network.send(msg::QueueRecipe{id, r.id});
       }

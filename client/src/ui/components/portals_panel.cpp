@@ -16,28 +16,6 @@ namespace {
 
 constexpr size_t kShortIdCharacters = 8;
 
-// A row-wide button showing `text` as it is. A button's own label would end at the first "##" and
-// take the rest as its id, so a server name holding "##" would lose its tail; here the face is drawn
-// apart from the id, cut with "..." to the row, and the whole text shows on hover.
-bool text_button(const std::string& text) {
-  const ImGuiStyle& style = ImGui::GetStyle();
-  const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-  const bool clicked = ImGui::Button("###row", {width, 0.0f});
-  const std::string shown = fitted(text, width - 2.0f * style.FramePadding.x);
-  const ImVec2 at = ImGui::GetItemRectMin();
-  // The text colour carries the disabled fade, as the button's own label would.
-  ImGui::GetWindowDrawList()->AddText({at.x + style.FramePadding.x, at.y + style.FramePadding.y},
-                                      ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size());
-  if (shown.size() != text.size() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 20.0f);
-    label(text);
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
-  return clicked;
-}
-
 // The other portals, one button each. Only the rows in view are laid out: a world may hold
 // thousands of portals. A click is only remembered here and acted on after the list, so every row of
 // this frame is drawn from the list as it was when the frame began.
@@ -57,7 +35,7 @@ std::optional<size_t> portal_rows(const std::vector<PortalSummary>& rows) {
         // Rows may show equal text, and a bad list may repeat an id: the position keeps them apart.
         ImGui::PushID(i);
         if (!enabled) ImGui::BeginDisabled();
-        const bool clicked = text_button(one_line(row_label(row)));
+        const bool clicked = text_button(one_line(row_label(row)), ImGui::GetContentRegionAvail().x);
         if (!enabled) ImGui::EndDisabled();
         mark_item("portal.row:" + row.portal_id);
         ImGui::PopID();

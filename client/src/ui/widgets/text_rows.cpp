@@ -57,6 +57,28 @@ std::string fitted(const std::string& text, float max_width) {
   return std::string(begin, cut).append(kEllipsis);
 }
 
+bool text_button(const std::string& text, float width) {
+  const ImGuiStyle& style = ImGui::GetStyle();
+  const float room = ImGui::GetContentRegionAvail().x;
+  if (width <= 0.0f)
+    width = std::min(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x + 2.0f * style.FramePadding.x, room);
+  width = std::max(width, 1.0f);
+  const bool clicked = ImGui::Button("###text", {width, 0.0f});
+  const std::string shown = fitted(text, width - 2.0f * style.FramePadding.x);
+  const ImVec2 at = ImGui::GetItemRectMin();
+  // The text colour carries the disabled fade, as the button's own label would.
+  ImGui::GetWindowDrawList()->AddText({at.x + style.FramePadding.x, at.y + style.FramePadding.y},
+                                      ImGui::GetColorU32(ImGuiCol_Text), shown.data(), shown.data() + shown.size());
+  if (shown.size() != text.size() && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 20.0f);
+    label(text);
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+  return clicked;
+}
+
 int clipper_count(size_t n) { return static_cast<int>(std::min<size_t>(n, INT_MAX)); }
 
 void clipped_lines(const std::vector<std::string>& lines) {

@@ -30,6 +30,12 @@ std::string one_line(std::string text);
 // over whole characters, so the cut never splits one.
 std::string fitted(const std::string& text, float max_width);
 
+// A button showing `text` as it is, whatever it holds. A button's own label ends at the first "##"
+// and takes the rest as its id, so a server name holding "##" would lose its tail; here the face is
+// drawn apart from the id ("###text", so scope it with PushID), cut with "..." to the button, and the
+// whole text shows on hover. `width` 0 fits the button to the text, up to the rest of the row.
+bool text_button(const std::string& text, float width = 0.0f);
+
 // An ImGuiListClipper count: lists from the network may be longer than an int holds.
 int clipper_count(size_t n);
 
