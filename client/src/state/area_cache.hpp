@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -23,23 +22,6 @@ struct AreaCache {
   uint32_t map_width = 0;
   uint32_t map_height = 0;
   std::pair<float, float> camera{0.0f, 0.0f};  // the map point, in tiles, at the window centre
-
-  // What the renderer keeps of this area between frames, brought up to date from the entities'
-  // changed places when it draws (hence mutable: drawing reads a const state). A copy of the area
-  // starts without it.
-  struct Kept {
-    std::shared_ptr<void> data;
-    Kept() = default;
-    Kept(const Kept&) {}
-    Kept(Kept&&) noexcept = default;
-    Kept& operator=(const Kept& other) {
-      if (this != &other) data.reset();
-      return *this;
-    }
-    Kept& operator=(Kept&&) noexcept = default;
-    ~Kept() = default;
-  };
-  mutable Kept drawing;
 
   // The terrain of a tile; none outside the map or where the snapshot left the grid short.
   std::optional<TileKind> tile_at(int64_t x, int64_t y) const;

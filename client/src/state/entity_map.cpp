@@ -1,4 +1,4 @@
-// The entity table: open addressing over nodes that never move, and where it changed.
+// The entity table: open addressing over nodes that never move, and the record of its changes.
 #include "state/entity_map.hpp"
 
 #include <array>
@@ -77,6 +77,12 @@ EntityMap& EntityMap::operator=(EntityMap&& other) noexcept {
   return *this;
 }
 
+const SerializedEntity& EntityMap::at(std::string_view key) const {
+  const NodePtr* at = locate(key, hash_of(key));
+  if (at == order_.data() + order_.size()) throw std::out_of_range("EntityMap::at: no such entity");
+  return (*at)->entry.second;
+}
+
 void EntityMap::reserve(size_t count) {
   size_t capacity = std::max<size_t>(capacity_, 8);
   while (count * 4 > capacity * 3) capacity *= 2;
@@ -84,11 +90,59 @@ void EntityMap::reserve(size_t count) {
   order_.reserve(count);
 }
 
+EntityMap::NodePtr EntityMap::put(std::string_view key, size_t hash, SerializedEntity&& entity) {
+  const NodePtr* at = locate(key, hash);
+  if (at == order_.data() + order_.size()) {
+    insert_new(hash, key, std::move(entity));
+    note(order_.size() - 1);
+    return nullptr;
+  }
+  NodePtr& held = held_at(at);
+  NodePtr node = std::make_unique<Node>(hash, held->place, key, std::move(entity));
+  slots_[slot_of(held.get())].node = node.get();
+  note(node->place);
+  return std::exchange(held, std::move(node));
+}
+
+EntityMap::NodePtr EntityMap::extract(std::string_view key, size_t hash) {
+  const NodePtr* at = locate(key, hash);
+  if (at == order_.data() + order_.size()) return nullptr;
+  NodePtr& held = held_at(at);
+  free_slot(slot_of(held.get()));
+  NodePtr node = std::move(held);
+  note(node->place);
+  if (&held != &order_.back()) {
+    held = std::move(order_.back());
+    held->place = node->place;
+    note(order_.size() - 1);
+  }
+  order_.pop_back();
+  return node;
+}
+
 void EntityMap::clear() {
   renew();
   slots_.reset();
   capacity_ = 0;
   order_.clear();
+}
+
+std::vector<EntityMap::NodePtr> EntityMap::take_nodes() {
+  renew();
+  slots_.reset();
+  capacity_ = 0;
+  return std::exchange(order_, {});
+}
+
+std::optional<std::span<const size_t>> EntityMap::changes_since(Version seen) const {
+  if (seen.identity != identity_) return std::nullopt;
+  const uint64_t since = changes_ - seen.changes;
+  if (since > worth_listing() || since > recent_.size()) return std::nullopt;
+  return std::span<const size_t>(recent_).last(static_cast<size_t>(since));
+}
+
+void EntityMap::drop_oldest() {
+  recent_.erase(recent_.begin(), recent_.end() - static_cast<std::ptrdiff_t>(worth_listing()));
 }
 
 const EntityMap::NodePtr* EntityMap::locate(std::string_view key, size_t hash) const {
@@ -100,61 +154,6 @@ const EntityMap::NodePtr* EntityMap::locate(std::string_view key, size_t hash) c
     if (!slot.node) return none;
     if (slot.hash == hash && slot.node->entry.first == key) return order_.data() + slot.node->place;
   }
-}
-
-const EntityMap::NodePtr* EntityMap::checked(std::string_view key) const {
-  const NodePtr* at = locate(key, hash_of(key));
-  if (at == order_.data() + order_.size()) throw std::out_of_range("EntityMap::at: no such entity");
-  return at;
-}
-
-SerializedEntity& EntityMap::operator[](std::string_view key) {
-  const size_t hash = hash_of(key);
-  if (const iterator it = find(key, hash); it != end()) return it->second;  // noted by find
-  return insert_new(hash, key)->second;
-}
-
-std::pair<EntityMap::iterator, bool> EntityMap::insert_or_assign(std::string key, SerializedEntity entity) {
-  const size_t hash = hash_of(key);
-  if (const iterator it = find(key, hash); it != end()) {
-    it->second = std::move(entity);
-    return {it, false};
-  }
-  return {insert_new(hash, std::move(key), std::move(entity)), true};
-}
-
-EntityMap::NodePtr EntityMap::put(std::string_view key, size_t hash, SerializedEntity&& entity) {
-  const iterator it = find(key, hash);
-  if (it == end()) {
-    insert_new(hash, key, std::move(entity));
-    return nullptr;
-  }
-  NodePtr& held = held_at(it);
-  NodePtr node = std::make_unique<Node>(hash, held->place, key, std::move(entity));
-  slots_[slot_of(held.get())].node = node.get();
-  return std::exchange(held, std::move(node));
-}
-
-EntityMap::iterator EntityMap::erase(const_iterator pos) {
-  const auto index = static_cast<size_t>(pos.at_ - order_.data());
-  unlink(pos);
-  return iterator(order_.data() + index);
-}
-
-size_t EntityMap::erase(std::string_view key) {
-  const const_iterator it = find(key);
-  if (it == end()) return 0;
-  erase(it);
-  return 1;
-}
-
-EntityMap::NodePtr EntityMap::extract(const_iterator pos) { return unlink(pos); }
-
-std::vector<EntityMap::NodePtr> EntityMap::take_nodes() {
-  renew();
-  slots_.reset();
-  capacity_ = 0;
-  return std::exchange(order_, {});
 }
 
 void EntityMap::place_in_table(size_t hash, Node* node) {
@@ -192,20 +191,6 @@ void EntityMap::free_slot(size_t slot) {
     }
   }
   slots_[slot] = Slot{};
-}
-
-EntityMap::NodePtr EntityMap::unlink(const_iterator pos) {
-  NodePtr& held = held_at(pos);
-  free_slot(slot_of(held.get()));
-  NodePtr node = std::move(held);
-  note(node->place);
-  if (&held != &order_.back()) {
-    held = std::move(order_.back());
-    held->place = node->place;
-    note(order_.size() - 1);
-  }
-  order_.pop_back();
-  return node;
 }
 
 }  // namespace qm

@@ -1,4 +1,5 @@
-// The entities of one area by id: a flat table over nodes that never move.
+// The entities of one area by id: a flat table over nodes that never move, changed only through
+// mutators that record where they changed it.
 #pragma once
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -19,8 +20,10 @@
 
 namespace qm {
 
-// Entities by id, with the interface of a standard unordered map (find, end, at, contains, emplace,
-// try_emplace, insert_or_assign, erase, operator[], iteration over (id, entity) pairs).
+// Entities by id. Read as a standard unordered map is read (find, end, at, contains, iteration over
+// (id, entity) pairs), but handed out only as const: every change goes through one of the mutators
+// (put, set_position, extract, clear, take_nodes), and each records what it changed: the places it
+// touched, or a new identity for the whole map.
 //
 // Built for the cost of applying server messages: a lookup reads one slot of a flat table, where the
 // key's hash and its node sit side by side, and then that node. A node-based standard map first walks
@@ -28,19 +31,17 @@ namespace qm {
 // misses a lookup instead of two, and a delta list looks up every entity it touches.
 //
 // Entries live in nodes that never move, so a reference to an entity stays valid until its entry is
-// erased; iterators are invalidated by insertion and erasure. Iteration follows insertion order,
-// except that an erased entry's place goes to the last entry. Nodes can be taken out without being
-// freed (`extract`, `put`, `take_nodes`), so whoever replaces entities chooses when to free them.
+// replaced or taken out; iterators are invalidated by put and by taking entries out. Iteration follows
+// insertion order, except that a taken-out entry's place goes to the last entry. Nodes leave the map
+// without being freed (the node `put` replaced, `extract`, `take_nodes`), so whoever replaces entities
+// chooses when to free them.
 //
-// The map notes where it may have changed, for one reader that keeps something derived from the
-// entities between frames (the renderer's drawing order) and would rather not read them all again:
-// see identity() and changed_places().
+// Readers that keep something derived from the entities between frames (the renderer's drawing order)
+// and would rather not read them all again ask what changed since they last looked: see version() and
+// changes_since().
 class EntityMap {
  public:
-  using key_type = std::string;
-  using mapped_type = SerializedEntity;
   using value_type = std::pair<const std::string, SerializedEntity>;
-  using size_type = size_t;
 
   struct Node {
     template <class Key, class... Args>
@@ -58,39 +59,39 @@ class EntityMap {
   };
   using NodePtr = std::unique_ptr<Node>;
 
-  template <bool Const>
-  class Iterator {
+  class const_iterator {
    public:
     using iterator_category = std::forward_iterator_tag;
     using value_type = EntityMap::value_type;
     using difference_type = std::ptrdiff_t;
-    using pointer = std::conditional_t<Const, const value_type*, value_type*>;
-    using reference = std::conditional_t<Const, const value_type&, value_type&>;
+    using pointer = const value_type*;
+    using reference = const value_type&;
 
-    Iterator() = default;
-    Iterator(const Iterator<!Const>& other) requires Const : at_(other.at_) {}
-
+    const_iterator() = default;
     reference operator*() const { return (*at_)->entry; }
     pointer operator->() const { return &(*at_)->entry; }
-    Iterator& operator++() {
+    const_iterator& operator++() {
       ++at_;
       return *this;
     }
-    Iterator operator++(int) {
-      Iterator old = *this;
+    const_iterator operator++(int) {
+      const_iterator old = *this;
       ++at_;
       return old;
     }
-    friend bool operator==(const Iterator& a, const Iterator& b) { return a.at_ == b.at_; }
+    friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.at_ == b.at_; }
 
    private:
     friend class EntityMap;
-    friend class Iterator<!Const>;
-    explicit Iterator(const NodePtr* at) : at_(at) {}
+    explicit const_iterator(const NodePtr* at) : at_(at) {}
     const NodePtr* at_ = nullptr;
   };
-  using iterator = Iterator<false>;
-  using const_iterator = Iterator<true>;
+
+  // What a reader has seen of the map: which map it was, and how many changes it had then.
+  struct Version {
+    uint64_t identity = 0;  // 0: none, a reader that has seen nothing
+    uint64_t changes = 0;
+  };
 
   EntityMap() = default;
   EntityMap(const EntityMap& other);
@@ -99,30 +100,17 @@ class EntityMap {
   EntityMap& operator=(EntityMap&& other) noexcept;
   ~EntityMap() = default;
 
-  // A mutable walk may change any entity: readers start again.
-  iterator begin() {
-    renew();
-    return iterator(order_.data());
-  }
-  iterator end() { return iterator(order_.data() + order_.size()); }
+  // ---- reading ----------------------------------------------------------------------------------
+
   const_iterator begin() const { return const_iterator(order_.data()); }
   const_iterator end() const { return const_iterator(order_.data() + order_.size()); }
-  const_iterator cbegin() const { return begin(); }
-  const_iterator cend() const { return end(); }
   bool empty() const { return order_.empty(); }
   size_t size() const { return order_.size(); }
 
-  // Makes room for `count` entries without growing the table again.
-  void reserve(size_t count);
-  void clear();
-
   static size_t hash_of(std::string_view key) { return std::hash<std::string_view>{}(key); }
 
-  iterator find(std::string_view key) { return find(key, hash_of(key)); }
   const_iterator find(std::string_view key) const { return find(key, hash_of(key)); }
   // The same with the key's hash_of already computed.
-  // A mutable lookup notes the entry found as changed: the caller may change it through the result.
-  iterator find(std::string_view key, size_t hash) { return noted(locate(key, hash)); }
   const_iterator find(std::string_view key, size_t hash) const { return const_iterator(locate(key, hash)); }
   // Starts loading the table slot where a lookup of `hash` begins, for that lookup a little later: a
   // list of lookups then overlaps its cache misses.
@@ -130,51 +118,49 @@ class EntityMap {
     if (capacity_ != 0) __builtin_prefetch(&slots_[hash & (capacity_ - 1)]);
   }
   bool contains(std::string_view key) const { return find(key) != end(); }
-  size_t count(std::string_view key) const { return contains(key) ? 1 : 0; }
   // The entity under `key`; throws std::out_of_range when there is none, as the standard maps do.
-  SerializedEntity& at(std::string_view key) { return noted(checked(key))->second; }
-  const SerializedEntity& at(std::string_view key) const { return (*checked(key))->entry.second; }
-  SerializedEntity& operator[](std::string_view key);
+  const SerializedEntity& at(std::string_view key) const;
+  // The entry at `place` (below size()) in iteration order.
+  const value_type& entry_at(size_t place) const { return order_[place]->entry; }
 
-  // Inserts an entity built from `args` unless `key` is present; nothing is built then.
-  template <class... Args>
-  std::pair<iterator, bool> try_emplace(std::string key, Args&&... args) {
-    const size_t hash = hash_of(key);
-    if (const iterator it = find(key, hash); it != end()) return {it, false};
-    return {insert_new(hash, std::move(key), std::forward<Args>(args)...), true};
-  }
-  template <class... Args>
-  std::pair<iterator, bool> emplace(std::string key, Args&&... args) {
-    return try_emplace(std::move(key), std::forward<Args>(args)...);
-  }
-  std::pair<iterator, bool> insert_or_assign(std::string key, SerializedEntity entity);
+  // ---- changing ---------------------------------------------------------------------------------
+
+  // Makes room for `count` entries without growing the table again.
+  void reserve(size_t count);
   // Puts `entity` under `key` in a new node, in the place of the entry it replaces if there is one.
   // The replaced node is handed back, not freed; null when nothing was replaced. `key` may view the
   // entity's own id: it is copied before the entity is moved.
   NodePtr put(std::string_view key, SerializedEntity&& entity) { return put(key, hash_of(key), std::move(entity)); }
   NodePtr put(std::string_view key, size_t hash, SerializedEntity&& entity);
-
-  iterator erase(const_iterator pos);
-  size_t erase(std::string_view key);
-  // Takes an entry out without freeing it.
-  NodePtr extract(const_iterator pos);
+  // Moves the entity under `key` to `position`; false when there is no such entity.
+  bool set_position(std::string_view key, Position&& position) {
+    return set_position(key, hash_of(key), std::move(position));
+  }
+  // Inline: a list of Position deltas is little else, and a call more per delta shows in its cost.
+  bool set_position(std::string_view key, size_t hash, Position&& position) {
+    const NodePtr* at = locate(key, hash);
+    if (at == order_.data() + order_.size()) return false;
+    (*at)->entry.second.position = std::move(position);
+    note((*at)->place);
+    return true;
+  }
+  // Takes the entry under `key` out without freeing it; null when there is none.
+  NodePtr extract(std::string_view key) { return extract(key, hash_of(key)); }
+  NodePtr extract(std::string_view key, size_t hash);
+  void clear();
   // Takes every entry out without freeing any, in iteration order; the map is left empty.
   std::vector<NodePtr> take_nodes();
 
-  // The entry at `place` (below size()) in iteration order.
-  const value_type& entry_at(size_t place) const { return order_[place]->entry; }
+  // ---- for readers that keep what they derived from the entities ---------------------------------
 
-  // For a reader that keeps what it derived from the entities: while identity() stays what it was when
-  // the reader last called forget_changes(), every entry added, replaced, erased, moved to another
-  // place or handed out mutable since then sits, or sat, at one of changed_places(); every other entry
-  // is where it was and as it was. A copy, a move, clear(), take_nodes(), a mutable walk, or more
-  // changes than are worth listing give the map a new identity instead. A mutable reference counts as
-  // a change when it is handed out: one kept across forget_changes() must not be used to change the
-  // entity after it.
-  uint64_t identity() const { return identity_; }
-  const std::vector<size_t>& changed_places() const { return changed_; }
-  // The one reader has caught up: only a const map is needed to draw, hence const.
-  void forget_changes() const { changed_.clear(); }
+  Version version() const { return {identity_, changes_}; }
+  // The places changed since the reader took `seen` from version(), oldest first, a place as often as
+  // it changed: every entry put, given a position, taken out or moved to another place since then
+  // sits, or sat, at one of them, and every other entry is where it was and as it was. None when the
+  // map cannot tell: it is another map since (a copy, a move, clear() or take_nodes() give a map a new
+  // identity), or more has changed than is worth listing, and the reader must read every entry again.
+  // The list holds until the next change. Reading takes nothing away: each reader keeps its own version.
+  std::optional<std::span<const size_t>> changes_since(Version seen) const;
 
  private:
   struct Slot {
@@ -182,44 +168,43 @@ class EntityMap {
     Node* node = nullptr;  // none: the slot is free
   };
 
-  // `key` is a std::string to move in or a view to copy from.
+  // `key` is a std::string to move in or a view to copy from. Records nothing: the caller does.
   template <class Key, class... Args>
-  iterator insert_new(size_t hash, Key&& key, Args&&... args) {
+  void insert_new(size_t hash, Key&& key, Args&&... args) {
     if ((order_.size() + 1) * 4 > capacity_ * 3) rehash(std::max<size_t>(capacity_ * 2, 8));
     order_.push_back(std::make_unique<Node>(hash, order_.size(), std::forward<Key>(key), std::forward<Args>(args)...));
     place_in_table(hash, order_.back().get());
-    note(order_.size() - 1);
-    return iterator(&order_.back());
   }
   static uint64_t new_identity();
   void renew() {
     identity_ = new_identity();
-    changed_.clear();
+    changes_ = 0;
+    recent_.clear();
   }
+  // Past a quarter of the entries, reading them all again costs a reader less than the list.
+  size_t worth_listing() const { return order_.size() / 4 + 64; }
   void note(size_t place) {
-    // Past a quarter of the entries, reading them all again costs the reader less than the list.
-    if (changed_.size() > order_.size() / 4 + 64) return renew();
-    changed_.push_back(place);
+    recent_.push_back(place);
+    ++changes_;
+    if (recent_.size() > 2 * worth_listing()) drop_oldest();
   }
-  iterator noted(const NodePtr* at) {
-    if (at != order_.data() + order_.size()) note((*at)->place);
-    return iterator(at);
-  }
+  // Only the last worth_listing() changes can ever be asked for; dropping the older ones a batch at a
+  // time keeps the cost of a change constant.
+  void drop_oldest();
   // Where the entry of `key` sits in insertion order; end() when there is none.
   const NodePtr* locate(std::string_view key, size_t hash) const;
-  const NodePtr* checked(std::string_view key) const;
+  NodePtr& held_at(const NodePtr* at) { return order_[static_cast<size_t>(at - order_.data())]; }
   void place_in_table(size_t hash, Node* node);
   void rehash(size_t capacity);
   size_t slot_of(const Node* node) const;
   void free_slot(size_t slot);
-  NodePtr unlink(const_iterator pos);
-  NodePtr& held_at(const_iterator pos) { return order_[static_cast<size_t>(pos.at_ - order_.data())]; }
 
   std::unique_ptr<Slot[]> slots_;
   size_t capacity_ = 0;  // slots: zero or a power of two, kept at most three quarters full
   std::vector<NodePtr> order_;
   uint64_t identity_ = new_identity();
-  mutable std::vector<size_t> changed_;
+  uint64_t changes_ = 0;        // recorded under this identity
+  std::vector<size_t> recent_;  // the places of the last of them, oldest first
 };
 
 }  // namespace qm
