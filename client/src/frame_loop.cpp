@@ -7,6 +7,7 @@
 
 #include "input/handle_input.hpp"
 #include "net_messages.hpp"
+#include "state/tools.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
 #include "ui/screens/title.hpp"
@@ -30,9 +31,7 @@ void FrameLoop::pace() {
   frame_start_ = clock_.now();
 }
 
-double FrameLoop::frame_clock() const {
-  return std::chrono::duration<double>(clock_.now() - loop_start_).count();
-}
+double FrameLoop::frame_clock() const { return std::chrono::duration<double>(clock_.now() - loop_start_).count(); }
 
 void FrameLoop::step(const FrameInput& input, Painter& painter) {
   switch (screen_) {
@@ -114,10 +113,13 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   poll_phase(ignored, app_, Phase::Playing, frame_clock());
   game.retired.release(kEntitiesFreedPerFrame);
 
-  // Escape in a text field only lets go of the field: leaving the game mid-word would be harsh.
-  if (input.pressed(Key::Escape) && !game.typing_in_gui) {
+  // Escape closes the rename dialog first, without renaming. In any other text field it only lets go of
+  // the field: leaving the game mid-word would be harsh.
+  if (input.pressed(Key::Escape) && game.rename_dialog) {
+    game.rename_dialog.reset();
+  } else if (input.pressed(Key::Escape) && !game.typing_in_gui) {
     if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
-      game.leave_tool();
+      leave_tool(game);
     } else if (game.open_panel != OpenPanel::None) {
       game.open_panel = OpenPanel::None;
     } else {

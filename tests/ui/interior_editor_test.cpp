@@ -13,6 +13,7 @@
 
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
+#include "state/tools.hpp"
 #include "ui/components/interior_editor.hpp"
 
 namespace qm {
@@ -259,7 +260,7 @@ TEST_F(InteriorWindow, FirstShownAtTheLeftAboveTheGridAndKeptThere) {
   EXPECT_EQ(grid.min.y - gui.rect("interior.place").max.y, 4.0f);
 
   // Another building later, with a shorter interior: the window stays where it was.
-  game.leave_tool();
+  leave_tool(game);
   gui.frame(draw);
   enter(5, 4);
   gui.frame(draw);
@@ -425,7 +426,7 @@ TEST_F(InteriorWindow, LeavingTheModeElsewhereMidClickSendsNothing) {
   gui.frame(draw);
   io.MouseDown[0] = true;
   gui.frame(draw);
-  game.leave_tool();  // Escape, B or P, as the frame loop and placement handle them
+  leave_tool(game);  // Escape, B or P, as the frame loop and placement handle them
   io.MouseDown[0] = false;
   gui.frame(draw);
   gui.frame(draw);

@@ -15,6 +15,7 @@
 #include "panel_harness.hpp"
 #include "shared/components.hpp"
 #include "ui/components/recipe.hpp"
+#include "ui/components/work_controls.hpp"
 
 namespace qm {
 namespace {
@@ -235,7 +236,7 @@ TEST_F(RecipeWidgets, RadiusButtonsAskForOneStepWithinZeroToFifty) {
   };
   for (const Case& c : cases) {
     const auto draw = in_window(
-        [&](ui::PanelContext& context) { ui::recipe::pickup_radius_buttons(c.radius, context.network, "ws1"); });
+        [&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(c.radius, context.network, "ws1"); });
     gui.click(c.button, draw);
     std::vector<ClientMessage> expected;
     if (c.sent) expected.push_back(msg::UpdateWorkshopRadius{"ws1", *c.sent});
@@ -244,8 +245,8 @@ TEST_F(RecipeWidgets, RadiusButtonsAskForOneStepWithinZeroToFifty) {
 }
 
 TEST_F(RecipeWidgets, RadiusClicksBeforeTheUpdateRepeatTheSameRadius) {
-  const auto draw =
-      in_window([&](ui::PanelContext& context) { ui::recipe::pickup_radius_buttons(4, context.network, "ws1"); });
+  const auto draw = in_window(
+      [&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(4, context.network, "ws1"); });
   gui.click("recipe.increase", draw);
   gui.click("recipe.increase", draw);
   EXPECT_EQ(sent(),
@@ -254,8 +255,8 @@ TEST_F(RecipeWidgets, RadiusClicksBeforeTheUpdateRepeatTheSameRadius) {
 
 TEST_F(RecipeWidgets, EmptyPreferencesShowLevelThreeAndAClickSendsTheOneChangedKind) {
   const WorkPreferences none;
-  const auto draw =
-      in_window([&](ui::PanelContext& context) { ui::recipe::work_preferences_grid(none, context.network, "c1"); });
+  const auto draw = in_window(
+      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(none, context.network, "c1"); });
   gui.frame(draw);
   gui.frame(draw);
   for (const std::string_view kind : kWorkKinds) {
@@ -271,8 +272,8 @@ TEST_F(RecipeWidgets, EmptyPreferencesShowLevelThreeAndAClickSendsTheOneChangedK
 
 TEST_F(RecipeWidgets, EachPreferenceClickIsBuiltFromTheLastReceivedMapKeepingUnlistedKinds) {
   const WorkPreferences held{{{"Mine", 2}, {"Dig", 4}, {"Craft", 9}}};
-  const auto draw =
-      in_window([&](ui::PanelContext& context) { ui::recipe::work_preferences_grid(held, context.network, "c1"); });
+  const auto draw = in_window(
+      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(held, context.network, "c1"); });
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("recipe.preferences").find("Dig"), std::string::npos);
@@ -294,7 +295,7 @@ TEST_F(RecipeWidgets, EachPreferenceClickIsBuiltFromTheLastReceivedMapKeepingUnl
 
 TEST_F(RecipeWidgets, SkillLevelsAreHundredsOfExperienceForTheSevenKindsOnly) {
   const Skills skills{{{"Chop", 250}, {"Mine", 99}, {"Craft", 4294967295u}, {"Dig", 1000}}};
-  const auto draw = in_window([&](ui::PanelContext&) { ui::recipe::skills_grid(skills); });
+  const auto draw = in_window([&](ui::PanelContext&) { ui::work_controls::skills_grid(skills); });
   gui.frame(draw);
   gui.frame(draw);  // columns fit their contents from the second frame on
   const std::pair<const char*, const char*> shown[] = {
@@ -312,8 +313,8 @@ TEST_F(RecipeWidgets, GridsKeepTheirCellSpacing) {
   const Skills skills;
   const WorkPreferences preferences;
   const auto draw = in_window([&](ui::PanelContext& context) {
-    ui::recipe::skills_grid(skills);
-    ui::recipe::work_preferences_grid(preferences, context.network, "c1");
+    ui::work_controls::skills_grid(skills);
+    ui::work_controls::work_preferences_grid(preferences, context.network, "c1");
   });
   gui.frame(draw);
   gui.frame(draw);

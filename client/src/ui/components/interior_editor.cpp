@@ -9,6 +9,7 @@
 #include <utility>
 #include <variant>
 
+#include "state/tools.hpp"
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
@@ -236,9 +237,9 @@ void draw(PanelContext& context) {
   if (requests.place) {
     context.network.send(
         msg::CreateConstruction{game.active_area_id, std::move(building_type), x, y, std::move(shown)});
-    game.leave_tool();
+    leave_tool(game);
   } else if (requests.cancel) {
-    game.leave_tool();
+    leave_tool(game);
   }
 }
 

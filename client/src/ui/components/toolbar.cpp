@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "state/windows.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
@@ -42,40 +43,29 @@ bool never(const GameState&) { return false; }
 bool debug_tools(const GameState& game) { return game.debug_windows_enabled; }
 void nothing(GameState&, const Network&) {}
 
-void toggle(GameState& game, OpenPanel panel) { game.open_panel = game.open_panel == panel ? OpenPanel::None : panel; }
-
 const std::array<Button, 4> kUpper{{
     {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Zones; },
-     [](GameState& g, const Network&) { toggle(g, OpenPanel::Zones); }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Zones); }},
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Orders; },
-     [](GameState& g, const Network&) { toggle(g, OpenPanel::Orders); }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Orders); }},
     {"tb:build", 1, 31, "Build", "Build (B)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::BuildList; },
-     [](GameState& g, const Network& network) {
-       toggle(g, OpenPanel::BuildList);
-       if (g.open_panel == OpenPanel::BuildList && !g.buildables) network.send(msg::GetBuildables{});
-     }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::BuildList); }},
     {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::PlantList; },
-     [](GameState& g, const Network& network) {
-       toggle(g, OpenPanel::PlantList);
-       if (g.open_panel == OpenPanel::PlantList && !g.plantables) network.send(msg::GetPlantables{});
-     }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::PlantList); }},
 }};
 
 // Bottom-up: the first row is the lowest.
 const std::array<Row, 9> kLower{{
     Button{"tb:goals", 4, 31, "Goals", "Faction goals (O)", debug_tools,
            [](const GameState& g) { return g.faction_goals_open; },
-           [](GameState& g, const Network&) { g.faction_goals_open = !g.faction_goals_open; }},
+           [](GameState& g, const Network&) { toggle_faction_goals(g); }},
     Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
            [](const GameState& g) { return g.debug_meta_open; },
-           [](GameState& g, const Network& network) {
-             g.debug_meta_open = !g.debug_meta_open;
-             if (g.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
-           }},
+           [](GameState& g, const Network& network) { toggle_areas_window(g, network); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
            [](const GameState& g) { return g.debug_windows_enabled; },
            [](GameState& g, const Network&) { g.debug_windows_enabled = !g.debug_windows_enabled; }},

@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "texture.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/components/panel_context.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui::toolbar {
 
-inline constexpr float kWidth = 150.0f;
+inline constexpr float kWidth = kToolbarWidth;
 // The side of the sprites on the toolbar's and the flyout's buttons.
 inline constexpr float kSpriteSize = 26.0f;
 
