@@ -75,7 +75,7 @@ class WindowTest : public testing::Test {
     WindowConfig config;
     config.icon = window_icon_from_sheet();
     auto opened = Window::open(config);
-    if (auto* reason = std::get_if<std::string>(&opened)) GTEST_SKIP() << "no GL window here: " << *reason;
+    if (auto* reason = std::get_if<std::string>(&opened)) FAIL() << "no GL window here: " << *reason;
     window_ = std::move(std::get<std::unique_ptr<Window>>(opened));
   }
 
@@ -526,7 +526,7 @@ std::optional<std::string> x_property(const std::string& property, const std::st
 }
 
 TEST_F(WindowTest, WindowSystemSeesTheTitleAndTheIcon) {
-  if (video_driver() != "x11") GTEST_SKIP() << "asks an X server; the video driver is " << video_driver();
+  ASSERT_EQ(video_driver(), "x11") << "asks an X server";
   run([](Painter&) {}, 2);
   const auto name = x_property("WM_NAME");
   ASSERT_TRUE(name.has_value()) << "xprop (x11-utils) found no window titled Quillmere";
