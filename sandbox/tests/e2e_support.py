@@ -260,15 +260,16 @@ class Hand:
         self.display, self.window = display, window
 
     async def point_at(self, x, y):
-        # A warp alone reaches the client only with the next button event; the small real motion
-        # after it is seen at once, as a hand's would be.
-        await run(self.display, "xdotool", "mousemove", "--window", self.window, "--sync", str(round(x) + 1),
-                  str(round(y)), "mousemove_relative", "--", "-1", "0")
-        await asyncio.sleep(0.15)
+        """A plain absolute move, as remote desktops, tablets and XTEST give it."""
+        await run(self.display, "xdotool", "mousemove", "--window", self.window, "--sync", str(round(x)), str(round(y)))
+
+    async def rest_at(self, x, y):
+        """Moves the pointer and leaves it there while the client draws a few frames (for a screenshot
+        in which nothing is lit up by the pointer)."""
+        await self.point_at(x, y)
+        await asyncio.sleep(0.3)
 
     async def click_at(self, x, y, button=1):
-        # The pointer rests first: the client decides whether a press is the map's or the GUI's from
-        # where the pointer was in the frame before, as a player's hand gives it.
         await self.point_at(x, y)
         await run(self.display, "xdotool", "click", str(button))
         await asyncio.sleep(0.3)

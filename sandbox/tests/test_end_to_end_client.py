@@ -103,14 +103,11 @@ def test_first_session_and_play_in_the_real_client(world_server):
             area = world.areas[home]
             camera = Camera(area)
 
-            # Rename the map through the HUD's button and its dialog. Opening the dialog again
-            # starts it over with the map's name, so the whole sequence can be repeated.
-            async def rename():
-                await click("hud.rename")
-                await replace_text("rename.name", NEW_NAME)
-                await run(display, "xdotool", "key", "Return")
-
-            await until_done(rename, lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
+            # Rename the map through the HUD's button and its dialog.
+            await click("hud.rename")
+            await replace_text("rename.name", NEW_NAME)
+            await run(display, "xdotool", "key", "Return")
+            await wait_for(lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
 
             # Hold the colonists, and put one on a free tile away from the others.
             hold_colonists_still(server, "Ada")
@@ -127,9 +124,8 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
 
             # Send it to the goal with a right click, and watch it walk there on the server.
-            moves_before = len(orders("Move"))
-            await until_done(lambda: click_at(*camera.centre(goal), button=3),
-                             lambda: len(orders("Move")) > moves_before, "the Move order")
+            await click_at(*camera.centre(goal), button=3)
+            await wait_for(lambda: orders("Move"), "the Move order")
             trail = [start]
 
             def walked():
