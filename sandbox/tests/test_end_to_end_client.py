@@ -15,13 +15,10 @@ is 8 points wide per zoom step, and the zoom starts at 3."""
 
 import asyncio
 import os
-import shutil
 import subprocess
 import time
 
-import pytest
-
-from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_binary,
+from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test,
                          free_block, free_in_view, hold_colonists_still, outline_on_screen, outlined, record_orders,
                          run, tiles_nearest, until_done, wait_for)
 from quillmere_sandbox.pathfinding import find_path
@@ -77,12 +74,7 @@ def tree_block(area, camera):
 
 
 def test_first_session_and_play_in_the_real_client(world_server):
-    client = client_binary()
-    if client is None:
-        pytest.skip("the game client has not been built")
-    if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import")):
-        pytest.skip("Xvfb, xdotool and ImageMagick's import are needed")
-
+    client = client_under_test()
     display = Display()
     received = Orders()
 

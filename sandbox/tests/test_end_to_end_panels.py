@@ -9,12 +9,10 @@ its last frame)."""
 
 import asyncio
 import os
-import shutil
 
-import pytest
 from conftest import Client
 
-from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, client_binary, free_block,
+from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, client_under_test, free_block,
                          hold_colonists_still, record_orders, run, until_done, wait_for)
 
 WORKSHOP = os.path.join(SHOTS, "workshop.png")
@@ -37,17 +35,8 @@ def lone_tree(area, camera, avoid):
     raise AssertionError("no lone tree in view")
 
 
-def needs_client():
-    client = client_binary()
-    if client is None:
-        pytest.skip("the game client has not been built")
-    if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import")):
-        pytest.skip("Xvfb, xdotool and ImageMagick's import are needed")
-    return client
-
-
 def test_inspect_and_manage_in_the_real_client(world_server):
-    client = needs_client()
+    client = client_under_test()
     display = Display()
     received = Orders()
     orders = received.named
@@ -129,7 +118,7 @@ async def keep_reading(client):
 
 
 def test_portals_goals_and_areas_between_two_players(world_server):
-    client = needs_client()
+    client = client_under_test()
     display = Display()
     received = Orders()
     orders = received.named
