@@ -5,8 +5,8 @@ rename the map through the HUD, select a colonist by clicking it, send it somewh
 click, and zoom in with the wheel. Then the colony's work: drag a stockpile zone, designate trees for
 chopping with C and a drag, drag a wall over four tiles, place a house after moving the door of its
 interior, and save. The test checks the orders the server received and what they did to the world,
-reads the selection, the zone, the designations and the toast back from screenshots, and keeps
-screenshots of the map, the flyout and the interior editor.
+reads the selection, the zone and the designations back from screenshots and the toast from the
+client's item log, and keeps screenshots of the map, the flyout and the interior editor.
 
 The points clicked on the chrome are those of the client's fixed layout in its 1200 x 1200 window;
 the GUI tests check that each point lies on its widget (tests/e2e/click_points.json). Points on the
@@ -234,15 +234,20 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
                            "the house site in the world")
 
-            # Save: the button waits for the server, then the toast says so under the HUD bar.
-            toast_band = (500, 40, 700, 72)
-            dark_before = Screen.count(await screen.shot(os.path.join(SHOTS, "before_save.png")), toast_band,
-                                       (48, 48, 48), 45)
+            # Save: the button waits for the server, then the toast says so under the HUD bar for two
+            # seconds. The item log shows where the client draws it: a screenshot can take longer than
+            # the toast stays on a busy machine.
             await click("toolbar.save")
-            await wait_for(lambda: "[client] Save complete" in client_log(), "the save's confirmation")
-            dark_after = Screen.count(await screen.shot(os.path.join(SHOTS, "saved.png")), toast_band,
-                                      (48, 48, 48), 45)
-            assert dark_after >= dark_before + 500, (dark_before, dark_after)
+            drawn = {}
+
+            def toast_drawn():
+                drawn.update(c.items.now())
+                return "toast" in drawn
+
+            await wait_for(toast_drawn, "the toast")
+            assert "[client] Save complete" in client_log()
+            left, top, right, bottom = drawn["toast"]
+            assert left < 600 < right and 34 < top < bottom < 80, (left, top, right, bottom)
             assert len(orders("SaveGame")) == 1, orders("SaveGame")
             assert c.running(), "the client ended during the session"
 
