@@ -75,7 +75,7 @@ class WindowTest : public testing::Test {
     WindowConfig config;
     config.icon = window_icon_from_sheet();
     auto opened = Window::open(config);
-    if (auto* reason = std::get_if<std::string>(&opened)) GTEST_SKIP() << "no GL window here: " << *reason;
+    if (auto* reason = std::get_if<std::string>(&opened)) FAIL() << "no GL window here: " << *reason;
     window_ = std::move(std::get<std::unique_ptr<Window>>(opened));
   }
 
@@ -316,9 +316,11 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   ASSERT_EQ(SDL_PushEvent(&click), 1);
   SDL_Delay(2);
 
+  // The click came with no motion before it: the pointer goes there first, and the press follows
+  // in the next frame, when the last GUI pass has looked where it is.
   ASSERT_TRUE(window_->begin_frame(input));
   EXPECT_TRUE(input.pressed(Key::B));
-  EXPECT_TRUE(input.pressed(MouseButton::Left));
+  EXPECT_FALSE(input.pressed(MouseButton::Left));
   EXPECT_EQ(input.mouse_x, 50.0f);
   EXPECT_EQ(input.mouse_y, 60.0f);
   EXPECT_EQ(input.window_width, 1200.0f);
@@ -327,12 +329,16 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   EXPECT_GT(input.frame_seconds, 0.0);
   EXPECT_LT(input.frame_seconds, 10.0);
   EXPECT_TRUE(ImGui::GetIO().KeysDown[SDL_SCANCODE_B]);
-  EXPECT_TRUE(ImGui::GetIO().MouseDown[0]);
+  EXPECT_EQ(ImGui::GetIO().MousePos.x, 50.0f);
+  EXPECT_EQ(ImGui::GetIO().MousePos.y, 60.0f);
+  EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);
   window_->end_frame();
 
   ASSERT_TRUE(window_->begin_frame(input));
   EXPECT_FALSE(input.pressed(Key::B)) << "a press belongs to one frame";
   EXPECT_TRUE(input.held(Key::B));
+  EXPECT_TRUE(input.pressed(MouseButton::Left));
+  EXPECT_TRUE(ImGui::GetIO().MouseDown[0]);
   window_->end_frame();
 }
 
@@ -416,6 +422,67 @@ TEST_F(WindowTest, AClickWaitsForTheTypingBeforeIt) {
   EXPECT_GT(clicked_in, last_letter_in) << "the click came before the typing that preceded it";
 }
 
+// The GUI reads the pointer from the very events the frame input comes from, not from SDL's own
+// idea of where it is, which pushed events (like absolute moves from tablets and remote desktops)
+// never change: each frame both see the pointer at one place, so a click on a GUI button and a press
+// beside it each reach only their own side, also when a move and its click come within one frame.
+TEST_F(WindowTest, TheGuiAndTheMapReadOnePointer) {
+  int gui_clicks = 0;
+  int map_presses = 0;
+  bool over_gui = false;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      FrameInput input;
+      ASSERT_TRUE(window_->begin_frame(input));
+      const ImGuiIO& io = ImGui::GetIO();
+      EXPECT_EQ(io.MousePos.x, input.mouse_x);
+      EXPECT_EQ(io.MousePos.y, input.mouse_y);
+      EXPECT_EQ(io.MouseDown[0], input.held(MouseButton::Left));
+      if (input.pressed(MouseButton::Left) && !over_gui) ++map_presses;
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+      if (ImGui::Button("button", ImVec2(200, 100))) ++gui_clicks;
+      ImGui::End();
+      over_gui = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+      window_->end_frame();
+    }
+  };
+  const auto move_to = [](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  const auto click_at = [&](int x, int y) {
+    move_to(x, y);
+    SDL_Event e{};
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      e = SDL_Event{};
+      e.type = type;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+      e.button.x = x;
+      e.button.y = y;
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+  };
+  move_to(600, 600);
+  frames(2);
+  click_at(100, 50);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 1);
+  EXPECT_EQ(map_presses, 0);
+  click_at(600, 600);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 1);
+  EXPECT_EQ(map_presses, 1);
+  click_at(120, 60);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 2);
+  EXPECT_EQ(map_presses, 1);
+}
+
 TEST_F(WindowTest, ClosingEndsTheFrames) {
   FrameInput input;
   ASSERT_TRUE(window_->begin_frame(input));
@@ -459,7 +526,7 @@ std::optional<std::string> x_property(const std::string& property, const std::st
 }
 
 TEST_F(WindowTest, WindowSystemSeesTheTitleAndTheIcon) {
-  if (video_driver() != "x11") GTEST_SKIP() << "asks an X server; the video driver is " << video_driver();
+  ASSERT_EQ(video_driver(), "x11") << "asks an X server";
   run([](Painter&) {}, 2);
   const auto name = x_property("WM_NAME");
   ASSERT_TRUE(name.has_value()) << "xprop (x11-utils) found no window titled Quillmere";

@@ -24,7 +24,7 @@ TEST(TitleInARealWindow, ShowsTheNameAndTheSplashSpritesPixelForPixel) {
   auto opened = platform::Window::open({});
   if (auto* reason = std::get_if<std::string>(&opened)) {
     ImGui::DestroyContext();
-    GTEST_SKIP() << "no GL window here: " << *reason;
+    FAIL() << "no GL window here: " << *reason;
   }
   auto window = std::move(std::get<std::unique_ptr<platform::Window>>(opened));
   std::vector<uint8_t> pixels;
