@@ -8,62 +8,22 @@
 
 #include "platform/event_queue.hpp"
 #include "platform/sdl_input.hpp"
+#include "sdl_events.hpp"
 
 namespace qm::platform {
 namespace {
 
-SDL_Event move(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  return e;
-}
+using test::window_event;
 
-SDL_Event button(Uint32 type, int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = which;
-  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
+SDL_Event move(int x, int y) { return test::motion_event(x, y); }
+SDL_Event down(int x, int y, Uint8 which = SDL_BUTTON_LEFT) {
+  return test::button_event(SDL_MOUSEBUTTONDOWN, which, x, y);
 }
-SDL_Event down(int x, int y, Uint8 which = SDL_BUTTON_LEFT) { return button(SDL_MOUSEBUTTONDOWN, x, y, which); }
-SDL_Event up(int x, int y, Uint8 which = SDL_BUTTON_LEFT) { return button(SDL_MOUSEBUTTONUP, x, y, which); }
-
-SDL_Event wheel(int notches) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = notches;
-  e.wheel.preciseY = float(notches);
-  return e;
-}
-
-SDL_Event key(Uint32 type, SDL_Keycode code) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.keysym.sym = code;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(code);
-  return e;
-}
-SDL_Event key_down(SDL_Keycode code) { return key(SDL_KEYDOWN, code); }
-SDL_Event key_up(SDL_Keycode code) { return key(SDL_KEYUP, code); }
-
-SDL_Event text(char c) {
-  SDL_Event e{};
-  e.type = SDL_TEXTINPUT;
-  e.text.text[0] = c;
-  return e;
-}
-
-SDL_Event window_event(SDL_WindowEventID id) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = Uint8(id);
-  return e;
-}
+SDL_Event up(int x, int y, Uint8 which = SDL_BUTTON_LEFT) { return test::button_event(SDL_MOUSEBUTTONUP, which, x, y); }
+SDL_Event wheel(int notches) { return test::wheel_event(notches, float(notches)); }
+SDL_Event key_down(SDL_Keycode code) { return test::key_event(SDL_KEYDOWN, code); }
+SDL_Event key_up(SDL_Keycode code) { return test::key_event(SDL_KEYUP, code); }
+SDL_Event text(char c) { return test::text_event(c); }
 
 std::string describe(const SDL_Event& e) {
   const auto at = [](int x, int y) { return " " + std::to_string(x) + "," + std::to_string(y); };
