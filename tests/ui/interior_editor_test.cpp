@@ -4,9 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -158,36 +158,6 @@ TEST(InteriorCells, FirstPositionIsAboveTheGridsHeightButNeverAboveTheScreen) {
   }
 }
 
-// A quad of the draw data: where it lies and what part of its texture it shows.
-struct Quad {
-  ImVec2 min;
-  ImVec2 max;
-  ImVec2 uv_min;
-  ImVec2 uv_max;
-};
-
-// The quads drawn from `texture` in the last frame.
-std::vector<Quad> quads_of(ImTextureID texture) {
-  std::vector<Quad> quads;
-  const ImDrawData* data = ImGui::GetDrawData();
-  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
-    const ImDrawList* list = data->CmdLists[l];
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback != nullptr || cmd.TextureId != texture) continue;
-      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 6) {
-        const auto vertex = [&](unsigned at) -> const ImDrawVert& {
-          return list
-              ->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + at)])];
-        };
-        const ImDrawVert& a = vertex(i);
-        const ImDrawVert& c = vertex(i + 2);
-        quads.push_back({a.pos, c.pos, a.uv, c.uv});
-      }
-    }
-  }
-  return quads;
-}
-
 // Vertices of the last frame with exactly this colour.
 std::vector<ImVec2> vertices_coloured(ImU32 colour) {
   std::vector<ImVec2> found;
@@ -201,19 +171,7 @@ std::vector<ImVec2> vertices_coloured(ImU32 colour) {
 }
 
 struct InteriorWindow : test::PanelHarness {
-  // The "interior_atlas" texture of the last frame, seen while it lived.
-  std::weak_ptr<Texture> atlas;
-  ImTextureID atlas_id = nullptr;
-  std::function<void()> draw = [this] {
-    drawing(ui::interior_editor::draw)();
-    atlas.reset();
-    atlas_id = nullptr;
-    for (const TextureRef& t : gui.gui.frame_textures) {
-      if (dynamic_cast<const test::FakeTexture&>(*t).name != ui::interior_editor::kAtlasName) continue;
-      atlas = t;
-      atlas_id = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(t->native_handle()));
-    }
-  };
+  std::function<void()> draw = drawing(ui::interior_editor::draw);
 
   InteriorWindow() {
     game.active_area_id = "map_1";
@@ -268,16 +226,16 @@ TEST_F(InteriorWindow, FirstShownAtTheLeftAboveTheGridAndKeptThere) {
   EXPECT_EQ(window_position().y, 800.0f);
 }
 
-TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromTheWholeSheet) {
+TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromTheSheet) {
   editor().layout.walls[3][2] = true;
   editor().layout.walls[0][1] = false;  // the border is wall whatever the entry says
+  const int textures_before = gui.textures.created;
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_NE(atlas_id, nullptr);
-  EXPECT_TRUE(atlas.expired());  // released with the frame
+  EXPECT_EQ(gui.textures.created, textures_before);  // the sheet's GUI texture serves every frame
 
   const ImVec2 grid = gui.rect("interior.grid").min;
-  const auto cell_of = [&](const Quad& q) {
+  const auto cell_of = [&](const test::SheetImage& q) {
     const float fx = (q.min.x - grid.x) / 28.0f;
     const float fy = (q.min.y - grid.y) / 28.0f;
     EXPECT_EQ(fx, std::floor(fx));
@@ -288,16 +246,15 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   };
   std::set<std::pair<uint32_t, uint32_t>> walls;
   std::set<std::pair<uint32_t, uint32_t>> doors;
-  for (const Quad& q : quads_of(atlas_id)) {
-    // The sheet is 256 pixels square: the wall is pixels (16, 8)-(24, 16), the door (208, 32)-(216, 40).
-    if (q.uv_min.x == 16.0f / 256 && q.uv_min.y == 8.0f / 256 && q.uv_max.x == 24.0f / 256 &&
-        q.uv_max.y == 16.0f / 256) {
+  for (const test::SheetImage& q : test::sheet_images(sheet)) {
+    EXPECT_TRUE(q.premultiplied);
+    // The wall is pixels (16, 8)-(24, 16) of the sheet, the door (208, 32)-(216, 40).
+    if (q.source == std::array<float, 4>{16, 8, 24, 16}) {
       walls.insert(cell_of(q));
-    } else if (q.uv_min.x == 208.0f / 256 && q.uv_min.y == 32.0f / 256 && q.uv_max.x == 216.0f / 256 &&
-               q.uv_max.y == 40.0f / 256) {
+    } else if (q.source == std::array<float, 4>{208, 32, 216, 40}) {
       doors.insert(cell_of(q));
     } else {
-      ADD_FAILURE() << "a quad of the atlas that is neither wall nor door";
+      ADD_FAILURE() << "a sprite of the sheet that is neither wall nor door";
     }
   }
   std::set<std::pair<uint32_t, uint32_t>> expected_walls{{2, 3}};
@@ -326,26 +283,6 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   EXPECT_FLOAT_EQ((lo.y + hi.y) / 2, door_centre.y);
   EXPECT_GE(hi.x - lo.x, 28.0f);
   EXPECT_LE(hi.x - lo.x, 32.0f);
-}
-
-TEST_F(InteriorWindow, TheAtlasIsTheWholeSheetMadeAgainEachFrame) {
-  std::vector<TextureRef> kept;
-  const auto keep = [&] {
-    draw();
-    kept.insert(kept.end(), gui.gui.frame_textures.begin(), gui.gui.frame_textures.end());
-  };
-  gui.frame(keep);
-  gui.frame(keep);
-  std::vector<const test::FakeTexture*> atlases;
-  for (const TextureRef& t : kept) {
-    const auto& fake = dynamic_cast<const test::FakeTexture&>(*t);
-    if (fake.name == ui::interior_editor::kAtlasName) atlases.push_back(&fake);
-  }
-  ASSERT_EQ(atlases.size(), 2u);
-  EXPECT_NE(atlases[0]->id, atlases[1]->id);
-  EXPECT_EQ(atlases[0]->w, sheet.width);
-  EXPECT_EQ(atlases[0]->h, sheet.height);
-  EXPECT_EQ(atlases[0]->pixels, sheet.rgba);  // every pixel is opaque: premultiplying keeps it
 }
 
 TEST_F(InteriorWindow, ToolButtonsShowTheArmedToolAndClicksEditTheLayout) {
@@ -444,8 +381,7 @@ TEST_F(InteriorWindow, AHugeGridWithoutRowsDrawsOnlyWhatShows) {
   game.input_mode = mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false};
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_NE(atlas_id, nullptr);
-  const size_t sprites = quads_of(atlas_id).size();
+  const size_t sprites = test::sheet_images(sheet).size();
   EXPECT_GT(sprites, 0u);
   EXPECT_LT(sprites, 2000u);  // a screenful of border, not ten billion cells
   EXPECT_EQ(window_position().y, 0.0f);

@@ -20,8 +20,7 @@ const ImVec2 kPreferenceSpacing{4.0f, 4.0f};
 const ImVec2 kSkillSpacing{12.0f, 4.0f};
 
 bool item_icon(PanelContext& context, const RecipeItemLine& line) {
-  return sprite_image(context.gui, context.sheet, context.game.sprite_textures, item_icon_key(line.entity_type),
-                      line.sprite_x, line.sprite_y, line.render_w, line.render_h);
+  return sprite_image(context.sheet, line.sprite_x, line.sprite_y, line.render_w, line.render_h);
 }
 
 void append_lines(std::vector<RowPart>& parts, const std::vector<RecipeItemLine>& lines, bool output) {
@@ -51,8 +50,6 @@ void end_grid(std::string_view mark) {
 void text(std::string_view s) { ImGui::TextUnformatted(s.data(), s.data() + s.size()); }
 
 }  // namespace
-
-std::string item_icon_key(const EntityType& type) { return fmt::format("et:{}", type.display()); }
 
 std::string count_label(uint32_t count) { return fmt::format("\u00d7{}", count); }
 

@@ -37,9 +37,6 @@ void work_preferences_grid(const WorkPreferences& preferences, const Network& ne
 // The seven work kinds with "Level {}".
 void skills_grid(const Skills& skills);
 
-// "et:{}": one cache entry per item type, so every line of a type shows the first region loaded.
-std::string item_icon_key(const EntityType& type);
-
 // "×{}".
 std::string count_label(uint32_t count);
 

@@ -7,7 +7,6 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
 namespace qm::ui::stockpile {
@@ -69,9 +68,7 @@ void total_row(PanelContext& context, const std::string& type, const Total& tota
   if (total.sprite) {
     const Render& r = *total.sprite;
     ImGui::SetCursorScreenPos(box_min);
-    sprite_image(context.gui, context.sheet, context.game.sprite_textures,
-                 entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x, r.sprite_y, r.width,
-                 r.height);
+    sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height);
   }
   ImGui::SetCursorScreenPos({box_min.x + 36.0f + ImGui::GetStyle().ItemSpacing.x, box_min.y});
   ImGui::PushFont(context.gui.fonts.monospace);
