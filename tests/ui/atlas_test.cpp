@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "support.hpp"
@@ -45,10 +46,18 @@ std::optional<std::array<float, 4>> pixels_of(const SpriteSheet& sheet, uint32_t
   const std::optional<ui::SheetRegion> region = ui::sheet_region(sheet, cx, cy, w, h);
   if (!region) return std::nullopt;
   EXPECT_EQ(region->texture, ui::texture_id(*sheet.gui_texture));
-  const auto sw = static_cast<float>(sheet.width);
-  const auto sh = static_cast<float>(sheet.height);
-  return std::array<float, 4>{region->uv_min.x * sw, region->uv_min.y * sh, region->uv_max.x * sw,
-                              region->uv_max.y * sh};
+  const std::array<float, 4> exact{
+      region->uv_min.x * static_cast<float>(sheet.width), region->uv_min.y * static_cast<float>(sheet.height),
+      region->uv_max.x * static_cast<float>(sheet.width), region->uv_max.y * static_cast<float>(sheet.height)};
+  std::array<float, 4> pixels{};
+  for (size_t i = 0; i < 4; ++i) {
+    pixels[i] = std::round(exact[i]);
+    // A hair inside the region's pixels, so nearest-neighbour sampling never reaches its neighbours.
+    const float inwards = i < 2 ? exact[i] - pixels[i] : pixels[i] - exact[i];
+    EXPECT_GT(inwards, 0.0f) << i;
+    EXPECT_LT(inwards, 0.01f) << i;
+  }
+  return pixels;
 }
 
 TEST(SheetRegions, CellsOfEightPixelsClippedToTheSheet) {

@@ -7,6 +7,16 @@
 #include "ui/gui_draw.hpp"
 
 namespace qm::ui {
+namespace {
+
+// How far inside its pixels a region's texture coordinates stay, in texels. A sprite edge through a
+// pixel centre covers that pixel and samples it exactly on the edge, where rounding (or the
+// rasteriser's snapping of the edge) picks the neighbouring cell's texel as often as not; a texture
+// of its own was clamped there. Inside the sprite, only a sample already within this much of a
+// boundary between two texels, where renderers differ anyway, can land on the other one.
+constexpr float kInsetTexels = 1.0f / 256.0f;
+
+}  // namespace
 
 void premultiply(uint8_t* rgba, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i, rgba += 4) {
@@ -38,9 +48,15 @@ std::optional<SheetRegion> sheet_region(const SpriteSheet& sheet, uint32_t cx, u
   const uint64_t x1 = std::min<uint64_t>(x0 + uint64_t{w} * kCellPixels, sheet.width);
   const uint64_t y1 = std::min<uint64_t>(y0 + uint64_t{h} * kCellPixels, sheet.height);
   if (!sheet.gui_texture || x0 >= x1 || y0 >= y1) return std::nullopt;
-  const auto u = [&](uint64_t x) { return static_cast<float>(x) / static_cast<float>(sheet.width); };
-  const auto v = [&](uint64_t y) { return static_cast<float>(y) / static_cast<float>(sheet.height); };
-  return SheetRegion{texture_id(*sheet.gui_texture), {u(x0), v(y0)}, {u(x1), v(y1)}};
+  const auto u = [&](uint64_t x, float inset) {
+    return (static_cast<float>(x) + inset) / static_cast<float>(sheet.width);
+  };
+  const auto v = [&](uint64_t y, float inset) {
+    return (static_cast<float>(y) + inset) / static_cast<float>(sheet.height);
+  };
+  return SheetRegion{texture_id(*sheet.gui_texture),
+                     {u(x0, kInsetTexels), v(y0, kInsetTexels)},
+                     {u(x1, -kInsetTexels), v(y1, -kInsetTexels)}};
 }
 
 void draw_region(ImDrawList* list, const SheetRegion& region, ImVec2 p_min, ImVec2 p_max) {

@@ -24,7 +24,8 @@ void premultiply(uint8_t* rgba, size_t pixels);
 std::optional<SpriteSheet> upload_sprite_sheet(TextureFactory& textures, uint32_t width, uint32_t height,
                                                std::span<const uint8_t> rgba);
 
-// A sprite as the GUI draws it: a rectangle of the sheet's GUI texture, in texture coordinates.
+// A sprite as the GUI draws it: a rectangle of the sheet's GUI texture, in texture coordinates, held
+// a hair inside the region's pixels so that nearest-neighbour sampling never reaches past them.
 struct SheetRegion {
   ImTextureID texture = nullptr;
   ImVec2 uv_min;
