@@ -170,6 +170,17 @@ std::vector<ImVec2> vertices_coloured(ImU32 colour) {
   return found;
 }
 
+// The colour of the first vertex of the last frame at exactly `at`, 0 when there is none.
+ImU32 colour_at(ImVec2 at) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      if (v.pos.x == at.x && v.pos.y == at.y) return v.col;
+    }
+  }
+  return 0;
+}
+
 struct InteriorWindow : test::PanelHarness {
   std::function<void()> draw = drawing(ui::interior_editor::draw);
 
@@ -269,8 +280,9 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   EXPECT_EQ(walls, expected_walls);
   EXPECT_EQ(doors, (std::set<std::pair<uint32_t, uint32_t>>{{4, 9}}));
 
-  // Every other cell is a floor square: four vertices each.
-  EXPECT_EQ(vertices_coloured(IM_COL32(66, 66, 66, 180)).size(), 4 * (80 - expected_walls.size() - 1));
+  // Every other cell is a floor square: four vertices each, of the colour of cell (1, 1)'s.
+  const ImU32 floor = colour_at({grid.x + 28.0f, grid.y + 28.0f});
+  EXPECT_EQ(vertices_coloured(floor).size(), 4 * (80 - expected_walls.size() - 1));
   // The outline sits around the door's square, grown by a point each side, two points thick (and
   // ImGui's textured lines add a point of fringe each side).
   const std::vector<ImVec2> outline = vertices_coloured(IM_COL32(255, 223, 91, 255));
@@ -283,6 +295,25 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   EXPECT_FLOAT_EQ((lo.y + hi.y) / 2, door_centre.y);
   EXPECT_GE(hi.x - lo.x, 28.0f);
   EXPECT_LE(hi.x - lo.x, 32.0f);
+}
+
+TEST_F(InteriorWindow, TheFloorShowsItsPremultipliedColour) {
+  gui.frame(draw);
+  gui.frame(draw);
+  const ImVec2 grid = gui.rect("interior.grid").min;
+  const ImU32 floor = colour_at({grid.x + 28.0f, grid.y + 28.0f});
+  // The floor is (66, 66, 66, 180) premultiplied: over a background b the player sees
+  // 66 + b * (255 - 180) / 255. ImGui blends a fill's colour c as straight alpha: c * a + b * (1 - a).
+  const unsigned alpha = (floor >> IM_COL32_A_SHIFT) & 0xFF;
+  EXPECT_EQ(alpha, 180u);
+  for (const unsigned shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+    const unsigned c = (floor >> shift) & 0xFF;
+    for (const double background : {0.0, 128.0, 255.0}) {
+      const double seen = (c * alpha + background * (255 - alpha)) / 255.0;
+      EXPECT_NEAR(seen, 66.0 + background * (255 - 180) / 255.0, 0.5)
+          << "channel at " << shift << " over " << background;
+    }
+  }
 }
 
 TEST_F(InteriorWindow, ToolButtonsShowTheArmedToolAndClicksEditTheLayout) {

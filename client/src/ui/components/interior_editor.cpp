@@ -12,6 +12,7 @@
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
+#include "ui/style.hpp"
 
 namespace qm::ui::interior_editor {
 namespace {
@@ -20,7 +21,8 @@ namespace {
 constexpr Cell kWallCell{2, 1};
 constexpr Cell kDoorCell{26, 4};
 
-const ImU32 kFloorColour = IM_COL32(66, 66, 66, 180);
+// Given premultiplied, as the style's colours are; ImGui blends its fills as straight alpha.
+const ImU32 kFloorColour = ImGui::ColorConvertFloat4ToU32(from_premultiplied(66, 66, 66, 180));
 const ImU32 kDoorOutline = IM_COL32(255, 223, 91, 255);
 constexpr float kDoorOutlineThickness = 2.0f;
 constexpr float kSeparatorWidth = 6.0f;
