@@ -206,6 +206,13 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
   EXPECT_EQ(bed_icon[0].min.x, gui.rect("build:bed").min.x);
   EXPECT_EQ(sprites_in("build:anvil").size(), 1u);
   EXPECT_GE(gui.rect("build_list").max.x - gui.rect("build_list").min.x, ui::placement_lists::kSectionMinWidth);
+
+  // A new list may move an icon on the sheet: the row shows it where the list now says.
+  bed.sprite_x = 9;
+  game.buildables = std::vector{bed};
+  frames();
+  ASSERT_EQ(sprites_in("build:bed").size(), 1u);
+  EXPECT_EQ(sprites_in("build:bed")[0].source, (std::array<float, 4>{72, 32, 88, 40}));
 }
 
 TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
