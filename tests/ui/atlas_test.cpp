@@ -55,7 +55,7 @@ std::optional<std::array<float, 4>> pixels_of(const SpriteSheet& sheet, uint32_t
     // A hair inside the region's pixels, so nearest-neighbour sampling never reaches its neighbours.
     const float inwards = i < 2 ? exact[i] - pixels[i] : pixels[i] - exact[i];
     EXPECT_GT(inwards, 0.0f) << i;
-    EXPECT_LT(inwards, 0.01f) << i;
+    EXPECT_LE(inwards, 1.0f / 64.0f) << i;
   }
   return pixels;
 }

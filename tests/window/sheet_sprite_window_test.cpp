@@ -65,13 +65,13 @@ TEST(SheetSpritesInARealWindow, ARegionShowsWhatItsOwnTextureShowsAtAnyScaleAndO
   const std::optional<SpriteSheet> sheet = ui::upload_sprite_sheet(window->textures(), kSheetSide, kSheetSide, rgba);
   ASSERT_TRUE(sheet);
 
-  // Scales at which no pixel centre inside a sprite comes within 1/200 of a texel of a boundary
+  // Scales at which no pixel centre inside a sprite comes within 1/40 of a texel of a boundary
   // between two of its texels, where correct renderers may round either way. The offsets put the
   // left and top edges on a whole pixel, a quarter past, through pixel centres, and (the last) the
-  // right edge through pixel centres (for one cell, the bottom edge too).
+  // right and bottom edges through pixel centres.
   std::vector<Case> cases;
-  for (const auto& [cx, cy, w, h] : {std::array<uint32_t, 4>{3, 2, 1, 1}, std::array<uint32_t, 4>{1, 4, 2, 1}}) {
-    for (const float scale : {1.147f, 2.676f, 4.676f}) {
+  for (const auto& [cx, cy, w, h] : {std::array<uint32_t, 4>{3, 2, 1, 1}, std::array<uint32_t, 4>{6, 5, 1, 1}}) {
+    for (const float scale : {1.187f, 2.187f}) {
       const float span = static_cast<float>(w * 8) * scale;
       const float far_edge_on_centre = 0.5f - (span - std::floor(span));
       for (const float offset :

@@ -9,12 +9,15 @@
 namespace qm::ui {
 namespace {
 
-// How far inside its pixels a region's texture coordinates stay, in texels. A sprite edge through a
-// pixel centre covers that pixel and samples it exactly on the edge, where rounding (or the
-// rasteriser's snapping of the edge) picks the neighbouring cell's texel as often as not; a texture
-// of its own was clamped there. Inside the sprite, only a sample already within this much of a
-// boundary between two texels, where renderers differ anyway, can land on the other one.
-constexpr float kInsetTexels = 1.0f / 256.0f;
+// How far inside its pixels a region's texture coordinates stay, in texels, at its near (left, top)
+// and far (right, bottom) ends. A sprite edge through a pixel centre covers that pixel and samples it
+// exactly on the edge, where rounding picks the neighbouring cell's texel as often as not; a texture
+// of its own was clamped there. The near inset is the larger, so a pixel centre that falls exactly
+// between two texels inside a region of up to 16 texels takes the later one, as exact arithmetic
+// does (the interior editor's 26-point cells have such centres); only samples within 1/64 texel of a
+// boundary can move.
+constexpr float kNearInsetTexels = 1.0f / 64.0f;
+constexpr float kFarInsetTexels = 1.0f / 1024.0f;
 
 }  // namespace
 
@@ -55,8 +58,8 @@ std::optional<SheetRegion> sheet_region(const SpriteSheet& sheet, uint32_t cx, u
     return (static_cast<float>(y) + inset) / static_cast<float>(sheet.height);
   };
   return SheetRegion{texture_id(*sheet.gui_texture),
-                     {u(x0, kInsetTexels), v(y0, kInsetTexels)},
-                     {u(x1, -kInsetTexels), v(y1, -kInsetTexels)}};
+                     {u(x0, kNearInsetTexels), v(y0, kNearInsetTexels)},
+                     {u(x1, -kFarInsetTexels), v(y1, -kFarInsetTexels)}};
 }
 
 void draw_region(ImDrawList* list, const SheetRegion& region, ImVec2 p_min, ImVec2 p_max) {
