@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include <optional>
 #include <string>
 #include <variant>
 
@@ -52,15 +53,15 @@ void draw_zones(PanelContext& c) {
   GameState& game = c.game;
   heading("Zones", "zones.heading");
   bool first = true;
+  std::optional<ZoneType> picked;
   for (const ZoneTool& tool : kZoneTools) {
     if (!first) ImGui::SameLine();
     first = false;
-    // Each button sees what the buttons before it did this frame.
-    const bool clicked =
-        tool_button(c, tool.mark, tool.cell_x, tool.cell_y, zone_button_selected(game, tool.type), tool.hover);
+    if (tool_button(c, tool.mark, tool.cell_x, tool.cell_y, zone_button_selected(game, tool.type), tool.hover))
+      picked = tool.type;
     mark_item(tool.mark);
-    if (clicked) try_arm_zone_placement(game, tool.type);
   }
+  if (picked) try_arm_zone_placement(game, *picked);
   const bool armed = zone_tool_armed(game.input_mode);
   if (armed && game.zone_type == ZoneType::Forestry) {
     ImGui::Checkbox(std::string(kReplantLabel).c_str(), &game.replant_trees);
@@ -74,14 +75,15 @@ void draw_orders(PanelContext& c) {
   GameState& game = c.game;
   heading("Orders", "orders.heading");
   bool first = true;
+  std::optional<DesignationKind> picked;
   for (const DesignationTool& tool : kDesignationTools) {
     if (!first) ImGui::SameLine();
     first = false;
-    const bool clicked =
-        tool_button(c, tool.mark, tool.cell_x, tool.cell_y, order_button_selected(game, tool.kind), tool.hover);
+    if (tool_button(c, tool.mark, tool.cell_x, tool.cell_y, order_button_selected(game, tool.kind), tool.hover))
+      picked = tool.kind;
     mark_item(tool.mark);
-    if (clicked) try_bulk_designate_tool(game, tool.kind);
   }
+  if (picked) try_bulk_designate_tool(game, *picked);
   if (bulk_tool_armed(game.input_mode) && cancel_button("Cancel##orders", kOrderCancelHover, "orders.cancel"))
     disarm(game);
 }

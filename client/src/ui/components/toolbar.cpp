@@ -89,11 +89,11 @@ const std::array<Row, 9> kLower{{
            [](GameState& g, const Network&) { g.show_zone_overlays = !g.show_zone_overlays; }},
 }};
 
-void button(PanelContext& context, const Button& b) {
-  GameState& game = context.game;
-  const bool clicked = bar_btn(context.sheet, b.key, b.cx, b.cy, b.selected(game), b.label, b.hover);
+// True when clicked; the click acts once the whole column is drawn.
+bool button(const PanelContext& context, const Button& b) {
+  const bool clicked = bar_btn(context.sheet, b.key, b.cx, b.cy, b.selected(context.game), b.label, b.hover);
   mark_item(std::string("toolbar.").append(b.key));
-  if (clicked) b.click(game, context.network);
+  return clicked;
 }
 
 void draw_gap(const Gap& gap) {
@@ -175,7 +175,10 @@ void draw(PanelContext& context) {
   ImGui::PopStyleColor();
   if (shown) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kSpacing);
-    for (const Button& b : kUpper) button(context, b);
+    const Button* clicked = nullptr;
+    for (const Button& b : kUpper) {
+      if (button(context, b)) clicked = &b;
+    }
 
     // Laying out from the bottom needs every height first, so which rows show is settled before any
     // of them is clicked: a click on "Save" shows "Saving..." from the next frame, not both at once.
@@ -191,12 +194,13 @@ void draw(PanelContext& context) {
       ImGui::SetCursorPos({kMargin.x, y});
       if (gap) {
         draw_gap(*gap);
-      } else {
-        button(context, std::get<Button>(*row));
+      } else if (const Button& b = std::get<Button>(*row); button(context, b)) {
+        clicked = &b;
       }
       y -= kSpacing.y;
     }
     ImGui::PopStyleVar();
+    if (clicked) clicked->click(context.game, context.network);
   }
   ImGui::End();
 }
