@@ -6,6 +6,9 @@ add_library(quillmere_core STATIC
   src/state/area_cache.cpp
   src/state/retired_entities.cpp
   src/state/game_state.cpp
+  src/state/footprint.cpp
+  src/state/tools.cpp
+  src/state/windows.cpp
   src/state/embark.cpp
   src/state/app_context.cpp
   src/state/debug_form.cpp

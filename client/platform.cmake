@@ -17,6 +17,7 @@ add_custom_command(
 add_library(quillmere_platform STATIC
   src/platform/window.cpp
   src/platform/sdl_input.cpp
+  src/platform/event_queue.cpp
   src/platform/gl_texture.cpp
   src/platform/imgui_painter.cpp
   src/platform/icon.cpp

@@ -44,6 +44,7 @@ add_library(quillmere_ui STATIC
   src/ui/components/info_panel.cpp
   src/ui/components/entity_summary.cpp
   src/ui/components/recipe.cpp
+  src/ui/components/work_controls.cpp
   src/ui/components/toast.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp

@@ -7,6 +7,7 @@
 
 #include "input/handle_input.hpp"
 #include "net_messages.hpp"
+#include "state/tools.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
 #include "ui/screens/title.hpp"
@@ -30,9 +31,7 @@ void FrameLoop::pace() {
   frame_start_ = clock_.now();
 }
 
-double FrameLoop::frame_clock() const {
-  return std::chrono::duration<double>(clock_.now() - loop_start_).count();
-}
+double FrameLoop::frame_clock() const { return std::chrono::duration<double>(clock_.now() - loop_start_).count(); }
 
 void FrameLoop::step(const FrameInput& input, Painter& painter) {
   switch (screen_) {
@@ -44,7 +43,6 @@ void FrameLoop::step(const FrameInput& input, Painter& painter) {
 }
 
 void FrameLoop::finish_frame() {
-  gui_.frame_textures.clear();
   if (!pending_) return;
   ScreenTransition transition = std::move(*pending_);
   pending_.reset();
@@ -79,10 +77,8 @@ void FrameLoop::connecting_step(const FrameInput& input) {
 void FrameLoop::embark_step(const FrameInput& input) {
   ui::begin_full_window("##embark", true);
   if (app_.embark) {
-    const auto previews = ui::embark::make_previews(gui_, *app_.embark, app_.atlas);
-    gui_.frame_textures.insert(gui_.frame_textures.end(), previews.begin(), previews.end());
     bool requested = false;
-    ui::embark::draw(gui_, *app_.embark, app_.atlas, app_.game.sprite_textures, previews, app_.rng, requested);
+    ui::embark::draw(gui_, *app_.embark, app_.atlas, app_.rng, requested);
     if (requested) app_.embark_requested = true;
   }
   ui::end_full_window();
@@ -114,10 +110,13 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   poll_phase(ignored, app_, Phase::Playing, frame_clock());
   game.retired.release(kEntitiesFreedPerFrame);
 
-  // Escape in a text field only lets go of the field: leaving the game mid-word would be harsh.
-  if (input.pressed(Key::Escape) && !game.typing_in_gui) {
+  // Escape closes the rename dialog first, without renaming. In any other text field it only lets go of
+  // the field: leaving the game mid-word would be harsh.
+  if (input.pressed(Key::Escape) && game.rename_dialog) {
+    game.rename_dialog.reset();
+  } else if (input.pressed(Key::Escape) && !game.typing_in_gui) {
     if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
-      game.leave_tool();
+      leave_tool(game);
     } else if (game.open_panel != OpenPanel::None) {
       game.open_panel = OpenPanel::None;
     } else {

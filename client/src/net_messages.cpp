@@ -64,20 +64,8 @@ void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { b.game().set_my_factio
 
 void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), m); }
 
-// Cached GUI sprites of a list are keyed by a prefix; a new list may have moved them on the sheet.
-void forget_sprites(GameState& game, std::string_view prefix) {
-  std::erase_if(game.sprite_textures, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-}
-
-void buildable_list(Batch& b, msg::BuildableList& m) {
-  b.game().buildables = std::move(m.items);
-  forget_sprites(b.game(), "build:");
-}
-
-void plantable_list(Batch& b, msg::PlantableList& m) {
-  b.game().plantables = std::move(m.items);
-  forget_sprites(b.game(), "plant:");
-}
+void buildable_list(Batch& b, msg::BuildableList& m) { b.game().buildables = std::move(m.items); }
+void plantable_list(Batch& b, msg::PlantableList& m) { b.game().plantables = std::move(m.items); }
 
 void recipe_list(Batch& b, msg::RecipeList& m) { b.game().recipes = std::move(m.recipes); }
 void portal_list(Batch& b, msg::PortalList& m) { b.game().portals = std::move(m.portals); }
@@ -185,19 +173,16 @@ size_t work_of(const ServerMessage& message) {
 
 void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now) {
   if (!app.network) return;
-  std::vector<ServerMessage> batch;
-  for (size_t work = 0; work < kEntitiesAppliedPerFrame;) {
-    auto message = app.network->try_receive();
-    if (!message) break;
-    work += work_of(*message);
-    batch.push_back(std::move(*message));
-  }
-
   const auto& table = table_of(phase);
   std::optional<ScreenTransition> yielded;
   Batch b{app, yielded, now};
-  for (auto& message : batch) {
-    if (const Handler handle = table[message.index()]) handle(b, message);
+  // One message at a time: what is not taken stays queued, in order, for the next frame, and the
+  // next screen's handlers after a transition.
+  for (size_t work = 0; work < kEntitiesAppliedPerFrame;) {
+    std::optional<ServerMessage> message = app.network->try_receive();
+    if (!message) return;
+    work += work_of(*message);
+    if (const Handler handle = table[message->index()]) handle(b, *message);
     if (yielded) {
       transition = std::move(yielded);
       return;
@@ -250,9 +235,7 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
   area.map_height = snapshot.map_height;
   game.areas.insert_or_assign(snapshot.area_id, std::move(area));
 
-  if (snapshot.area_id != game.active_area_id) game.rename_dialog.reset();
-  game.active_area_id = snapshot.area_id;
-  game.last_click_tile.reset();
+  game.show_area(snapshot.area_id);
 
   if (mode == SnapshotMode::Playing) {
     std::vector<std::string> evicted;

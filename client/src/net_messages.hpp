@@ -14,12 +14,12 @@ enum class Phase : uint8_t { Connecting = 0, Embark = 1, Playing = 2 };
 
 enum class SnapshotMode : uint8_t { Connecting, Playing };
 
-// Takes queued messages without waiting, until they hold kEntitiesAppliedPerFrame entities and deltas
-// or the queue is empty, and applies them in arrival order with the phase's handlers. What is left
+// Takes queued messages without waiting and applies each in arrival order with the phase's handlers,
+// until they held kEntitiesAppliedPerFrame entities and deltas or the queue is empty. What is left
 // stays queued for the next frames, in order; meanwhile the full queue holds back the socket, so a
 // server that sends faster than frames apply is slowed instead of stalling the frame. A message that
-// yields a screen transition writes it into `transition` and ends the batch: the rest of the messages
-// taken this frame are dropped (those left queued are not). `now` is the frame clock, in seconds.
+// yields a screen transition writes it into `transition` and ends the frame's drain: the messages
+// after it stay queued for the next screen's handlers. `now` is the frame clock, in seconds.
 void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now);
 
 // Reports an error: while playing as a server error (log, pending save, goals window), otherwise in

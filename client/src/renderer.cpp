@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "state/footprint.hpp"
+#include "state/tools.hpp"
+
 namespace qm {
 namespace {
 
@@ -36,37 +39,9 @@ constexpr Rgba kDraggedOutline{80, 200, 80, 120};
 constexpr Rgba kGhostTint{255, 255, 255, 140};
 constexpr Rgba kGhostOutline{80, 200, 80, 180};
 
-struct ZoneColours {
-  Rgba fill, outline, text;
-};
-
-ZoneColours zone_colours(const Zone& zone) {
-  switch (zone.zone_type) {
-    case ZoneType::Harvest: return {{200, 160, 40, 40}, {200, 160, 40, 120}, {200, 160, 40, 180}};
-    case ZoneType::Haul: return {{160, 80, 200, 40}, {160, 80, 200, 120}, {160, 80, 200, 180}};
-    case ZoneType::Stockpile: return {{60, 120, 200, 40}, {60, 120, 200, 120}, {60, 120, 200, 180}};
-    case ZoneType::Forestry: break;
-  }
-  if (zone.replant_trees) return {{80, 160, 80, 45}, {80, 180, 90, 130}, {80, 200, 100, 190}};
-  return {{200, 120, 60, 40}, {200, 120, 60, 120}, {200, 120, 60, 180}};
-}
-
-std::pair<Rgba, Rgba> zone_drag_colours(ZoneType type) {
-  switch (type) {
-    case ZoneType::Harvest: return {{200, 160, 40, 50}, {200, 160, 40, 200}};
-    case ZoneType::Haul: return {{160, 80, 200, 50}, {160, 80, 200, 200}};
-    case ZoneType::Stockpile: return {{60, 120, 200, 50}, {60, 120, 200, 200}};
-    case ZoneType::Forestry: break;
-  }
-  return {{200, 120, 60, 50}, {200, 120, 60, 200}};
-}
-
-std::pair<Rgba, Rgba> bulk_drag_colours(std::string_view kind) {
-  if (kind == "Harvest") return {{80, 180, 90, 55}, {80, 200, 100, 210}};
-  if (kind == "Haul") return {{160, 80, 200, 55}, {180, 100, 220, 210}};
-  if (kind == "Chop") return {{200, 120, 60, 55}, {220, 140, 70, 210}};
-  if (kind == "Mine") return {{140, 140, 160, 55}, {170, 170, 190, 210}};
-  return {{120, 120, 120, 50}, {180, 180, 180, 200}};
+const ZoneColours& zone_colours(const Zone& zone) {
+  if (zone.zone_type == ZoneType::Forestry && zone.replant_trees) return kReplantingForestryOverlay;
+  return zone_tool(zone.zone_type).overlay;
 }
 
 std::optional<RectF> terrain_source(TileKind kind) {
@@ -429,16 +404,17 @@ void draw_pickup_radius(const WorldView& v) {
 
 // The rectangle of a zone or designation drag.
 void draw_drag_rect(const WorldView& v) {
-  if (!v.game.drag_rect) return;
-  const auto [ax, ay, bx, by] = *v.game.drag_rect;
+  const auto dragged = drag_rect(v.game.input_mode);
+  if (!dragged) return;
+  const auto [ax, ay, bx, by] = *dragged;
   const float tp = v.m.tile_px;
   const RectF r{v.m.tile_x(std::min(ax, bx)), v.m.tile_y(std::min(ay, by)),
                 static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
                 static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
-  const auto* bulk = std::get_if<mode::BulkDrag>(&v.game.input_mode);
-  const auto [fill, outline] = bulk ? bulk_drag_colours(bulk->kind) : zone_drag_colours(v.game.zone_type);
-  v.painter.fill_rect(r, fill);
-  v.painter.outline_rect(grown_and_rounded(r, 1.0f), outline, 2.0f);
+  const std::optional<DesignationKind> bulk = armed_designation(v.game.input_mode);
+  const DragColours& colours = bulk ? designation_tool(*bulk).drag : zone_tool(v.game.zone_type).drag;
+  v.painter.fill_rect(r, colours.fill);
+  v.painter.outline_rect(grown_and_rounded(r, 1.0f), colours.outline, 2.0f);
 }
 
 // Selection, designation, progress bars, paused and sleeping texts, the pawn's name, and a hovered
@@ -460,9 +436,8 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
   }
   if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
   if (marks.name) draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
-  if (hover && marks.teleporter &&
-      GameState::entity_footprint_contains_active_tile(v.game.active_area_id, *marks.entity, hover->first,
-                                                       hover->second)) {
+  const auto covered = hover && marks.teleporter ? footprint_in(*marks.entity, v.game.active_area_id) : std::nullopt;
+  if (covered && covered->contains(*hover)) {
     draw_label(painter, marks.entity->teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
   }
 }

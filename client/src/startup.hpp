@@ -18,7 +18,8 @@ std::optional<std::filesystem::path> find_sprite_sheet(
     const std::optional<std::filesystem::path>& executable,
     const std::function<bool(const std::filesystem::path&)>& exists);
 
-// Reads and decodes the sheet and uploads it as a texture sampled nearest-neighbour.
+// Reads and decodes the sheet and uploads it as the world's texture and the GUI's premultiplied copy,
+// both sampled nearest-neighbour.
 std::variant<SpriteSheet, std::string> load_sprite_sheet(const std::filesystem::path& path, TextureFactory& textures);
 
 // The seed of the random source: the wall clock as a double, as a bit pattern.

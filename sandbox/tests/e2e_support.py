@@ -10,13 +10,15 @@ shown centred on its middle, a tile is 8 points wide per zoom step, and the zoom
 import asyncio
 import json
 import os
+import shutil
 import subprocess
 import time
 
 from quillmere_sandbox import codec
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-CLIENT_CANDIDATES = ["build/client/quillmere", "build/quillmere", "out/quillmere"]
+BUILT_CLIENT = os.path.join(ROOT, "build", "client", "quillmere")   # the README's build folder
+TOOLS = {"Xvfb": "xvfb", "xdotool": "xdotool", "import": "imagemagick", "convert": "imagemagick"}
 POINTS = json.load(open(os.path.join(ROOT, "tests", "e2e", "click_points.json")))
 SHOTS = os.path.join(ROOT, "build", "e2e")
 
@@ -27,10 +29,15 @@ SELECTION = (252, 250, 0)      # the outline the client draws round the selected
 MAP_SPOTS = (440, 300, 880, 860)
 
 
-def client_binary():
-    explicit = os.environ.get("QUILLMERE_CLIENT")
-    paths = [explicit] if explicit else [os.path.join(ROOT, p) for p in CLIENT_CANDIDATES]
-    return next((p for p in paths if p and os.access(p, os.X_OK)), None)
+def client_under_test():
+    """The game client to drive: QUILLMERE_CLIENT, which CTest sets to the client it built, or else the
+    one in the README's build folder. A test that cannot run fails: a missing client or tool is an error."""
+    missing = [f"{tool} (Debian package {package})" for tool, package in TOOLS.items() if not shutil.which(tool)]
+    assert not missing, f"the end-to-end tests need {', '.join(missing)}; tools/setup.sh installs them"
+    client = os.environ.get("QUILLMERE_CLIENT") or BUILT_CLIENT
+    assert os.access(client, os.X_OK), (f"no game client at {client}: build it (cmake --build build) or set "
+                                        "QUILLMERE_CLIENT to its path")
+    return client
 
 
 class Display:
@@ -260,15 +267,16 @@ class Hand:
         self.display, self.window = display, window
 
     async def point_at(self, x, y):
-        # A warp alone reaches the client only with the next button event; the small real motion
-        # after it is seen at once, as a hand's would be.
-        await run(self.display, "xdotool", "mousemove", "--window", self.window, "--sync", str(round(x) + 1),
-                  str(round(y)), "mousemove_relative", "--", "-1", "0")
-        await asyncio.sleep(0.15)
+        """A plain absolute move, as remote desktops, tablets and XTEST give it."""
+        await run(self.display, "xdotool", "mousemove", "--window", self.window, "--sync", str(round(x)), str(round(y)))
+
+    async def rest_at(self, x, y):
+        """Moves the pointer and leaves it there while the client draws a few frames (for a screenshot
+        in which nothing is lit up by the pointer)."""
+        await self.point_at(x, y)
+        await asyncio.sleep(0.3)
 
     async def click_at(self, x, y, button=1):
-        # The pointer rests first: the client decides whether a press is the map's or the GUI's from
-        # where the pointer was in the frame before, as a player's hand gives it.
         await self.point_at(x, y)
         await run(self.display, "xdotool", "click", str(button))
         await asyncio.sleep(0.3)

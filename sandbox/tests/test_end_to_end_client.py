@@ -5,8 +5,8 @@ rename the map through the HUD, select a colonist by clicking it, send it somewh
 click, and zoom in with the wheel. Then the colony's work: drag a stockpile zone, designate trees for
 chopping with C and a drag, drag a wall over four tiles, place a house after moving the door of its
 interior, and save. The test checks the orders the server received and what they did to the world,
-reads the selection, the zone, the designations and the toast back from screenshots, and keeps
-screenshots of the map, the flyout and the interior editor.
+reads the selection, the zone and the designations back from screenshots and the toast from the
+client's item log, and keeps screenshots of the map, the flyout and the interior editor.
 
 The points clicked on the chrome are those of the client's fixed layout in its 1200 x 1200 window;
 the GUI tests check that each point lies on its widget (tests/e2e/click_points.json). Points on the
@@ -15,13 +15,10 @@ is 8 points wide per zoom step, and the zoom starts at 3."""
 
 import asyncio
 import os
-import shutil
 import subprocess
 import time
 
-import pytest
-
-from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_binary,
+from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test,
                          free_block, free_in_view, hold_colonists_still, outline_on_screen, outlined, record_orders,
                          run, tiles_nearest, until_done, wait_for)
 from quillmere_sandbox.pathfinding import find_path
@@ -77,12 +74,7 @@ def tree_block(area, camera):
 
 
 def test_first_session_and_play_in_the_real_client(world_server):
-    client = client_binary()
-    if client is None:
-        pytest.skip("the game client has not been built")
-    if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import")):
-        pytest.skip("Xvfb, xdotool and ImageMagick's import are needed")
-
+    client = client_under_test()
     display = Display()
     received = Orders()
 
@@ -103,14 +95,11 @@ def test_first_session_and_play_in_the_real_client(world_server):
             area = world.areas[home]
             camera = Camera(area)
 
-            # Rename the map through the HUD's button and its dialog. Opening the dialog again
-            # starts it over with the map's name, so the whole sequence can be repeated.
-            async def rename():
-                await click("hud.rename")
-                await replace_text("rename.name", NEW_NAME)
-                await run(display, "xdotool", "key", "Return")
-
-            await until_done(rename, lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
+            # Rename the map through the HUD's button and its dialog.
+            await click("hud.rename")
+            await replace_text("rename.name", NEW_NAME)
+            await run(display, "xdotool", "key", "Return")
+            await wait_for(lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
 
             # Hold the colonists, and put one on a free tile away from the others.
             hold_colonists_still(server, "Ada")
@@ -127,9 +116,8 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await outline_on_screen(screen, outlined(camera, start), os.path.join(SHOTS, "selected.png"))
 
             # Send it to the goal with a right click, and watch it walk there on the server.
-            moves_before = len(orders("Move"))
-            await until_done(lambda: click_at(*camera.centre(goal), button=3),
-                             lambda: len(orders("Move")) > moves_before, "the Move order")
+            await click_at(*camera.centre(goal), button=3)
+            await wait_for(lambda: orders("Move"), "the Move order")
             trail = [start]
 
             def walked():
@@ -246,15 +234,20 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
                            "the house site in the world")
 
-            # Save: the button waits for the server, then the toast says so under the HUD bar.
-            toast_band = (500, 40, 700, 72)
-            dark_before = Screen.count(await screen.shot(os.path.join(SHOTS, "before_save.png")), toast_band,
-                                       (48, 48, 48), 45)
+            # Save: the button waits for the server, then the toast says so under the HUD bar for two
+            # seconds. The item log shows where the client draws it: a screenshot can take longer than
+            # the toast stays on a busy machine.
             await click("toolbar.save")
-            await wait_for(lambda: "[client] Save complete" in client_log(), "the save's confirmation")
-            dark_after = Screen.count(await screen.shot(os.path.join(SHOTS, "saved.png")), toast_band,
-                                      (48, 48, 48), 45)
-            assert dark_after >= dark_before + 500, (dark_before, dark_after)
+            drawn = {}
+
+            def toast_drawn():
+                drawn.update(c.items.now())
+                return "toast" in drawn
+
+            await wait_for(toast_drawn, "the toast")
+            assert "[client] Save complete" in client_log()
+            left, top, right, bottom = drawn["toast"]
+            assert left < 600 < right and 34 < top < bottom < 80, (left, top, right, bottom)
             assert len(orders("SaveGame")) == 1, orders("SaveGame")
             assert c.running(), "the client ended during the session"
 

@@ -9,12 +9,10 @@ its last frame)."""
 
 import asyncio
 import os
-import shutil
 
-import pytest
 from conftest import Client
 
-from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, client_binary, free_block,
+from e2e_support import (MAP_SPOTS, SHOTS, Camera, ClientRun, Display, Orders, client_under_test, free_block,
                          hold_colonists_still, record_orders, run, until_done, wait_for)
 
 WORKSHOP = os.path.join(SHOTS, "workshop.png")
@@ -37,17 +35,8 @@ def lone_tree(area, camera, avoid):
     raise AssertionError("no lone tree in view")
 
 
-def needs_client():
-    client = client_binary()
-    if client is None:
-        pytest.skip("the game client has not been built")
-    if not (shutil.which("Xvfb") and shutil.which("xdotool") and shutil.which("import")):
-        pytest.skip("Xvfb, xdotool and ImageMagick's import are needed")
-    return client
-
-
 def test_inspect_and_manage_in_the_real_client(world_server):
-    client = needs_client()
+    client = client_under_test()
     display = Display()
     received = Orders()
     orders = received.named
@@ -66,8 +55,8 @@ def test_inspect_and_manage_in_the_real_client(world_server):
 
             # A tree: one click, and the info panel says what it is.
             tree = lone_tree(area, camera, busy)
-            await until_done(lambda: hand.click_at(*camera.centre(tree)), lambda: items.shows("Type: Tree"),
-                             "the tree's info panel", patience=3.0)
+            await hand.click_at(*camera.centre(tree))
+            await wait_for(lambda: items.shows("Type: Tree"), "the tree's info panel")
 
             # An own workbench, finished: selecting it asks for its recipes, and their buttons appear.
             at = free_block(area, camera, 2, 1, busy + [tree])
@@ -88,7 +77,7 @@ def test_inspect_and_manage_in_the_real_client(world_server):
             await wait_for(lambda: shop.c["workshop"]["pickup_radius"] == 1, "the new radius")
             await wait_for(lambda: items.shows("Pickup radius: 1"), "the radius in the panel")
             assert orders("UpdateWorkshopRadius") == [{"entity_id": shop.id, "pickup_radius": 1}]
-            await hand.point_at(*RESTING)  # no button lit up under the pointer in the screenshot
+            await hand.rest_at(*RESTING)  # no button lit up under the pointer in the screenshot
             await run(display, "import", "-window", "root", WORKSHOP)
 
             # A colonist's Work tab: Mine at 5. The level shows selected once the server's update is in.
@@ -129,7 +118,7 @@ async def keep_reading(client):
 
 
 def test_portals_goals_and_areas_between_two_players(world_server):
-    client = needs_client()
+    client = client_under_test()
     display = Display()
     received = Orders()
     orders = received.named
@@ -174,7 +163,7 @@ def test_portals_goals_and_areas_between_two_players(world_server):
                 await bea.send("AcceptPortalLink", my_portal_id=bea_portal.id, from_portal_id=portal.id)
                 await wait_for(lambda: items.shows("Status: Portal to Brightholm") and items.shows("This side: Open"),
                                "the link in A's panel")
-                await hand.point_at(*RESTING)
+                await hand.rest_at(*RESTING)
                 await run(display, "import", "-window", "root", PORTAL)
                 await c.click_item("portal.close")
                 await wait_for(lambda: portal.c["portal_link"]["is_open"] is False, "A's side closed")
@@ -209,8 +198,8 @@ def test_portals_goals_and_areas_between_two_players(world_server):
                 assert orders("GoToArea") == [{"area_id": bea_home}]
                 bea_area = world.areas[bea_home]
                 there = free_block(bea_area, Camera(bea_area), 1, 1, [])
-                await until_done(lambda: hand.click_at(*Camera(bea_area).centre(there), button=3),
-                                 lambda: orders("Move"), "the Move order")
+                await hand.click_at(*Camera(bea_area).centre(there), button=3)
+                await wait_for(lambda: orders("Move"), "the Move order")
                 assert orders("Move")[0] == {"entity_id": colonist.id, "x": there[0], "y": there[1],
                                              "area_id": bea_home}
                 await wait_for(lambda: colonist.area_id == bea_home, "the colonist on B's island", timeout=60)

@@ -397,11 +397,18 @@ def test_portals_link_two_players_islands(world_server):
 
         # The way home goes through the portal while it is open, and round by
         # the commons once bo has closed its side. She is stopped in between, so
-        # she is still on bo's island when the second route is planned.
+        # she is still on bo's island when the second route is planned; the world
+        # does not tick until she is, since a busy machine may give this test its
+        # turn only after the server has caught up on enough ticks to walk her home.
         home_a = a.mine(area_a)[1]["position"]
-        await a.ok("Move", entity_id=ada["id"], x=home_a["x"], y=home_a["y"] - 3, area_id=area_a)
-        assert route_home() == [area_b, area_a]
-        await stand_still()
+        ticking = server.step
+        server.step = lambda: None
+        try:
+            await a.ok("Move", entity_id=ada["id"], x=home_a["x"], y=home_a["y"] - 3, area_id=area_a)
+            assert route_home() == [area_b, area_a]
+            await stand_still()
+        finally:
+            server.step = ticking
         assert server.world.entity(ada["id"]).pos["area"] == area_b
         await b.ok("SetPortalOpen", portal_id=pb["id"], is_open=False)
         await a.ok("Move", entity_id=ada["id"], x=home_a["x"], y=home_a["y"] - 3, area_id=area_a)

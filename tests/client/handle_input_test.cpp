@@ -81,7 +81,7 @@ TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {
     game.my_colonist_ids = {"foreign", "own"};  // listed, but not owned: still no order
     add(thing("tree", 3, 3, 1));
     if (c.selected) game.selected_entity_id = c.selected;
-    if (c.tool_armed) game.input_mode = mode::BulkDesignate{"Chop"};
+    if (c.tool_armed) game.input_mode = mode::BulkDesignate{DesignationKind::Chop};
     game.pointer_over_gui = c.over_gui;
     const Vec2f from = centre_of({5, 6});
     std::vector<Vec2f> path;
@@ -209,6 +209,21 @@ TEST_F(Input, AClickAsksForTheSelectedWorkshopsRecipesOnceUntilTheyArrive) {
   game.recipes.emplace();  // an empty list counts as an answer
   left_click({1, 1});
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(Input, ClickingTheSelectedWorkshopAgainKeepsItsRecipes) {
+  SerializedEntity bench = thing("bench", 1, 1, 0);
+  bench.workshop = Workshop{"saw", 0, 0};
+  add(std::move(bench));
+  left_click({1, 1});
+  EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetRecipes{"bench"}}));
+  game.recipes = std::vector<RecipeInfo>{{"r1", "Planks", {}, {}, 1.0}};
+  for (int click = 0; click < 2; ++click) {
+    left_click({1, 1});
+    ASSERT_TRUE(game.recipes.has_value()) << click;
+    EXPECT_EQ(game.recipes->size(), 1u);
+    EXPECT_TRUE(sent().empty());
+  }
 }
 
 TEST_F(Input, TilesLeftOfAndAboveTheMapAreNegativeAndFarPointsSaturate) {

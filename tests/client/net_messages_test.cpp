@@ -65,11 +65,14 @@ TEST(Login, NewPlayerRollsAnEmbarkAndEndsTheBatch) {
   EXPECT_EQ(transition, ScreenTransition(transition::ToEmbark{}));
   ASSERT_TRUE(t.app.embark.has_value());
   EXPECT_EQ(*t.app.embark, roll_embark(mirror));
-  EXPECT_EQ(t.app.game.my_player_id, "");  // the Welcome after the transition was dropped
-  EXPECT_FALSE(t.poll(Phase::Connecting, {}).has_value());
+  // The Welcome after the transition waits for the embark screen, which has no use for it.
+  EXPECT_EQ(t.app.game.my_player_id, "");
+  EXPECT_FALSE(t.poll(Phase::Embark, {}).has_value());
+  EXPECT_EQ(t.app.game.my_player_id, "");
+  EXPECT_FALSE(t.app.network->try_receive().has_value());
 }
 
-TEST(Login, FirstSnapshotSwitchesToPlayingAndLosesTheRestOfTheFrame) {
+TEST(Login, FirstSnapshotSwitchesToPlayingAndWhatFollowsItReachesThePlayingScreen) {
   Poll t;
   msg::StateUpdate update{"isle", {{"t1", delta::Destroy{}}}};
   const auto transition = t.poll(Phase::Connecting, {snapshot("isle", {entity("t1", "isle", 1, 1)}), update});
@@ -77,7 +80,8 @@ TEST(Login, FirstSnapshotSwitchesToPlayingAndLosesTheRestOfTheFrame) {
   EXPECT_EQ(t.app.game.active_area_id, "isle");
   EXPECT_TRUE(t.app.game.areas.at("isle").entities.contains("t1"));
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
-  EXPECT_FALSE(t.poll(Phase::Connecting, {}).has_value());
+  EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
+  EXPECT_FALSE(t.app.game.areas.at("isle").entities.contains("t1"));
 }
 
 TEST(Errors, WhileConnectingOrEmbarkingTheyReplaceTheStatusLine) {
@@ -122,24 +126,19 @@ TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
   EXPECT_EQ(t.app.game.toast_until, 9.5);
 }
 
-TEST(Playing, ListsReplaceTheirFieldAndDropTheirCachedSprites) {
+TEST(Playing, ListsReplaceTheirField) {
   Poll t;
   GameState& g = t.app.game;
-  for (const char* key : {"build:hut", "build:", "plant:wheat", "tb:save", "buil"}) g.sprite_textures[key] = nullptr;
   BuildableInfo hut;
   hut.id = "hut";
   t.poll(Phase::Playing, {msg::BuildableList{{hut}}});
   ASSERT_TRUE(g.buildables.has_value());
   EXPECT_EQ(g.buildables->size(), 1u);
-  std::vector<std::string> keys;
-  for (const auto& [key, texture] : g.sprite_textures) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"buil", "plant:wheat", "tb:save"}));
 
   t.poll(Phase::Playing, {msg::PlantableList{{}}, msg::RecipeList{{}}, msg::PortalList{{}}});
   EXPECT_EQ(g.plantables, std::vector<PlantableInfo>{});
   EXPECT_EQ(g.recipes, std::vector<RecipeInfo>{});
   EXPECT_EQ(g.portals, std::vector<PortalSummary>{});
-  EXPECT_FALSE(g.sprite_textures.contains("plant:wheat"));
 }
 
 TEST(Playing, ClockMetaGoalsColonistsAndMapNames) {
@@ -231,8 +230,7 @@ TEST(Drain, ABacklogBeyondTheBoundIsAppliedOverSeveralFramesInOrder) {
   EXPECT_FALSE(t.app.network->try_receive().has_value());
 }
 
-// A transition still drops the rest of what the frame took, but what the bound left in the queue is
-// for the next screen.
+// Neither a transition nor the bound loses a message: what comes after waits for the next screen.
 TEST(Drain, ATransitionEndsTheBatchAndWhatWasNotTakenWaitsForTheNextScreen) {
   Poll t;
   GameState& g = t.app.game;
@@ -245,8 +243,10 @@ TEST(Drain, ATransitionEndsTheBatchAndWhatWasNotTakenWaitsForTheNextScreen) {
   EXPECT_EQ(transition, ScreenTransition(transition::ToPlaying{}));
   EXPECT_EQ(g.world_tick, 0u);
   EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
-  EXPECT_TRUE(g.areas.at("isle").entities.empty());  // taken with the snapshot, so dropped
-  EXPECT_EQ(g.world_tick, 42u);                      // beyond the bound, so kept
+  EXPECT_EQ(g.areas.at("isle").entities.size(), kEntitiesAppliedPerFrame);
+  EXPECT_EQ(g.world_tick, 0u);  // behind the bound
+  EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
+  EXPECT_EQ(g.world_tick, 42u);
 }
 
 TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
@@ -255,17 +255,21 @@ TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
   t.poll(Phase::Playing, {snapshot("a", {}, 64, 48)});
   EXPECT_EQ(g.areas.at("a").camera, (std::pair{32.0f, 24.0f}));
   g.areas.at("a").camera = {3.0f, 4.0f};
-  g.rename_dialog = std::pair<std::string, std::string>{"a", "New name"};
+  g.rename_dialog = RenameDialog{"a", "New name"};
   g.last_click_tile = TileCoord{1, 1};
+  g.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
   t.poll(Phase::Playing, {snapshot("a", {}, 10, 10)});
   EXPECT_EQ(g.areas.at("a").camera, (std::pair{3.0f, 4.0f}));
   EXPECT_TRUE(g.rename_dialog.has_value());
   EXPECT_FALSE(g.last_click_tile.has_value());
   EXPECT_EQ(g.areas.at("a").map_width, 10u);
+  EXPECT_EQ(g.input_mode, InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
 
+  // Another area: the tool armed on the first one goes, as with Escape.
   t.poll(Phase::Playing, {snapshot("b")});
   EXPECT_EQ(g.active_area_id, "b");
   EXPECT_FALSE(g.rename_dialog.has_value());
+  EXPECT_EQ(g.input_mode, InputMode(mode::Normal{}));
 }
 
 TEST(Snapshot, RepeatedIdsKeepTheLastAndTheTickFollowsTheSnapshot) {

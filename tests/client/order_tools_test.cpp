@@ -8,6 +8,7 @@
 #include "fixtures.hpp"
 #include "input/order_tools.hpp"
 #include "input_harness.hpp"
+#include "state/tools.hpp"
 
 namespace qm {
 namespace {
@@ -45,16 +46,16 @@ TEST_F(Tools, AZoneSpansBothCornersWhicheverWayItIsDragged) {
     game.zone_type = ZoneType::Haul;
     test::StderrCapture log;
     press(c.from);
-    EXPECT_EQ(game.input_mode, InputMode(mode::ZoneDrag{c.from.first, c.from.second}));
+    EXPECT_EQ(game.input_mode, InputMode(mode::ZoneDrag{c.from, c.from}));
     move(c.to);
-    EXPECT_EQ(game.drag_rect, (std::array<int32_t, 4>{c.from.first, c.from.second, c.to.first, c.to.second}));
+    EXPECT_EQ(drag_rect(game.input_mode),
+              (std::array<int32_t, 4>{c.from.first, c.from.second, c.to.first, c.to.second}));
     release(c.to);
     EXPECT_EQ(sent(),
               (std::vector<ClientMessage>{msg::CreateZone{"a", c.x, c.y, c.width, c.height, ZoneType::Haul, false}}));
     EXPECT_EQ(log.text(), fmt::format("[input] Zone drag start: ({},{})\n[input] Zone created: ({},{}) {}x{}\n",
                                       c.from.first, c.from.second, c.x, c.y, c.width, c.height));
     EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-    EXPECT_EQ(game.drag_rect, std::nullopt);
   }
 }
 
@@ -93,14 +94,14 @@ TEST_F(Tools, ATapWithinOneFrameStillEndsTheDrag) {
   EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
 
   add(tree("t", 6, 6));
-  game.input_mode = mode::BulkDesignate{"Chop"};
+  game.input_mode = mode::BulkDesignate{DesignationKind::Chop};
   run(tap);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateDesignation{"t", "Chop"}}));
   EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
 }
 
 TEST_F(Tools, ADragReleasedOverTheGuiIsCancelledAndPressesThereAreIgnored) {
-  const InputMode armed[] = {mode::ZoneArmed{}, mode::BulkDesignate{"Chop"}};
+  const InputMode armed[] = {mode::ZoneArmed{}, mode::BulkDesignate{DesignationKind::Chop}};
   for (const InputMode& m : armed) {
     reset();
     add(tree("t", 1, 1));
@@ -116,7 +117,6 @@ TEST_F(Tools, ADragReleasedOverTheGuiIsCancelledAndPressesThereAreIgnored) {
     release({2, 2});
     EXPECT_TRUE(sent().empty()) << m.index();
     EXPECT_EQ(game.input_mode, InputMode(mode::Normal{})) << m.index();
-    EXPECT_EQ(game.drag_rect, std::nullopt) << m.index();
   }
 }
 
@@ -151,14 +151,15 @@ TEST_F(Tools, EachBulkKindTakesOnlyWhatQualifiesInByteOrder) {
   add(elsewhere);
   add(tree("tree-outside", 4, 4));
 
-  const std::pair<const char*, std::vector<const char*>> cases[] = {
-      {"Chop", {"Tree-Z", "tree-a"}},
-      {"Harvest", {"plant-designated"}},
-      {"Mine", {"rock"}},
-      {"Haul", {"log"}},
+  const std::pair<DesignationKind, std::vector<const char*>> cases[] = {
+      {DesignationKind::Chop, {"Tree-Z", "tree-a"}},
+      {DesignationKind::Harvest, {"plant-designated"}},
+      {DesignationKind::Mine, {"rock"}},
+      {DesignationKind::Haul, {"log"}},
   };
-  for (const auto& [kind, ids] : cases) {
-    game.input_mode = mode::BulkDesignate{kind};
+  for (const auto& [designation, ids] : cases) {
+    const std::string kind(display_name(designation));
+    game.input_mode = mode::BulkDesignate{designation};
     test::StderrCapture log;
     drag({3, 3}, {1, 1});
     std::vector<ClientMessage> expected;
@@ -169,7 +170,6 @@ TEST_F(Tools, EachBulkKindTakesOnlyWhatQualifiesInByteOrder) {
                                       kind, ids.size()));
     // One drag designates once.
     EXPECT_EQ(game.input_mode, InputMode(mode::Normal{})) << kind;
-    EXPECT_EQ(game.drag_rect, std::nullopt);
   }
 }
 
@@ -189,7 +189,7 @@ TEST_F(Tools, ABulkRectangleCatchesEveryFootprintThatOverlapsIt) {
   SerializedEntity drawn_wide = tree("g-render-wide-left", 4, 5);
   drawn_wide.render = Render{0, 0, 2, 1, 0};  // no size: the sprite's width counts
   add(drawn_wide);
-  game.input_mode = mode::BulkDesignate{"Chop"};
+  game.input_mode = mode::BulkDesignate{DesignationKind::Chop};
   drag({5, 5}, {7, 7});
   EXPECT_EQ(sent(),
             (std::vector<ClientMessage>{
@@ -205,12 +205,12 @@ TEST_F(Tools, RectanglesAtTheEndsOfTheCoordinateRangeNeitherWrapNorOverflow) {
   FrameInput up;
   up.release(MouseButton::Left);
   test::StderrCapture log;
-  game.input_mode = mode::BulkDrag{"Chop", kMaxI32, 0};
+  game.input_mode = mode::BulkDrag{DesignationKind::Chop, {kMaxI32, 0}, {kMaxI32, 0}};
   order_tool_pointer(game, net.first, up, {kMaxI32, 0});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateDesignation{"edge", "Chop"}}));
 
   // Corner to corner of the whole range: the sides are as wide as the message can carry.
-  game.input_mode = mode::ZoneDrag{kMinI32, kMaxI32};
+  game.input_mode = mode::ZoneDrag{{kMinI32, kMaxI32}, {kMinI32, kMaxI32}};
   order_tool_pointer(game, net.first, up, {kMaxI32, kMinI32});
   const uint32_t widest = std::numeric_limits<uint32_t>::max();
   EXPECT_EQ(
@@ -243,13 +243,13 @@ TEST_F(Tools, AnOrderKeyWithASelectionDesignatesItAndLeavesTheToolAlone) {
     const char* log;
   };
   const Case cases[] = {
-      {"tree-0123456789", Key::C, mode::BulkDesignate{"Mine"}, msg::CreateDesignation{"tree-0123456789", "Chop"},
-       "[input] Designating 'tree-012' for chop\n"},
+      {"tree-0123456789", Key::C, mode::BulkDesignate{DesignationKind::Mine},
+       msg::CreateDesignation{"tree-0123456789", "Chop"}, "[input] Designating 'tree-012' for chop\n"},
       {rock.id.c_str(), Key::M, mode::ZoneArmed{}, msg::CreateDesignation{rock.id, "Mine"},
        "[input] Designating '\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9' for mine\n"},
       {"c1", Key::X, mode::DebugGoblin{}, msg::CreateDesignation{"c1", "Haul"}, "[input] Designating 'c1' for haul\n"},
       // The selection does not qualify: nothing, and the armed tool of that very kind stays armed.
-      {"tree-0123456789", Key::H, mode::BulkDesignate{"Harvest"}, std::nullopt, ""},
+      {"tree-0123456789", Key::H, mode::BulkDesignate{DesignationKind::Harvest}, std::nullopt, ""},
       {"tree-designated", Key::C, mode::Normal{}, std::nullopt, ""},
       {"bush", Key::H, mode::Normal{}, std::nullopt, ""},
       {"tree-b", Key::C, mode::Normal{}, std::nullopt, ""},  // not in the active area
@@ -280,13 +280,17 @@ TEST_F(Tools, AnOrderKeyWithoutASelectionArmsSwitchesOrDisarmsTheBulkTool) {
     const char* log;
   };
   const Case cases[] = {
-      {mode::Normal{}, Key::H, mode::BulkDesignate{"Harvest"}, "[input] Bulk Harvest: drag rectangle on map\n"},
-      {mode::Normal{}, Key::X, mode::BulkDesignate{"Haul"}, "[input] Bulk Haul: drag rectangle on map\n"},
-      {mode::BulkDesignate{"Chop"}, Key::M, mode::BulkDesignate{"Mine"}, "[input] Bulk Mine: drag rectangle on map\n"},
-      {mode::BulkDesignate{"Chop"}, Key::C, mode::Normal{}, "[input] Bulk designate cancelled\n"},
+      {mode::Normal{}, Key::H, mode::BulkDesignate{DesignationKind::Harvest},
+       "[input] Bulk Harvest: drag rectangle on map\n"},
+      {mode::Normal{}, Key::X, mode::BulkDesignate{DesignationKind::Haul},
+       "[input] Bulk Haul: drag rectangle on map\n"},
+      {mode::BulkDesignate{DesignationKind::Chop}, Key::M, mode::BulkDesignate{DesignationKind::Mine},
+       "[input] Bulk Mine: drag rectangle on map\n"},
+      {mode::BulkDesignate{DesignationKind::Chop}, Key::C, mode::Normal{}, "[input] Bulk designate cancelled\n"},
       // Busy elsewhere: the keys wait.
       {mode::ZoneArmed{}, Key::C, mode::ZoneArmed{}, ""},
-      {mode::BulkDrag{"Chop", 1, 1}, Key::M, mode::BulkDrag{"Chop", 1, 1}, ""},
+      {mode::BulkDrag{DesignationKind::Chop, {1, 1}, {0, 0}}, Key::M,
+       mode::BulkDrag{DesignationKind::Chop, {1, 1}, {0, 0}}, ""},
       {mode::PlaceBuilding{"hut", std::nullopt}, Key::H, mode::PlaceBuilding{"hut", std::nullopt}, ""},
       {mode::DebugGoblin{}, Key::H, mode::DebugGoblin{}, ""},
   };
@@ -309,16 +313,15 @@ TEST_F(Tools, ZLeavesOnlyTheOrderAndZoneTools) {
     const char* log;
   };
   const Case cases[] = {
-      {mode::BulkDesignate{"Chop"}, true, "[input] Bulk designate cancelled\n"},
-      {mode::BulkDrag{"Haul", 1, 2}, true, "[input] Bulk designate cancelled\n"},
+      {mode::BulkDesignate{DesignationKind::Chop}, true, "[input] Bulk designate cancelled\n"},
+      {mode::BulkDrag{DesignationKind::Haul, {1, 2}, {1, 2}}, true, "[input] Bulk designate cancelled\n"},
       {mode::ZoneArmed{}, true, "[input] Zone cancelled\n"},
-      {mode::ZoneDrag{3, 4}, true, "[input] Zone cancelled\n"},
+      {mode::ZoneDrag{{3, 4}, {3, 4}}, true, "[input] Zone cancelled\n"},
       {mode::DebugGoblin{}, false, ""},
       {mode::PlacePlant{"wheat", std::nullopt}, false, ""},
   };
   for (const Case& c : cases) {
     game.input_mode = c.before;
-    game.drag_rect = std::array<int32_t, 4>{1, 2, 3, 4};
     game.replant_trees = true;
     test::StderrCapture log;
     FrameInput in;  // no window: the pointer's tile does not matter here
@@ -326,11 +329,8 @@ TEST_F(Tools, ZLeavesOnlyTheOrderAndZoneTools) {
     cancel_tool_key(game, in);
     EXPECT_EQ(log.text(), c.log);
     EXPECT_EQ(game.input_mode, c.leaves ? InputMode(mode::Normal{}) : c.before) << c.before.index();
-    EXPECT_EQ(game.drag_rect.has_value(), !c.leaves) << c.before.index();
-    // Only leaving a zone tool forgets the replanting choice.
-    const bool zone =
-        std::holds_alternative<mode::ZoneArmed>(c.before) || std::holds_alternative<mode::ZoneDrag>(c.before);
-    EXPECT_EQ(game.replant_trees, !zone) << c.before.index();
+    // Leaving a tool forgets the zone tool's replanting choice with it.
+    EXPECT_EQ(game.replant_trees, !c.leaves) << c.before.index();
   }
 }
 
@@ -359,7 +359,7 @@ TEST_F(Tools, TheGoblinToolSpawnsOnceAndGWaitsWhileAnotherToolIsArmed) {
 }
 
 TEST_F(Tools, FAsksForAFactionWhateverIsArmed) {
-  const InputMode modes[] = {mode::Normal{}, mode::ZoneDrag{1, 1}, mode::PlaceBuilding{"hut", std::nullopt}};
+  const InputMode modes[] = {mode::Normal{}, mode::ZoneDrag{{1, 1}, {1, 1}}, mode::PlaceBuilding{"hut", std::nullopt}};
   for (const InputMode& m : modes) {
     game.input_mode = m;
     test::StderrCapture log;

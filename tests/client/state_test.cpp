@@ -1,4 +1,4 @@
-// The game state's lookups, selection, tools and footprints; the entity table and the retired entities.
+// The game state's lookups, selection and footprints; the entity table and the retired entities.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +11,7 @@
 
 #include "fixtures.hpp"
 #include "state.hpp"
+#include "state/footprint.hpp"
 
 namespace qm {
 namespace {
@@ -51,19 +52,23 @@ TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
   EXPECT_EQ(g.info_tab, InfoTab::Info);
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetRecipes{"w1"}}));
 
-  // The same selection again: no log, no request, but the per-selection caches are cleared.
+  // The same selection again: no log, no request, and what was fetched for it stays.
   g.recipes = std::vector<RecipeInfo>{};
   g.portals = std::vector<PortalSummary>{};
   g.portal_picker_open = true;
   g.info_tab = InfoTab::Work;
   g.select_entity(*t.app.network, "w1", std::nullopt);
-  EXPECT_FALSE(g.recipes.has_value());
-  EXPECT_FALSE(g.portals.has_value());
-  EXPECT_FALSE(g.portal_picker_open);
+  EXPECT_TRUE(g.recipes.has_value());
+  EXPECT_TRUE(g.portals.has_value());
+  EXPECT_TRUE(g.portal_picker_open);
   EXPECT_EQ(g.info_tab, InfoTab::Work);
   EXPECT_TRUE(t.sent().empty());
 
+  // Another selection forgets it.
   g.select_entity(*t.app.network, "t1", std::nullopt);
+  EXPECT_FALSE(g.recipes.has_value());
+  EXPECT_FALSE(g.portals.has_value());
+  EXPECT_FALSE(g.portal_picker_open);
   g.select_entity(*t.app.network, std::nullopt, std::nullopt);
   g.select_entity(*t.app.network, std::nullopt, std::nullopt);
   g.select_entity(*t.app.network, "quo\"te\\", TileCoord{-1, 0});
@@ -119,101 +124,35 @@ TEST(FactionGoals, SortedByDefinitionThenArea) {
             (std::vector<FactionGoal>{{"FoodStockpile", "z"}, {"LogReserve", "a"}, {"LogReserve", "b"}}));
 }
 
-TEST(ZoneTool, ArmsRearmsAndDisarms) {
-  struct Case {
-    const char* name;
-    InputMode before;
-    ZoneType before_type;
-    ZoneType pressed;
-    InputMode after;
-    ZoneType after_type;
-    bool drag_kept;
-  };
-  const Case cases[] = {
-      {"arm from normal", mode::Normal{}, ZoneType::Stockpile, ZoneType::Harvest, mode::ZoneArmed{}, ZoneType::Harvest,
-       true},
-      {"same type disarms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Harvest, mode::Normal{}, ZoneType::Harvest,
-       false},
-      {"other type rearms", mode::ZoneArmed{}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul,
-       true},
-      {"drag, other type", mode::ZoneDrag{1, 2}, ZoneType::Harvest, ZoneType::Haul, mode::ZoneArmed{}, ZoneType::Haul,
-       false},
-      {"drag, same type", mode::ZoneDrag{1, 2}, ZoneType::Haul, ZoneType::Haul, mode::Normal{}, ZoneType::Haul, false},
-      {"from bulk", mode::BulkDrag{"Chop", 0, 0}, ZoneType::Haul, ZoneType::Forestry, mode::ZoneArmed{},
-       ZoneType::Forestry, false},
-      {"placing keeps", mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, ZoneType::Harvest,
-       mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, true},
-      {"goblin keeps", mode::DebugGoblin{}, ZoneType::Haul, ZoneType::Harvest, mode::DebugGoblin{}, ZoneType::Haul,
-       true},
-  };
-  for (const auto& c : cases) {
-    GameState g;
-    g.input_mode = c.before;
-    g.zone_type = c.before_type;
-    g.drag_rect = std::array<int32_t, 4>{1, 2, 3, 4};
-    g.show_zone_overlays = false;
-    g.try_arm_zone_placement(c.pressed);
-    EXPECT_EQ(g.input_mode, c.after) << c.name;
-    EXPECT_EQ(g.zone_type, c.after_type) << c.name;
-    EXPECT_EQ(g.drag_rect.has_value(), c.drag_kept) << c.name;
-    EXPECT_EQ(g.show_zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
-  }
-}
-
-TEST(ZoneTool, ReplantingSurvivesOnlyTheForestryTool) {
-  GameState g;
-  g.replant_trees = true;
-  g.try_arm_zone_placement(ZoneType::Forestry);
-  EXPECT_TRUE(g.replant_trees);
-  g.try_arm_zone_placement(ZoneType::Haul);
-  EXPECT_FALSE(g.replant_trees);
-  g.replant_trees = true;
-  g.try_arm_zone_placement(ZoneType::Haul);  // disarming clears it too
-  EXPECT_FALSE(g.replant_trees);
-}
-
-TEST(BulkTool, SwitchesKindsAndTogglesOff) {
-  struct Case {
-    InputMode before;
-    const char* kind;
-    InputMode after;
-  };
-  const Case cases[] = {
-      {mode::Normal{}, "Chop", mode::BulkDesignate{"Chop"}},
-      {mode::BulkDesignate{"Mine"}, "Chop", mode::BulkDesignate{"Chop"}},
-      {mode::BulkDesignate{"Chop"}, "Chop", mode::Normal{}},
-      {mode::ZoneDrag{0, 0}, "Haul", mode::BulkDesignate{"Haul"}},
-      {mode::BulkDrag{"Chop", 1, 1}, "Mine", mode::BulkDrag{"Chop", 1, 1}},
-      {mode::PlacePlant{"wheat", std::nullopt}, "Mine", mode::PlacePlant{"wheat", std::nullopt}},
-  };
-  for (const auto& c : cases) {
-    GameState g;
-    g.input_mode = c.before;
-    g.try_bulk_designate_tool(c.kind);
-    EXPECT_EQ(g.input_mode, c.after) << c.kind;
-  }
-}
-
 TEST(Footprint, ZoneThenSizeThenRenderEachAtLeastOne) {
   SerializedEntity e = entity("z", "a", 10, 20);
   e.zone = Zone{ZoneType::Haul, 0, 3, false};
   e.size = Size{5, 5};
+  const auto covers = [&](std::string_view area, int32_t x, int32_t y) {
+    const auto footprint = footprint_in(e, area);
+    return footprint && footprint->contains({x, y});
+  };
   const std::tuple<int32_t, int32_t, bool> zone_cases[] = {
       {10, 20, true}, {10, 22, true}, {11, 20, false}, {10, 23, false}, {9, 20, false}};
-  for (const auto& [x, y, inside] : zone_cases) {
-    EXPECT_EQ(GameState::entity_footprint_contains_active_tile("a", e, x, y), inside) << x << "," << y;
-  }
+  for (const auto& [x, y, inside] : zone_cases) EXPECT_EQ(covers("a", x, y), inside) << x << "," << y;
   e.zone.reset();
-  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", e, 14, 24));
+  EXPECT_TRUE(covers("a", 14, 24));
   e.size.reset();
   e.render = Render{0, 0, 2, 1, 0};
-  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", e, 11, 20));
-  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("a", e, 10, 21));
-  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("b", e, 10, 20));
+  EXPECT_TRUE(covers("a", 11, 20));
+  EXPECT_FALSE(covers("a", 10, 21));
+  EXPECT_FALSE(covers("b", 10, 20));
+  e.position.reset();
+  EXPECT_EQ(footprint_in(e, "a"), std::nullopt);
+
   SerializedEntity edge = entity("far", "a", 2147483647, 0);
   edge.size = Size{4, 1};
-  EXPECT_TRUE(GameState::entity_footprint_contains_active_tile("a", edge, 2147483647, 0));
-  EXPECT_FALSE(GameState::entity_footprint_contains_active_tile("a", edge, -2147483647 - 1, 0));
+  const auto far = footprint_in(edge, "a");
+  ASSERT_TRUE(far);
+  EXPECT_TRUE(far->contains({2147483647, 0}));
+  EXPECT_FALSE(far->contains({-2147483647 - 1, 0}));
+  EXPECT_TRUE(far->overlaps({2147483647, 0}, {2147483647, 0}));
+  EXPECT_FALSE(far->overlaps({-2147483647 - 1, 0}, {2147483646, 0}));
 }
 
 TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {

@@ -72,9 +72,7 @@ TEST(Icon, SheetJustLargeEnoughForTheCell) {
 }
 
 TEST(Icon, SheetsTooSmallForTheCellGiveNone) {
-  const struct {
-    uint32_t width, height;
-  } cases[] = {{87, 256}, {256, 15}, {87, 15}, {0, 0}};
+  const struct { uint32_t width, height; } cases[] = {{87, 256}, {256, 15}, {87, 15}, {0, 0}};
   for (const auto& c : cases) {
     EXPECT_FALSE(icon_images_from_rgba(numbered_sheet(c.width, c.height), c.width, c.height).has_value())
         << c.width << " x " << c.height;

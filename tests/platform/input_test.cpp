@@ -4,53 +4,16 @@
 #include <vector>
 
 #include "platform/sdl_input.hpp"
+#include "sdl_events.hpp"
 
 namespace qm::platform {
 namespace {
 
-SDL_Event key_event(Uint32 type, SDL_Keycode key, Uint8 repeat = 0) {
-  SDL_Event e{};
-  e.type = type;
-  e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.key.repeat = repeat;
-  e.key.keysym.sym = key;
-  e.key.keysym.scancode = SDL_GetScancodeFromKey(key);
-  return e;
-}
-
-SDL_Event button_event(Uint32 type, Uint8 button, int x, int y) {
-  SDL_Event e{};
-  e.type = type;
-  e.button.button = button;
-  e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  e.button.x = x;
-  e.button.y = y;
-  return e;
-}
-
-SDL_Event wheel_event(int y, float precise_y, Uint32 direction = SDL_MOUSEWHEEL_NORMAL) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEWHEEL;
-  e.wheel.y = y;
-  e.wheel.preciseY = precise_y;
-  e.wheel.direction = direction;
-  return e;
-}
-
-SDL_Event motion_event(int x, int y) {
-  SDL_Event e{};
-  e.type = SDL_MOUSEMOTION;
-  e.motion.x = x;
-  e.motion.y = y;
-  return e;
-}
-
-SDL_Event window_event(SDL_WindowEventID id) {
-  SDL_Event e{};
-  e.type = SDL_WINDOWEVENT;
-  e.window.event = Uint8(id);
-  return e;
-}
+using test::button_event;
+using test::key_event;
+using test::motion_event;
+using test::wheel_event;
+using test::window_event;
 
 // Runs frames of events through one tracker and returns the snapshot after each frame.
 std::vector<FrameInput> run(const std::vector<std::vector<SDL_Event>>& frames) {
@@ -79,7 +42,7 @@ TEST(SdlInput, EveryGameKeyByItsMeaning) {
 TEST(SdlInput, KeyPressedInItsFrameHeldUntilReleased) {
   const auto frames = run({
       {key_event(SDL_KEYDOWN, SDLK_b)},
-      {key_event(SDL_KEYDOWN, SDLK_b, 1)},  // auto-repeat while held
+      {key_event(SDL_KEYDOWN, SDLK_b, KMOD_NONE, 1)},  // auto-repeat while held
       {},
       {key_event(SDL_KEYUP, SDLK_b)},
       {key_event(SDL_KEYDOWN, SDLK_ESCAPE), key_event(SDL_KEYUP, SDLK_ESCAPE)},  // tapped within one frame
@@ -133,8 +96,8 @@ TEST(SdlInput, ButtonsPressedHeldAndReleasedWithThePointer) {
 }
 
 TEST(SdlInput, LosingTheFocusLetsGoOfTheButtons) {
-  const auto frames = run({{button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1)},
-                           {window_event(SDL_WINDOWEVENT_FOCUS_LOST)}});
+  const auto frames =
+      run({{button_event(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 1)}, {window_event(SDL_WINDOWEVENT_FOCUS_LOST)}});
   EXPECT_TRUE(frames[0].held(MouseButton::Left));
   EXPECT_FALSE(frames[1].held(MouseButton::Left));
   EXPECT_FALSE(frames[1].released(MouseButton::Left));  // nothing was let go over this window
@@ -148,9 +111,9 @@ TEST(SdlInput, WheelNotchesAddUpWithinAFrameAwayFromThePlayerPositive) {
       {{wheel_event(1, 1.0f)}, 1.0f},
       {{wheel_event(1, 1.0f), wheel_event(2, 2.0f)}, 3.0f},
       {{wheel_event(-1, -1.0f)}, -1.0f},
-      {{wheel_event(0, 0.25f), wheel_event(0, 0.5f)}, 0.75f},           // a touchpad's fractions
-      {{wheel_event(1, 0.0f)}, 1.0f},                                    // a source without precise values
-      {{wheel_event(2, 2.0f, SDL_MOUSEWHEEL_FLIPPED)}, -2.0f},           // "natural" scrolling reports flipped
+      {{wheel_event(0, 0.25f), wheel_event(0, 0.5f)}, 0.75f},   // a touchpad's fractions
+      {{wheel_event(1, 0.0f)}, 1.0f},                           // a source without precise values
+      {{wheel_event(2, 2.0f, SDL_MOUSEWHEEL_FLIPPED)}, -2.0f},  // "natural" scrolling reports flipped
       {{}, 0.0f},
   };
   for (const auto& c : cases) {

@@ -70,8 +70,9 @@ class PainterTest : public testing::Test {
 
 TEST_F(PainterTest, ImageMapsTheSourcePixelsOntoTheDestinationWithTheTint) {
   const TestTexture sheet(77, 16, 8);
-  const ImDrawList& list =
-      frame([&](ImguiPainter& p) { p.image(sheet, {8, 0, 8, 8}, {10, 20, 30, 40}, {1, 2, 3, 4}); });
+  const ImDrawList& list = frame([&](ImguiPainter& p) {
+    p.image(sheet, {8, 0, 8, 8}, {10, 20, 30, 40}, {1, 2, 3, 4});
+  });
   ASSERT_EQ(list.VtxBuffer.Size, 4);
   const ImVec2 pos[] = {{10, 20}, {40, 20}, {40, 60}, {10, 60}};
   const ImVec2 uv[] = {{0.5f, 0}, {1, 0}, {1, 1}, {0.5f, 1}};
@@ -176,10 +177,18 @@ TEST_F(PainterTest, NothingVisibleDrawsNothing) {
   const TestTexture t(5, 8, 8);
   const TestTexture empty(6, 0, 0);
   const std::function<void(ImguiPainter&)> draws[] = {
-      [&](ImguiPainter& p) { p.image(t, {0, 0, 8, 8}, {0, 0, 8, 8}, {255, 255, 255, 0}); },
-      [&](ImguiPainter& p) { p.image(empty, {0, 0, 8, 8}, {0, 0, 8, 8}, kWhite); },
-      [&](ImguiPainter& p) { p.fill_rect({0, 0, 10, 10}, {255, 0, 0, 0}); },
-      [&](ImguiPainter& p) { p.outline_rect({0, 0, 10, 10}, kWhite, 0); },
+      [&](ImguiPainter& p) {
+        p.image(t, {0, 0, 8, 8}, {0, 0, 8, 8}, {255, 255, 255, 0});
+      },
+      [&](ImguiPainter& p) {
+        p.image(empty, {0, 0, 8, 8}, {0, 0, 8, 8}, kWhite);
+      },
+      [&](ImguiPainter& p) {
+        p.fill_rect({0, 0, 10, 10}, {255, 0, 0, 0});
+      },
+      [&](ImguiPainter& p) {
+        p.outline_rect({0, 0, 10, 10}, kWhite, 0);
+      },
       [&](ImguiPainter& p) { p.line(0, 0, 10, 10, kWhite, 0); },
       [&](ImguiPainter& p) { p.text(0, 20, 0, kWhite, "zero size is not the default size"); },
       [&](ImguiPainter& p) { p.text(0, 20, 14, kWhite, ""); },

@@ -18,6 +18,7 @@
 #include "embedded.hpp"
 #include "platform/icon.hpp"
 #include "platform/window.hpp"
+#include "sdl_events.hpp"
 #include "ui/gui_draw.hpp"
 
 namespace qm::platform {
@@ -75,7 +76,7 @@ class WindowTest : public testing::Test {
     WindowConfig config;
     config.icon = window_icon_from_sheet();
     auto opened = Window::open(config);
-    if (auto* reason = std::get_if<std::string>(&opened)) GTEST_SKIP() << "no GL window here: " << *reason;
+    if (auto* reason = std::get_if<std::string>(&opened)) FAIL() << "no GL window here: " << *reason;
     window_ = std::move(std::get<std::unique_ptr<Window>>(opened));
   }
 
@@ -141,9 +142,9 @@ TEST_F(WindowTest, WorldUnderTheGuiPixelForPixel) {
   float text_height = 0;
 
   const Screenshot shot = run([&](Painter& p) {
-    p.image(*sheet, {0, 0, 8, 8}, {100, 100, 80, 80}, kWhite);   // cell 0 ten times enlarged
-    p.image(*sheet, {8, 0, 8, 8}, {200, 100, 40, 40}, kWhite);   // transparent: nothing shows
-    p.image(*sheet, {16, 0, 8, 8}, {260, 100, 40, 40}, tint);    // white times the tint
+    p.image(*sheet, {0, 0, 8, 8}, {100, 100, 80, 80}, kWhite);  // cell 0 ten times enlarged
+    p.image(*sheet, {8, 0, 8, 8}, {200, 100, 40, 40}, kWhite);  // transparent: nothing shows
+    p.image(*sheet, {16, 0, 8, 8}, {260, 100, 40, 40}, tint);   // white times the tint
     p.fill_rect({320, 100, 60, 40}, red);
     p.fill_rect({400, 100, 50, 50}, half_white);
     p.outline_rect({100, 300, 100, 60}, yellow, 2);
@@ -168,21 +169,54 @@ TEST_F(WindowTest, WorldUnderTheGuiPixelForPixel) {
     int x, y;
     Rgb want;
   } pixels[] = {
-      {100, 100, {230, 20, 20}}, {139, 139, {230, 20, 20}}, {140, 100, {20, 230, 20}}, {179, 139, {20, 230, 20}},
-      {100, 140, {20, 20, 230}}, {139, 179, {20, 20, 230}}, {140, 140, {230, 230, 20}}, {179, 179, {230, 230, 20}},
-      {99, 120, rgb(kClear)},    {180, 120, rgb(kClear)},   {120, 99, rgb(kClear)},     {120, 180, rgb(kClear)},
-      {220, 120, rgb(kClear)},   {260, 100, rgb(tint)},     {299, 139, rgb(tint)},      {320, 100, rgb(red)},
-      {379, 139, rgb(red)},      {380, 120, rgb(kClear)},
+      {100, 100, {230, 20, 20}},
+      {139, 139, {230, 20, 20}},
+      {140, 100, {20, 230, 20}},
+      {179, 139, {20, 230, 20}},
+      {100, 140, {20, 20, 230}},
+      {139, 179, {20, 20, 230}},
+      {140, 140, {230, 230, 20}},
+      {179, 179, {230, 230, 20}},
+      {99, 120, rgb(kClear)},
+      {180, 120, rgb(kClear)},
+      {120, 99, rgb(kClear)},
+      {120, 180, rgb(kClear)},
+      {220, 120, rgb(kClear)},
+      {260, 100, rgb(tint)},
+      {299, 139, rgb(tint)},
+      {320, 100, rgb(red)},
+      {379, 139, rgb(red)},
+      {380, 120, rgb(kClear)},
       // The outline: 2 points centred on the edges at x 100 and 200, y 300 and 360.
-      {99, 299, rgb(yellow)},    {100, 300, rgb(yellow)},   {200, 360, rgb(yellow)},    {150, 299, rgb(yellow)},
-      {150, 300, rgb(yellow)},   {150, 359, rgb(yellow)},   {150, 360, rgb(yellow)},    {99, 330, rgb(yellow)},
-      {200, 330, rgb(yellow)},   {150, 298, rgb(kClear)},   {150, 301, rgb(kClear)},    {101, 330, rgb(kClear)},
-      {98, 330, rgb(kClear)},    {150, 361, rgb(kClear)},   {201, 330, rgb(kClear)},
+      {99, 299, rgb(yellow)},
+      {100, 300, rgb(yellow)},
+      {200, 360, rgb(yellow)},
+      {150, 299, rgb(yellow)},
+      {150, 300, rgb(yellow)},
+      {150, 359, rgb(yellow)},
+      {150, 360, rgb(yellow)},
+      {99, 330, rgb(yellow)},
+      {200, 330, rgb(yellow)},
+      {150, 298, rgb(kClear)},
+      {150, 301, rgb(kClear)},
+      {101, 330, rgb(kClear)},
+      {98, 330, rgb(kClear)},
+      {150, 361, rgb(kClear)},
+      {201, 330, rgb(kClear)},
       // Lines: 4 points about y 320, 2 points about x 600.
-      {400, 318, rgb(teal)},     {400, 321, rgb(teal)},     {400, 316, rgb(kClear)},    {400, 323, rgb(kClear)},
-      {599, 350, rgb(teal)},     {600, 350, rgb(teal)},     {597, 350, rgb(kClear)},    {602, 350, rgb(kClear)},
+      {400, 318, rgb(teal)},
+      {400, 321, rgb(teal)},
+      {400, 316, rgb(kClear)},
+      {400, 323, rgb(kClear)},
+      {599, 350, rgb(teal)},
+      {600, 350, rgb(teal)},
+      {597, 350, rgb(kClear)},
+      {602, 350, rgb(kClear)},
       // The GUI window covers the world; the world shows beside it.
-      {660, 660, rgb(red)},      {750, 750, rgb(cover)},    {840, 840, rgb(cover)},     {900, 900, rgb(cover)},
+      {660, 660, rgb(red)},
+      {750, 750, rgb(cover)},
+      {840, 840, rgb(cover)},
+      {900, 900, rgb(cover)},
   };
   for (const auto& px : pixels) EXPECT_EQ(shot.at(px.x, px.y), px.want) << "pixel (" << px.x << ", " << px.y << ")";
   EXPECT_TRUE(near(shot.at(425, 125), over(half_white, rgb(kClear)))) << shot.at(425, 125);
@@ -222,8 +256,8 @@ TEST_F(WindowTest, SheetCellDrawnEnlargedIsTheWindowIcon) {
     for (int x = 0; x < 64; ++x) {
       const uint8_t* c = &icon[2].rgba[size_t(y * 64 + x) * 4];
       const Rgb want = over({c[0], c[1], c[2], c[3]}, rgb(kClear));
-      ASSERT_TRUE(near(shot.at(300 + x, 200 + y), want)) << "(" << x << ", " << y << "): " << shot.at(300 + x, 200 + y)
-                                                         << " want " << want;
+      ASSERT_TRUE(near(shot.at(300 + x, 200 + y), want))
+          << "(" << x << ", " << y << "): " << shot.at(300 + x, 200 + y) << " want " << want;
     }
   }
 }
@@ -316,9 +350,11 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   ASSERT_EQ(SDL_PushEvent(&click), 1);
   SDL_Delay(2);
 
+  // The click came with no motion before it: the pointer goes there first, and the press follows
+  // in the next frame, when the last GUI pass has looked where it is.
   ASSERT_TRUE(window_->begin_frame(input));
   EXPECT_TRUE(input.pressed(Key::B));
-  EXPECT_TRUE(input.pressed(MouseButton::Left));
+  EXPECT_FALSE(input.pressed(MouseButton::Left));
   EXPECT_EQ(input.mouse_x, 50.0f);
   EXPECT_EQ(input.mouse_y, 60.0f);
   EXPECT_EQ(input.window_width, 1200.0f);
@@ -327,12 +363,16 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   EXPECT_GT(input.frame_seconds, 0.0);
   EXPECT_LT(input.frame_seconds, 10.0);
   EXPECT_TRUE(ImGui::GetIO().KeysDown[SDL_SCANCODE_B]);
-  EXPECT_TRUE(ImGui::GetIO().MouseDown[0]);
+  EXPECT_EQ(ImGui::GetIO().MousePos.x, 50.0f);
+  EXPECT_EQ(ImGui::GetIO().MousePos.y, 60.0f);
+  EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);
   window_->end_frame();
 
   ASSERT_TRUE(window_->begin_frame(input));
   EXPECT_FALSE(input.pressed(Key::B)) << "a press belongs to one frame";
   EXPECT_TRUE(input.held(Key::B));
+  EXPECT_TRUE(input.pressed(MouseButton::Left));
+  EXPECT_TRUE(ImGui::GetIO().MouseDown[0]);
   window_->end_frame();
 }
 
@@ -340,13 +380,7 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
 // and xdotool send it: the GUI still sees "a" pressed with ctrl held, and both releases come later.
 TEST_F(WindowTest, AQuickShortcutReachesTheGuiWithItsModifier) {
   auto key = [](Uint32 type, SDL_Scancode code, Uint16 mod) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    e.key.keysym.mod = mod;
-    return e;
+    return test::key_event(type, SDL_GetKeyFromScancode(code), mod);
   };
   for (SDL_Event e : {key(SDL_KEYDOWN, SDL_SCANCODE_LCTRL, KMOD_LCTRL), key(SDL_KEYDOWN, SDL_SCANCODE_A, KMOD_LCTRL),
                       key(SDL_KEYUP, SDL_SCANCODE_LCTRL, KMOD_NONE), key(SDL_KEYUP, SDL_SCANCODE_A, KMOD_NONE)}) {
@@ -367,32 +401,12 @@ TEST_F(WindowTest, AQuickShortcutReachesTheGuiWithItsModifier) {
 // the taps reach the GUI over the next frames, and the click must not overtake them (a click on
 // "Connect" would otherwise send the name without its last letters). It lands where it was made.
 TEST_F(WindowTest, AClickWaitsForTheTypingBeforeIt) {
-  auto key = [](Uint32 type, SDL_Scancode code) {
-    SDL_Event e{};
-    e.type = type;
-    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    return e;
-  };
-  auto text = [](char c) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.text[0] = c;
-    return e;
-  };
-  auto button = [](Uint32 type) {
-    SDL_Event e{};
-    e.type = type;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.x = 50;
-    e.button.y = 60;
-    return e;
-  };
-  for (SDL_Event e : {key(SDL_KEYDOWN, SDL_SCANCODE_X), text('x'), key(SDL_KEYUP, SDL_SCANCODE_X),
-                      key(SDL_KEYDOWN, SDL_SCANCODE_Y), text('y'), key(SDL_KEYUP, SDL_SCANCODE_Y),
-                      button(SDL_MOUSEBUTTONDOWN), button(SDL_MOUSEBUTTONUP)}) {
+  auto key = [](Uint32 type, SDL_Scancode code) { return test::key_event(type, SDL_GetKeyFromScancode(code)); };
+  auto text = test::text_event;
+  auto button = [](Uint32 type) { return test::button_event(type, SDL_BUTTON_LEFT, 50, 60); };
+  for (SDL_Event e :
+       {key(SDL_KEYDOWN, SDL_SCANCODE_X), text('x'), key(SDL_KEYUP, SDL_SCANCODE_X), key(SDL_KEYDOWN, SDL_SCANCODE_Y),
+        text('y'), key(SDL_KEYUP, SDL_SCANCODE_Y), button(SDL_MOUSEBUTTONDOWN), button(SDL_MOUSEBUTTONUP)}) {
     ASSERT_EQ(SDL_PushEvent(&e), 1);
   }
   std::string typed;
@@ -414,6 +428,58 @@ TEST_F(WindowTest, AClickWaitsForTheTypingBeforeIt) {
   EXPECT_EQ(typed, "xy");
   ASSERT_GE(clicked_in, 0) << "the click never reached the GUI";
   EXPECT_GT(clicked_in, last_letter_in) << "the click came before the typing that preceded it";
+}
+
+// The GUI reads the pointer from the very events the frame input comes from, not from SDL's own
+// idea of where it is, which pushed events (like absolute moves from tablets and remote desktops)
+// never change: each frame both see the pointer at one place, so a click on a GUI button and a press
+// beside it each reach only their own side, also when a move and its click come within one frame.
+TEST_F(WindowTest, TheGuiAndTheMapReadOnePointer) {
+  int gui_clicks = 0;
+  int map_presses = 0;
+  bool over_gui = false;
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      FrameInput input;
+      ASSERT_TRUE(window_->begin_frame(input));
+      const ImGuiIO& io = ImGui::GetIO();
+      EXPECT_EQ(io.MousePos.x, input.mouse_x);
+      EXPECT_EQ(io.MousePos.y, input.mouse_y);
+      EXPECT_EQ(io.MouseDown[0], input.held(MouseButton::Left));
+      if (input.pressed(MouseButton::Left) && !over_gui) ++map_presses;
+      ImGui::SetNextWindowPos(ImVec2(0, 0));
+      ImGui::Begin("bar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize);
+      if (ImGui::Button("button", ImVec2(200, 100))) ++gui_clicks;
+      ImGui::End();
+      over_gui = ImGui::IsWindowHovered(ImGuiHoveredFlags_AnyWindow);
+      window_->end_frame();
+    }
+  };
+  const auto move_to = [](int x, int y) {
+    SDL_Event e = test::motion_event(x, y);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  };
+  const auto click_at = [&](int x, int y) {
+    move_to(x, y);
+    for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+      SDL_Event e = test::button_event(type, SDL_BUTTON_LEFT, x, y);
+      ASSERT_EQ(SDL_PushEvent(&e), 1);
+    }
+  };
+  move_to(600, 600);
+  frames(2);
+  click_at(100, 50);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 1);
+  EXPECT_EQ(map_presses, 0);
+  click_at(600, 600);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 1);
+  EXPECT_EQ(map_presses, 1);
+  click_at(120, 60);
+  frames(5);
+  EXPECT_EQ(gui_clicks, 2);
+  EXPECT_EQ(map_presses, 1);
 }
 
 TEST_F(WindowTest, ClosingEndsTheFrames) {
@@ -447,8 +513,8 @@ TEST_F(WindowTest, ReadingBackDuringAFrameGivesNothing) {
 
 // Asks the X server, through xprop, for a property of the window titled "Quillmere".
 std::optional<std::string> x_property(const std::string& property, const std::string& format = "") {
-  const std::string command = "xprop -name Quillmere -notype " +
-                              (format.empty() ? "" : "-f " + property + " " + format + " ") + property;
+  const std::string command =
+      "xprop -name Quillmere -notype " + (format.empty() ? "" : "-f " + property + " " + format + " ") + property;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return std::nullopt;
   std::string out;
@@ -459,7 +525,7 @@ std::optional<std::string> x_property(const std::string& property, const std::st
 }
 
 TEST_F(WindowTest, WindowSystemSeesTheTitleAndTheIcon) {
-  if (video_driver() != "x11") GTEST_SKIP() << "asks an X server; the video driver is " << video_driver();
+  ASSERT_EQ(video_driver(), "x11") << "asks an X server";
   run([](Painter&) {}, 2);
   const auto name = x_property("WM_NAME");
   ASSERT_TRUE(name.has_value()) << "xprop (x11-utils) found no window titled Quillmere";
@@ -500,7 +566,10 @@ TEST(WindowWithoutDisplay, OpenFailsWithTheReason) {
     return value != nullptr ? std::optional<std::string>(value) : std::nullopt;
   };
   const auto restore = [](const char* name, const std::optional<std::string>& value) {
-    if (value) setenv(name, value->c_str(), 1); else unsetenv(name);
+    if (value)
+      setenv(name, value->c_str(), 1);
+    else
+      unsetenv(name);
   };
   const auto display = saved("DISPLAY"), wayland = saved("WAYLAND_DISPLAY"), driver = saved("SDL_VIDEODRIVER");
   for (const auto& c : cases) {

@@ -86,9 +86,11 @@ TEST_F(AreasWindow, WithoutAnActiveAreaEveryRowHasAView) {
 TEST_F(AreasWindow, ViewOnACachedAreaSwitchesAtOnce) {
   game.last_click_tile = TileCoord{2, 3};
   game.selected_entity_id = "x";
+  game.input_mode = mode::EditInterior{"house", {}, 4, 5, 8, 10, false};  // its tile is on map_b
   open();
   gui.click("areas.view:map_a", draw);
   EXPECT_EQ(game.active_area_id, "map_a");
+  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
   EXPECT_FALSE(game.last_click_tile);
   EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("x"));
   EXPECT_TRUE(sent().empty());

@@ -11,6 +11,7 @@
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
 #include "ui/components/toast.hpp"
+#include "ui/pointer_over_gui.hpp"
 
 namespace qm {
 namespace {
@@ -121,20 +122,20 @@ struct Chrome : test::PanelHarness {
 };
 
 TEST_F(Chrome, RenameSendsTheTrimmedNameOnApplyOrEnterAndNothingOnCancel) {
-  game.rename_dialog = std::pair{std::string("home"), std::string("  New Haven  ")};
+  game.rename_dialog = RenameDialog{"home", "  New Haven  "};
   gui.frame(draw);  // a new window takes a frame to find its size
   gui.click("rename.apply", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "New Haven"}}));
   EXPECT_FALSE(game.rename_dialog);
   EXPECT_EQ(game.areas["home"].map_display_name, "Old");  // the server's update brings the name
 
-  game.rename_dialog = std::pair{std::string("home"), std::string("Tide")};
+  game.rename_dialog = RenameDialog{"home", "Tide"};
   gui.frame(draw);
   gui.frame(draw);
   press_enter();
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "Tide"}}));
 
-  game.rename_dialog = std::pair{std::string("home"), std::string("   ")};
+  game.rename_dialog = RenameDialog{"home", "   "};
   gui.click("rename.apply", draw);  // disabled
   gui.frame(draw);
   press_enter();
@@ -145,7 +146,7 @@ TEST_F(Chrome, RenameSendsTheTrimmedNameOnApplyOrEnterAndNothingOnCancel) {
 }
 
 TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
-  game.rename_dialog = std::pair{std::string("home"), std::string()};
+  game.rename_dialog = RenameDialog{"home", ""};
   gui.frame(draw);
   gui.frame(draw);
   std::string typed;
@@ -154,11 +155,11 @@ TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
   gui.frame(draw);
   gui.frame(draw);
   ASSERT_TRUE(game.rename_dialog);
-  EXPECT_EQ(game.rename_dialog->second, typed.substr(0, 60));
+  EXPECT_EQ(game.rename_dialog->name, typed.substr(0, 60));
 }
 
 TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
-  game.rename_dialog = std::pair{std::string("home"), std::string("x")};
+  game.rename_dialog = RenameDialog{"home", "x"};
   gui.frame(draw);
   EXPECT_TRUE(game.rename_dialog);
   game.areas["home"].map_owner_id = "them";
@@ -166,7 +167,7 @@ TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
   EXPECT_FALSE(game.rename_dialog);
 
   game.areas["home"].map_owner_id = "me";
-  game.rename_dialog = std::pair{std::string("home"), std::string("x")};
+  game.rename_dialog = RenameDialog{"home", "x"};
   game.active_area_id = "elsewhere";
   gui.frame(draw);
   EXPECT_FALSE(game.rename_dialog);
@@ -189,7 +190,10 @@ TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"gone"}}));
 
   game.last_click_tile = TileCoord{1, 1};
+  // A building being placed belongs to the map it was picked on.
+  game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
   gui.click("population.follow:ann", draw);
+  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
   EXPECT_EQ(game.active_area_id, "far");
   EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("ann"));
   EXPECT_FALSE(game.last_click_tile);
@@ -197,6 +201,84 @@ TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
 
   gui.click("population.row:cy", draw);
   EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("cy"));
+}
+
+// Opened, the rename dialog's field takes the keyboard once: the player can still open a drop-down
+// or click the map and use its keys.
+TEST_F(Chrome, TheRenameFieldTakesTheKeyboardOnceAndDropDownsStayOpen) {
+  game.areas["home"].map_display_name = "Home";
+  game.debug_windows_enabled = true;
+  for (const char* drop_down : {"stockpile.filter", "goals.template"}) {
+    SCOPED_TRACE(drop_down);
+    // One window at a time: both open beside the toolbar.
+    game.stockpile_panel_open = drop_down == std::string("stockpile.filter");
+    game.faction_goals_open = !game.stockpile_panel_open;
+    gui.frame(draw);
+    game.rename_dialog = RenameDialog{"home", "Home"};
+    gui.frame(draw);
+    gui.frame(draw);
+    EXPECT_TRUE(ui::typing_in_gui());
+    gui.click(drop_down, draw);
+    for (int i = 0; i < 5; ++i) gui.frame(draw);
+    EXPECT_TRUE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(ui::typing_in_gui());
+    ImGui::GetIO().MousePos = {600.0f, 900.0f};  // a click on the map closes it
+    ImGui::GetIO().MouseDown[0] = true;
+    gui.frame(draw);
+    ImGui::GetIO().MouseDown[0] = false;
+    gui.frame(draw);
+    EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
+    EXPECT_FALSE(ui::typing_in_gui());
+    EXPECT_TRUE(game.rename_dialog);
+    game.rename_dialog.reset();
+    gui.frame(draw);
+  }
+}
+
+// Names come from the server and from players: ImGui's "##" and "###" in them are text like any other.
+TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
+  game.areas["dock"] = test::area_with({named_pawn("ann", "dock", "me", "Ann##B Cole")});
+  game.areas["dock"].map_display_name = "Dock##2";
+  game.my_colonist_ids = {"ann"};
+  game.areas["home"].entities.emplace("t1", named_pawn("t1", "home", "them", "Tom###B"));
+  game.stockpile_area_filter = "dock";
+  struct Case {
+    bool population, stockpile, selected;
+    const char* mark;
+    const char* shown;  // spaces draw nothing
+  };
+  const Case cases[] = {
+      {true, false, false, "population.row:ann", "Ann##BCole"},
+      {false, true, false, "stockpile.filter", "Dock##2"},
+      {false, false, true, "info.title", "Tom###B"},
+  };
+  for (const Case& c : cases) {
+    game.population_list_open = c.population;
+    game.stockpile_panel_open = c.stockpile;
+    game.selected_entity_id = c.selected ? std::optional<std::string>("t1") : std::nullopt;
+    gui.frame(draw);
+    gui.frame(draw);
+    EXPECT_EQ(gui.drawn_text(c.mark), c.shown) << c.mark;
+  }
+
+  game.selected_entity_id.reset();
+  game.stockpile_panel_open = true;
+  gui.click("stockpile.filter", draw);
+  gui.frame(draw);
+  EXPECT_EQ(gui.drawn_text("stockpile.area:dock"), "Dock##2");
+  game.stockpile_panel_open = false;
+
+  // One window whatever the title says: moved by the player, it stays where it was put.
+  game.selected_entity_id = "t1";
+  gui.frame(draw);
+  ImGui::SetWindowPos("###info_panel", {500.0f, 300.0f});
+  game.areas["home"].entities.emplace("t2", named_pawn("t2", "home", "them", "Una"));
+  game.selected_entity_id = "t2";
+  gui.frame(draw);
+  gui.frame(draw);
+  EXPECT_EQ(gui.drawn_text("info.title"), "Una");
+  EXPECT_EQ(gui.rect("info.title").min.x, 500.0f);
+  EXPECT_EQ(gui.rect("info.title").min.y, 300.0f);
 }
 
 TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {

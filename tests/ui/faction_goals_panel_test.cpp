@@ -9,6 +9,7 @@
 
 #include "panel_harness.hpp"
 #include "ui/components/faction_goals_panel.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm {
 namespace {
@@ -34,7 +35,7 @@ TEST(FactionGoalTexts, EveryMapPrefixGoesFromRowsAndRemovesButNotFromAdds) {
       {"MAP_x", "MAP_x"},   {"map", "map"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(goals::short_area_id(c.area), c.shown) << c.area;
+    EXPECT_EQ(ui::short_area_id(c.area), c.shown) << c.area;
     EXPECT_EQ(goals::row_label({"LogReserve", c.area}), "LogReserve @ " + c.shown) << c.area;
     EXPECT_EQ(goals::removed_notice({"LogReserve", c.area}), "Requested remove LogReserve on " + c.shown + ".")
         << c.area;

@@ -5,8 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include "frame_loop.hpp"
 #include "../client/fixtures.hpp"
+#include "frame_loop.hpp"
 #include "support.hpp"
 
 namespace qm {
@@ -169,12 +169,10 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   frame();
   ASSERT_EQ(loop.screen(), Screen::Playing);
 
-  app.game.input_mode = mode::BulkDesignate{"Chop"};
-  app.game.drag_rect = std::array<int32_t, 4>{1, 1, 2, 2};
+  app.game.input_mode = mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}};
   app.game.open_panel = OpenPanel::Orders;
   frame(escape());
   EXPECT_EQ(app.game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_FALSE(app.game.drag_rect.has_value());
   EXPECT_EQ(app.game.open_panel, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
@@ -186,6 +184,22 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   app.game.typing_in_gui = true;  // Escape only lets go of a text field
   frame(escape());
   EXPECT_EQ(loop.screen(), Screen::Playing);
+
+  // The rename dialog goes first, whether its field has the keyboard or not, and renames nothing.
+  for (const bool typing : {true, false}) {
+    app.game.areas.at("isle").map_owner_id = app.game.my_player_id;
+    app.game.rename_dialog = RenameDialog{"isle", "Typed but not applied"};
+    app.game.input_mode = mode::ZoneArmed{};
+    frame();
+    app.game.typing_in_gui = typing;
+    frame(escape());
+    EXPECT_FALSE(app.game.rename_dialog.has_value()) << typing;
+    EXPECT_EQ(app.game.input_mode, InputMode(mode::ZoneArmed{})) << typing;
+    EXPECT_EQ(loop.screen(), Screen::Playing) << typing;
+    app.game.input_mode = mode::Normal{};
+  }
+  EXPECT_EQ(peers[0].take_sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
+  app.game.typing_in_gui = false;
 
   const auto splash = app.title_splash;
   app.status_line = "Loading world...";

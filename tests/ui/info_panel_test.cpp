@@ -195,9 +195,9 @@ TEST(InfoPanelTexts, SectionsBecomeAHeadingAndLinesAndEmptyOnesVanish) {
   e.position = Position{1, 2, "map_x"};
   const std::vector<SummaryEntry> expected{Heading{"Pawn"}, Line{"Energy: 3"}, Heading{"Location"},
                                            Line{"Pos: (1, 2) [x]"}};
-  EXPECT_EQ(summary_b(e, 0), expected);
-  EXPECT_TRUE(summary_a(bare()).empty());
-  EXPECT_TRUE(summary_b(bare(), 0).empty());
+  EXPECT_EQ(condition_summary(e, 0), expected);
+  EXPECT_TRUE(info_summary(bare()).empty());
+  EXPECT_TRUE(condition_summary(bare(), 0).empty());
 }
 
 TEST(InfoPanelTexts, TitleFallsBackFromFirstNameToTypeToSelection) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "panel_harness.hpp"
+#include "state/tools.hpp"
 #include "ui/components/order_sections.hpp"
 
 namespace qm {
@@ -36,31 +37,31 @@ TEST(OrderSectionRows, KeysCellsToolsAndHoverTexts) {
       {"fly:zone:stockpile", 0, 30, ZoneType::Stockpile, "Stockpile zone"},
       {"fly:zone:forestry", 2, 31, ZoneType::Forestry, "Forestry zone (chop + haul; optional replant)"},
   };
-  ASSERT_EQ(sections::zone_buttons().size(), std::size(zones));
+  ASSERT_EQ(kZoneTools.size(), std::size(zones));
   for (size_t i = 0; i < std::size(zones); ++i) {
-    const sections::ZoneButton& b = sections::zone_buttons()[i];
-    EXPECT_EQ(b.key, zones[i].key);
-    EXPECT_EQ(std::pair(b.cell_x, b.cell_y), std::pair(zones[i].cx, zones[i].cy)) << b.key;
-    EXPECT_EQ(b.type, zones[i].type) << b.key;
+    const ZoneTool& b = kZoneTools[i];
+    EXPECT_EQ(b.mark, zones[i].key);
+    EXPECT_EQ(std::pair(b.cell_x, b.cell_y), std::pair(zones[i].cx, zones[i].cy)) << b.mark;
+    EXPECT_EQ(b.type, zones[i].type) << b.mark;
     EXPECT_EQ(b.hover, zones[i].hover);
   }
   struct Order {
     const char* key;
     uint32_t cx, cy;
-    const char* kind;
+    DesignationKind kind;
     const char* hover;
   };
   const Order orders[] = {
-      {"fly:order:harvest", 3, 31, "Harvest", "Drag rectangle to designate plants"},
-      {"fly:order:haul", 1, 31, "Haul", "Drag rectangle to designate ground haulables"},
-      {"fly:order:chop", 2, 31, "Chop", "Drag rectangle to mark trees to chop"},
-      {"fly:order:mine", 4, 31, "Mine", "Drag rectangle to mark rocks to mine"},
+      {"fly:order:harvest", 3, 31, DesignationKind::Harvest, "Drag rectangle to designate plants"},
+      {"fly:order:haul", 1, 31, DesignationKind::Haul, "Drag rectangle to designate ground haulables"},
+      {"fly:order:chop", 2, 31, DesignationKind::Chop, "Drag rectangle to mark trees to chop"},
+      {"fly:order:mine", 4, 31, DesignationKind::Mine, "Drag rectangle to mark rocks to mine"},
   };
-  ASSERT_EQ(sections::order_buttons().size(), std::size(orders));
+  ASSERT_EQ(kDesignationTools.size(), std::size(orders));
   for (size_t i = 0; i < std::size(orders); ++i) {
-    const sections::OrderButton& b = sections::order_buttons()[i];
-    EXPECT_EQ(b.key, orders[i].key);
-    EXPECT_EQ(std::pair(b.cell_x, b.cell_y), std::pair(orders[i].cx, orders[i].cy)) << b.key;
+    const DesignationTool& b = kDesignationTools[i];
+    EXPECT_EQ(b.mark, orders[i].key);
+    EXPECT_EQ(std::pair(b.cell_x, b.cell_y), std::pair(orders[i].cx, orders[i].cy)) << b.mark;
     EXPECT_EQ(b.kind, orders[i].kind);
     EXPECT_EQ(b.hover, orders[i].hover);
   }
@@ -75,25 +76,30 @@ TEST(OrderSectionRows, AButtonIsSelectedWhileItsToolIsArmedOrDragging) {
     InputMode mode;
     ZoneType zone_type;
     ZoneType zone;
-    const char* kind;
+    DesignationKind kind;
     bool zone_selected, order_selected;
   };
   const Case cases[] = {
-      {mode::ZoneArmed{}, ZoneType::Haul, ZoneType::Haul, "Haul", true, false},
-      {mode::ZoneDrag{1, 2}, ZoneType::Haul, ZoneType::Haul, "Haul", true, false},
-      {mode::ZoneArmed{}, ZoneType::Haul, ZoneType::Forestry, "Haul", false, false},
-      {mode::Normal{}, ZoneType::Stockpile, ZoneType::Stockpile, "Chop", false, false},  // the default type
-      {mode::BulkDesignate{"Chop"}, ZoneType::Stockpile, ZoneType::Stockpile, "Chop", false, true},
-      {mode::BulkDrag{"Chop", 0, 0}, ZoneType::Stockpile, ZoneType::Stockpile, "Chop", false, true},
-      {mode::BulkDrag{"Chop", 0, 0}, ZoneType::Stockpile, ZoneType::Stockpile, "Mine", false, false},
-      {mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, ZoneType::Haul, "Haul", false, false},
+      {mode::ZoneArmed{}, ZoneType::Haul, ZoneType::Haul, DesignationKind::Haul, true, false},
+      {mode::ZoneDrag{{1, 2}, {1, 2}}, ZoneType::Haul, ZoneType::Haul, DesignationKind::Haul, true, false},
+      {mode::ZoneArmed{}, ZoneType::Haul, ZoneType::Forestry, DesignationKind::Haul, false, false},
+      {mode::Normal{}, ZoneType::Stockpile, ZoneType::Stockpile, DesignationKind::Chop, false,
+       false},  // the default type
+      {mode::BulkDesignate{DesignationKind::Chop}, ZoneType::Stockpile, ZoneType::Stockpile, DesignationKind::Chop,
+       false, true},
+      {mode::BulkDrag{DesignationKind::Chop, {0, 0}, {0, 0}}, ZoneType::Stockpile, ZoneType::Stockpile,
+       DesignationKind::Chop, false, true},
+      {mode::BulkDrag{DesignationKind::Chop, {0, 0}, {0, 0}}, ZoneType::Stockpile, ZoneType::Stockpile,
+       DesignationKind::Mine, false, false},
+      {mode::PlaceBuilding{"hut", std::nullopt}, ZoneType::Haul, ZoneType::Haul, DesignationKind::Haul, false, false},
   };
   for (const Case& c : cases) {
     GameState game;
     game.input_mode = c.mode;
     game.zone_type = c.zone_type;
     EXPECT_EQ(sections::zone_button_selected(game, c.zone), c.zone_selected) << c.mode.index();
-    EXPECT_EQ(sections::order_button_selected(game, c.kind), c.order_selected) << c.mode.index() << c.kind;
+    EXPECT_EQ(sections::order_button_selected(game, c.kind), c.order_selected)
+        << c.mode.index() << display_name(c.kind);
   }
 }
 
@@ -103,26 +109,24 @@ struct Zones : test::PanelHarness {
 };
 
 TEST_F(Zones, EachButtonArmsItsZoneToolAndASecondClickDisarmsIt) {
-  for (const sections::ZoneButton& b : sections::zone_buttons()) {
-    SCOPED_TRACE(std::string(b.key));
+  for (const ZoneTool& b : kZoneTools) {
+    SCOPED_TRACE(std::string(b.mark));
     game = GameState{};
     game.show_zone_overlays = false;
-    gui.click(std::string(b.key), draw);
+    gui.click(std::string(b.mark), draw);
     EXPECT_EQ(game.input_mode, InputMode(mode::ZoneArmed{}));
     EXPECT_EQ(game.zone_type, b.type);
     EXPECT_TRUE(game.show_zone_overlays);
-    gui.click(std::string(b.key), draw);
+    gui.click(std::string(b.mark), draw);
     EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
   }
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Zones, AZoneButtonTakesOverFromTheBulkToolButNotFromPlacement) {
-  game.input_mode = mode::BulkDrag{"Chop", 1, 1};
-  game.drag_rect = std::array<int32_t, 4>{1, 1, 2, 2};
+  game.input_mode = mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}};
   gui.click("fly:zone:haul", draw);
   EXPECT_EQ(game.input_mode, InputMode(mode::ZoneArmed{}));
-  EXPECT_EQ(game.drag_rect, std::nullopt);
 
   game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
   gui.click("fly:zone:stockpile", draw);
@@ -149,22 +153,20 @@ TEST_F(Zones, ReplantingIsOfferedOnlyWhileTheForestryToolIsArmed) {
   gui.click("zones.replant", draw);
   EXPECT_FALSE(game.replant_trees);
 
-  game.input_mode = mode::ZoneDrag{3, 3};  // still offered while dragging
+  game.input_mode = mode::ZoneDrag{{3, 3}, {3, 3}};  // still offered while dragging
   gui.frame(draw);
   EXPECT_TRUE(gui.has("zones.replant"));
 }
 
 TEST_F(Zones, CancelLeavesTheZoneToolAndForgetsReplanting) {
-  game.input_mode = mode::ZoneDrag{3, 3};
+  game.input_mode = mode::ZoneDrag{{3, 3}, {3, 3}};
   game.zone_type = ZoneType::Forestry;
   game.replant_trees = true;
-  game.drag_rect = std::array<int32_t, 4>{3, 3, 5, 5};
   gui.frame(draw);
   gui.frame(draw);  // the window grows to new content a frame late
   EXPECT_EQ(gui.drawn_text("zones.cancel"), "Cancel");
   gui.click("zones.cancel", draw);
   EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_EQ(game.drag_rect, std::nullopt);
   EXPECT_FALSE(game.replant_trees);
   gui.frame(draw);
   EXPECT_FALSE(gui.has("zones.cancel"));
@@ -176,21 +178,21 @@ struct Orders : test::PanelHarness {
 };
 
 TEST_F(Orders, EachButtonArmsItsKindAnotherSwitchesAndTheSameDisarms) {
-  for (const sections::OrderButton& b : sections::order_buttons()) {
-    SCOPED_TRACE(std::string(b.key));
+  for (const DesignationTool& b : kDesignationTools) {
+    SCOPED_TRACE(std::string(b.mark));
     game.input_mode = mode::Normal{};
-    gui.click(std::string(b.key), draw);
-    EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{std::string(b.kind)}));
+    gui.click(std::string(b.mark), draw);
+    EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{b.kind}));
   }
   gui.click("fly:order:chop", draw);  // Mine was armed last
-  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{"Chop"}));
+  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{DesignationKind::Chop}));
   gui.click("fly:order:chop", draw);
   EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
 
   game.input_mode = mode::ZoneArmed{};
   game.replant_trees = true;
   gui.click("fly:order:haul", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{"Haul"}));
+  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{DesignationKind::Haul}));
   EXPECT_FALSE(game.replant_trees);
   EXPECT_TRUE(sent().empty());
 }
@@ -199,11 +201,9 @@ TEST_F(Orders, CancelShowsOnlyWhileTheBulkToolIsArmedAndLeavesIt) {
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("orders.heading"), "Orders");
   EXPECT_FALSE(gui.has("orders.cancel"));
-  game.input_mode = mode::BulkDrag{"Mine", 2, 2};
-  game.drag_rect = std::array<int32_t, 4>{2, 2, 4, 4};
+  game.input_mode = mode::BulkDrag{DesignationKind::Mine, {2, 2}, {4, 4}};
   gui.click("orders.cancel", draw);
   EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_EQ(game.drag_rect, std::nullopt);
   gui.frame(draw);
   EXPECT_FALSE(gui.has("orders.cancel"));
 }

@@ -11,6 +11,8 @@
 #include "input/order_tools.hpp"
 #include "input/placement.hpp"
 #include "log.hpp"
+#include "state/tools.hpp"
+#include "state/windows.hpp"
 
 namespace qm {
 namespace {
@@ -49,14 +51,13 @@ void wheel_zoom(Frame& f) {
 void debug_meta_key(Frame& f) {
   if (!f.input.pressed(Key::V)) return;
   f.game.debug_windows_enabled = true;
-  f.game.debug_meta_open = !f.game.debug_meta_open;
-  if (f.game.debug_meta_open) f.network.send(msg::GetDebugWorldMeta{});
+  toggle_areas_window(f.game, f.network);
 }
 
 void faction_goals_key(Frame& f) {
   if (!f.input.pressed(Key::O)) return;
   f.game.debug_windows_enabled = true;
-  f.game.faction_goals_open = !f.game.faction_goals_open;
+  toggle_faction_goals(f.game);
   log_line(fmt::format("[input] Faction goals panel {}", f.game.faction_goals_open ? "open (O to close)" : "closed"));
 }
 
@@ -135,11 +136,6 @@ void select_or_travel(Frame& f, TileCoord tile) {
   if (travel_by_pawn_shortcut(f, tile)) return;
   if (travel_by_selected_teleporter(f, tile)) return;
   select_by_click(f, tile);
-}
-
-bool placing(const InputMode& m) {
-  return std::holds_alternative<mode::PlaceBuilding>(m) || std::holds_alternative<mode::PlacePlant>(m) ||
-         std::holds_alternative<mode::EditInterior>(m);
 }
 
 // The left button goes to the armed tool, as the mode stands at this step.

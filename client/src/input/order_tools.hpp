@@ -1,8 +1,6 @@
 // Designating work and laying out zones: the order keys, bulk and zone drags, the debug spawns.
 #pragma once
 
-#include <string_view>
-
 #include "frame_input.hpp"
 #include "network.hpp"
 #include "state/game_state.hpp"
@@ -18,17 +16,8 @@ void cancel_tool_key(GameState& game, const FrameInput& input);
 // The mouse while a zone, bulk designation or debug goblin tool is armed; `tile` is under the pointer.
 void order_tool_pointer(GameState& game, const Network& network, const FrameInput& input, TileCoord tile);
 
-// Arms the bulk designation tool for `kind` ("Harvest", "Chop", "Mine" or "Haul"), switches it to
-// that kind, or disarms it when that kind is already armed. A drag, placement or the goblin tool
-// keeps what it has.
-void try_bulk_designate_tool(GameState& game, std::string_view kind);
-
-// Arms the zone tool for `type`, or disarms it when that type is already armed. Placement, the
-// interior editor and the goblin tool keep what they have.
-void try_arm_zone_placement(GameState& game, ZoneType type);
-
 // Whether `entity` may be designated for `kind`: harvesting needs a plant that grows, the other
-// kinds skip what already carries a designation. An unknown kind qualifies nothing.
-bool qualifies_for_designation(const SerializedEntity& entity, std::string_view kind);
+// kinds skip what already carries a designation.
+bool qualifies_for_designation(const SerializedEntity& entity, DesignationKind kind);
 
 }  // namespace qm

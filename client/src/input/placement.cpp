@@ -11,6 +11,8 @@
 
 #include "log.hpp"
 #include "shared/interior_layout.hpp"
+#include "state/tools.hpp"
+#include "state/windows.hpp"
 
 namespace qm {
 namespace {
@@ -28,21 +30,6 @@ bool drag_capable(const Info* info) {
   return info && info->drag_to_build && info->width == 1 && info->height == 1;
 }
 
-bool placing(const InputMode& m) {
-  return std::holds_alternative<mode::PlaceBuilding>(m) || std::holds_alternative<mode::PlacePlant>(m) ||
-         std::holds_alternative<mode::EditInterior>(m);
-}
-
-void toggle_list(GameState& game, const Network& network, OpenPanel list) {
-  if (game.open_panel == list) {
-    game.open_panel = OpenPanel::None;
-    return;
-  }
-  game.open_panel = list;
-  if (list == OpenPanel::BuildList && !game.buildables) network.send(msg::GetBuildables{});
-  if (list == OpenPanel::PlantList && !game.plantables) network.send(msg::GetPlantables{});
-}
-
 // One frame of painting a drag. Returns the painted tiles once the button comes up on the map; a
 // release over the GUI abandons the whole placement instead.
 std::optional<std::set<TileCoord>> paint(GameState& game, std::optional<std::set<TileCoord>>& dragged,
@@ -58,7 +45,7 @@ std::optional<std::set<TileCoord>> paint(GameState& game, std::optional<std::set
     if (!input.released(MouseButton::Left)) return std::nullopt;
   }
   if (game.pointer_over_gui) {
-    game.leave_tool();
+    leave_tool(game);
     return std::nullopt;
   }
   return std::move(*dragged);
@@ -75,7 +62,7 @@ void place_building(GameState& game, const Network& network, const FrameInput& i
     log_line(fmt::format("[input] Drag-build '{}' on {} tiles", type, tiles->size()));
     for (const auto& [x, y] : *tiles)
       network.send(msg::CreateConstruction{game.active_area_id, type, x, y, std::nullopt});
-    game.leave_tool();
+    leave_tool(game);
     return;
   }
   if (!input.pressed(MouseButton::Left) || game.pointer_over_gui) return;
@@ -93,7 +80,7 @@ void place_building(GameState& game, const Network& network, const FrameInput& i
                          info->interior_w, info->interior_h, type, kMaxInteriorSide, kMaxInteriorSide));
   }
   network.send(msg::CreateConstruction{game.active_area_id, type, x, y, std::nullopt});
-  game.leave_tool();
+  leave_tool(game);
 }
 
 void place_plant(GameState& game, const Network& network, const FrameInput& input, TileCoord tile) {
@@ -104,13 +91,13 @@ void place_plant(GameState& game, const Network& network, const FrameInput& inpu
     if (!tiles) return;
     log_line(fmt::format("[input] Drag-plant '{}' on {} tiles", type, tiles->size()));
     for (const auto& [x, y] : *tiles) network.send(msg::CreatePlanting{game.active_area_id, type, x, y});
-    game.leave_tool();
+    leave_tool(game);
     return;
   }
   if (!input.pressed(MouseButton::Left) || game.pointer_over_gui) return;
   log_line(fmt::format("[input] Plant '{}' at ({},{})", type, tile.first, tile.second));
   network.send(msg::CreatePlanting{game.active_area_id, type, tile.first, tile.second});
-  game.leave_tool();
+  leave_tool(game);
 }
 
 }  // namespace
@@ -134,10 +121,10 @@ void placement_keys(GameState& game, const Network& network, const FrameInput& i
   const bool p = input.pressed(Key::P);
   if (!b && !p) return;
   if (std::holds_alternative<mode::Normal>(game.input_mode)) {
-    if (b) toggle_list(game, network, OpenPanel::BuildList);
-    if (p) toggle_list(game, network, OpenPanel::PlantList);
+    if (b) toggle_flyout(game, network, OpenPanel::BuildList);
+    if (p) toggle_flyout(game, network, OpenPanel::PlantList);
   } else if (placing(game.input_mode)) {
-    game.leave_tool();
+    leave_tool(game);
   }
 }
 
@@ -149,7 +136,7 @@ void placement_pointer(GameState& game, const Network& network, const FrameInput
   }
   game.placement_hover = tile;
   if (input.pressed(MouseButton::Right)) {
-    game.leave_tool();
+    leave_tool(game);
     return;
   }
   if (std::holds_alternative<mode::PlaceBuilding>(game.input_mode))

@@ -41,6 +41,7 @@ void InputTracker::start_frame() {
   input_.buttons_pressed.reset();
   input_.buttons_released.reset();
   input_.wheel_y = 0.0f;
+  wheel_x_ = 0.0f;
 }
 
 void InputTracker::apply(const SDL_Event& event) {
@@ -54,31 +55,54 @@ void InputTracker::apply(const SDL_Event& event) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (auto button = button_from_sdl(event.button.button)) input_.press(*button);
+      if (event.button.button == SDL_BUTTON_MIDDLE) middle_held_ = true;
       input_.mouse_x = float(event.button.x);
       input_.mouse_y = float(event.button.y);
       break;
     case SDL_MOUSEBUTTONUP:
       if (auto button = button_from_sdl(event.button.button)) input_.release(*button);
+      if (event.button.button == SDL_BUTTON_MIDDLE) middle_held_ = false;
       input_.mouse_x = float(event.button.x);
       input_.mouse_y = float(event.button.y);
       break;
     case SDL_MOUSEMOTION:
       input_.mouse_x = float(event.motion.x);
       input_.mouse_y = float(event.motion.y);
+      // SDL sends motion outside the window only while a button holds the pointer.
+      if (input_.buttons_held.none() && !middle_held_) pointer_in_window_ = true;
       break;
     case SDL_MOUSEWHEEL: {
-      // Touchpads scroll by fractions of a notch; preciseY carries them, y only whole notches.
-      float notches = event.wheel.preciseY != 0.0f ? event.wheel.preciseY : float(event.wheel.y);
-      if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) notches = -notches;
-      input_.wheel_y += notches;
+      // Touchpads scroll by fractions of a notch; precise values carry them, x and y only whole notches.
+      const float sign = event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+      input_.wheel_y += sign * (event.wheel.preciseY != 0.0f ? event.wheel.preciseY : float(event.wheel.y));
+      wheel_x_ += sign * (event.wheel.preciseX != 0.0f ? event.wheel.preciseX : float(event.wheel.x));
       break;
     }
     case SDL_WINDOWEVENT:
-      // A button let go while another window had the focus never reports its release here.
-      if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) input_.buttons_held.reset();
+      switch (event.window.event) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          // A button let go while another window had the focus never reports its release here.
+          input_.buttons_held.reset();
+          middle_held_ = false;
+          break;
+        case SDL_WINDOWEVENT_ENTER: pointer_in_window_ = true; break;
+        case SDL_WINDOWEVENT_LEAVE: pointer_in_window_ = false; break;
+        default: break;
+      }
       break;
     default: break;
   }
+}
+
+GuiPointer InputTracker::gui_pointer() const {
+  GuiPointer pointer;
+  if (pointer_in_window_ || input_.buttons_held.any() || middle_held_) {
+    pointer.position = std::pair{input_.mouse_x, input_.mouse_y};
+  }
+  pointer.down = {input_.held(MouseButton::Left), input_.held(MouseButton::Right), middle_held_};
+  pointer.wheel_x = wheel_x_;
+  pointer.wheel_y = input_.wheel_y;
+  return pointer;
 }
 
 }  // namespace qm::platform

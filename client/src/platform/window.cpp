@@ -8,11 +8,13 @@
 #include <imgui.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/event_queue.hpp"
 #include "platform/gl_texture.hpp"
 #include "platform/imgui_painter.hpp"
 #include "platform/sdl_input.hpp"
@@ -57,26 +59,23 @@ class SdlWindow final : public Window {
     life_->collect();
     presented_ = false;
 
-    tracker_.start_frame();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      // Mouse events behind keys that wait wait too: a click must not overtake the typing before it.
-      if (event.type == SDL_KEYDOWN || event.type == SDL_KEYUP || event.type == SDL_TEXTINPUT ||
-          (!gui_keys_.empty() && is_mouse(event))) {
-        gui_keys_.push_back(event);  // typed text stays in order with the keys around it
-      } else {
-        to_gui(event);
-      }
-      tracker_.apply(event);
       if (event.type == SDL_QUIT ||
           (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
            event.window.windowID == SDL_GetWindowID(window_))) {
         closed_ = true;
       }
+      events_.push(event);
     }
     if (closed_) return false;
 
-    keys_to_gui();
+    // The map and the GUI take the same events, in the same frames, into one pointer.
+    tracker_.start_frame();
+    for (SDL_Event& taken : events_.take_frame(tracker_.input().mouse_x, tracker_.input().mouse_y)) {
+      tracker_.apply(taken);
+      to_gui(taken);
+    }
     input = tracker_.input();
     int width = 0;
     int height = 0;
@@ -95,9 +94,7 @@ class SdlWindow final : public Window {
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
-    // The backend reads where the pointer is now; a click that waited happened where it was made.
-    if (late_click_) ImGui::GetIO().MousePos = *late_click_;
-    late_click_.reset();
+    pointer_to_gui(tracker_.gui_pointer());
     ImGui::NewFrame();
     painter_.begin(ImGui::GetBackgroundDrawList());
     return true;
@@ -144,10 +141,15 @@ class SdlWindow final : public Window {
   }
 
  private:
-  // Hands an event to the GUI. The backend reads the modifier keys from SDL's current state, which
-  // by the time a queued key event is handled may already be past it (a quick ctrl+a arrives as
-  // "a" without ctrl); the event's own modifiers are the right ones.
+  // Hands a key, text or window event to the GUI. The backend reads the modifier keys from SDL's
+  // current state, which by the time a queued key event is handled may already be past it (a quick
+  // ctrl+a arrives as "a" without ctrl); the event's own modifiers are the right ones.
   static void to_gui(SDL_Event& event) {
+    // The pointer reaches the GUI through pointer_to_gui only.
+    if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
+        event.type == SDL_MOUSEWHEEL) {
+      return;
+    }
     ImGui_ImplSDL2_ProcessEvent(&event);
     if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP) return;
     ImGuiIO& io = ImGui::GetIO();
@@ -158,32 +160,16 @@ class SdlWindow final : public Window {
     io.KeySuper = (mod & KMOD_GUI) != 0;
   }
 
-  static bool is_mouse(const SDL_Event& event) {
-    return event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
-           event.type == SDL_MOUSEWHEEL;
-  }
-
-  // The GUI reads each key as held or not once a frame, so a key that goes down and up within one
-  // frame would never reach it. Key and text events are handed over in order until the first release
-  // that follows a press of this frame; that release and everything after it wait for the next frame.
-  void keys_to_gui() {
-    bool pressed_this_frame = false;
-    size_t handed = 0;
-    for (; handed < gui_keys_.size(); ++handed) {
-      SDL_Event& key = gui_keys_[handed];
-      if (key.type == SDL_TEXTINPUT) {
-        to_gui(key);
-        continue;
-      }
-      // A release after a press of this frame waits: otherwise the pressed key would be missed, or
-      // seen without a modifier let go just after it (a quick ctrl+a arrives as ctrl up, then a up).
-      if (key.type == SDL_KEYUP && pressed_this_frame) break;
-      if (key.type == SDL_KEYDOWN) pressed_this_frame = true;
-      if (key.type == SDL_MOUSEBUTTONDOWN || key.type == SDL_MOUSEBUTTONUP)
-        late_click_ = ImVec2(float(key.button.x), float(key.button.y));
-      to_gui(key);
-    }
-    gui_keys_.erase(gui_keys_.begin(), gui_keys_.begin() + static_cast<std::ptrdiff_t>(handed));
+  // Overrides what the backend's NewFrame read from SDL's global pointer state, which SDL refreshes
+  // on relative motion and button events only: after absolute moves (remote desktops, tablets,
+  // XTEST) the GUI would look at one place while the map looks at another.
+  static void pointer_to_gui(const GuiPointer& pointer) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.MousePos =
+        pointer.position ? ImVec2(pointer.position->first, pointer.position->second) : ImVec2(-FLT_MAX, -FLT_MAX);
+    for (size_t i = 0; i < pointer.down.size(); ++i) io.MouseDown[i] = pointer.down[i];
+    io.MouseWheel = pointer.wheel_y;
+    io.MouseWheelH = pointer.wheel_x;
   }
 
   void render() {
@@ -204,9 +190,8 @@ class SdlWindow final : public Window {
   std::shared_ptr<GlContextLife> life_;
   GlTextureFactory textures_;
   ImguiPainter painter_;
+  EventQueue events_;
   InputTracker tracker_;
-  std::vector<SDL_Event> gui_keys_;  // key, text and mouse events the GUI has not seen yet, oldest first
-  std::optional<ImVec2> late_click_;  // where the last click handed over from gui_keys_ was made
   Rgba clear_{0, 0, 0, 255};
   uint64_t last_frame_ = 0;
   bool closed_ = false;

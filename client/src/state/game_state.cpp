@@ -8,6 +8,8 @@
 
 #include "log.hpp"
 #include "state/debug_form.hpp"
+#include "state/footprint.hpp"
+#include "state/tools.hpp"
 
 namespace qm {
 
@@ -40,12 +42,11 @@ const SerializedEntity* GameState::find_entity(std::string_view id) const {
 }
 
 void GameState::select_entity(const Network& network, std::optional<std::string> id, SelectionOrigin origin) {
-  std::optional<std::string> previous = std::move(selected_entity_id);
+  if (id == selected_entity_id) return;
   recipes.reset();
   portals.reset();
   portal_picker_open = false;
   selected_entity_id = std::move(id);
-  if (previous == selected_entity_id) return;
 
   info_tab = InfoTab::Info;
   if (origin) {
@@ -61,11 +62,13 @@ void GameState::select_entity(const Network& network, std::optional<std::string>
   }
 }
 
-void GameState::leave_tool() {
-  input_mode = mode::Normal{};
-  drag_rect.reset();
-  placement_hover.reset();
-  open_panel = OpenPanel::None;
+void GameState::show_area(std::string area_id) {
+  if (area_id != active_area_id) {
+    if (!std::holds_alternative<mode::Normal>(input_mode)) leave_tool(*this);
+    rename_dialog.reset();
+  }
+  active_area_id = std::move(area_id);
+  last_click_tile.reset();
 }
 
 bool GameState::selected_is_own_pawn() const {
@@ -102,85 +105,7 @@ void GameState::set_colonist_ids_from_server(const std::vector<SerializedEntity>
   my_colonist_ids = std::move(ids);
 }
 
-// ---- tools ---------------------------------------------------------------------------------------
-
-void GameState::try_arm_zone_placement(ZoneType type) {
-  const InputMode current = input_mode;
-  auto arm = [&] {
-    show_zone_overlays = true;
-    if (type != ZoneType::Forestry) replant_trees = false;
-    zone_type = type;
-    input_mode = mode::ZoneArmed{};
-  };
-  auto disarm = [&] {
-    input_mode = mode::Normal{};
-    drag_rect.reset();
-    replant_trees = false;
-  };
-  if (std::holds_alternative<mode::Normal>(current)) {
-    arm();
-  } else if (std::holds_alternative<mode::ZoneArmed>(current) || std::holds_alternative<mode::ZoneDrag>(current)) {
-    if (type == zone_type) {
-      disarm();
-      return;
-    }
-    if (std::holds_alternative<mode::ZoneDrag>(current)) drag_rect.reset();
-    arm();
-  } else if (std::holds_alternative<mode::BulkDesignate>(current) || std::holds_alternative<mode::BulkDrag>(current)) {
-    input_mode = mode::Normal{};
-    drag_rect.reset();
-    arm();
-  }
-  // Placement, the interior editor and the goblin tool keep the tool they have.
-}
-
-void GameState::try_bulk_designate_tool(std::string_view kind) {
-  const InputMode current = input_mode;
-  auto arm = [&] { input_mode = mode::BulkDesignate{std::string(kind)}; };
-  if (std::holds_alternative<mode::ZoneArmed>(current) || std::holds_alternative<mode::ZoneDrag>(current)) {
-    input_mode = mode::Normal{};
-    drag_rect.reset();
-    replant_trees = false;
-    arm();
-  } else if (const auto* bulk = std::get_if<mode::BulkDesignate>(&current)) {
-    if (bulk->kind == kind) {
-      input_mode = mode::Normal{};
-      drag_rect.reset();
-      return;
-    }
-    arm();
-  } else if (std::holds_alternative<mode::Normal>(current)) {
-    arm();
-  }
-}
-
-// ---- footprints ----------------------------------------------------------------------------------
-
-std::pair<uint32_t, uint32_t> entity_footprint_size(const SerializedEntity& entity) {
-  uint32_t width = 1;
-  uint32_t height = 1;
-  if (entity.zone) {
-    width = entity.zone->width;
-    height = entity.zone->height;
-  } else if (entity.size) {
-    width = entity.size->width;
-    height = entity.size->height;
-  } else if (entity.render) {
-    width = entity.render->width;
-    height = entity.render->height;
-  }
-  return {std::max<uint32_t>(width, 1), std::max<uint32_t>(height, 1)};
-}
-
-bool GameState::entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity,
-                                                      int32_t x, int32_t y) {
-  if (!entity.position || entity.position->area != area_id) return false;
-  const auto [width, height] = entity_footprint_size(entity);
-  // 64-bit, so a footprint near the edge of the coordinate range cannot wrap around.
-  const int64_t px = entity.position->x;
-  const int64_t py = entity.position->y;
-  return px <= x && x < px + width && py <= y && y < py + height;
-}
+// ---- the clicked tile ----------------------------------------------------------------------------
 
 std::vector<std::string> GameState::entities_at(TileCoord tile) const {
   const AreaCache* area = active_area();
@@ -189,7 +114,8 @@ std::vector<std::string> GameState::entities_at(TileCoord tile) const {
   std::vector<const SerializedEntity*> teleporters;
   std::vector<const SerializedEntity*> others;
   for (const auto& [id, e] : area->entities) {
-    if (!entity_footprint_contains_active_tile(active_area_id, e, tile.first, tile.second)) continue;
+    const auto covered = footprint_in(e, active_area_id);
+    if (!covered || !covered->contains(tile)) continue;
     if (e.pawn) {
       colonists.push_back(&e);
     } else if (e.teleporter) {

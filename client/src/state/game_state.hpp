@@ -16,15 +16,10 @@
 #include "state/input_mode.hpp"
 #include "state/panel_flags.hpp"
 #include "state/retired_entities.hpp"
-#include "texture.hpp"
 
 namespace qm {
 
 // Replaced by a fresh one when the player leaves the game; main thread only.
-// Width and height of what an entity covers on the map: its zone, else its size, else its sprite, else
-// one tile; each side at least one.
-std::pair<uint32_t, uint32_t> entity_footprint_size(const SerializedEntity& entity);
-
 struct GameState {
   // -- the player, set by the login and the server's lists of them
   std::string my_player_id;
@@ -56,7 +51,6 @@ struct GameState {
   bool pan_active = false;
   std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
   float pan_travel = 0.0f;
-  std::optional<std::array<int32_t, 4>> drag_rect;  // start x, start y, current x, current y
   std::optional<TileCoord> placement_hover;
   ZoneType zone_type = ZoneType::Stockpile;
   bool replant_trees = false;
@@ -71,7 +65,7 @@ struct GameState {
   bool stockpile_panel_open = false;
   std::optional<std::string> stockpile_area_filter;
   bool portal_picker_open = false;
-  std::optional<std::pair<std::string, std::string>> rename_dialog;
+  std::optional<RenameDialog> rename_dialog;
   bool save_pending = false;
   FrameRateMeter frame_rate;
   std::string toast;
@@ -84,9 +78,6 @@ struct GameState {
   bool faction_goals_requested = false;
   size_t goal_template_index = 0;
 
-  // -- GUI textures cut from the sprite sheet, by key
-  SpriteCache sprite_textures;
-
   AreaCache* active_area();
   const AreaCache* active_area() const;
 
@@ -94,17 +85,17 @@ struct GameState {
   // stands in the area that holds it.
   const SerializedEntity* find_entity(std::string_view id) const;
 
+  // Changes the selection. What the panels fetched for the selection (recipes, the portal list and
+  // its picker) goes with it, and stays while the same entity is selected again.
   void select_entity(const Network& network, std::optional<std::string> id, SelectionOrigin origin);
-  // Back to the plain pointer: the armed tool, its drag and preview, and the open flyout all go.
-  void leave_tool();
+  // Makes `area_id` the area in view. Switching to another area leaves the armed tool as Escape
+  // would (its tiles belong to the area it was armed in), forgets the clicked tile and closes the
+  // rename dialog of the old map; the selection stays.
+  void show_area(std::string area_id);
   bool selected_is_own_pawn() const;
   const SerializedEntity* selected_path_entity() const;
   void set_my_faction_goals(std::vector<FactionGoal> goals);
-  void try_arm_zone_placement(ZoneType type);
-  void try_bulk_designate_tool(std::string_view kind);
   void set_colonist_ids_from_server(const std::vector<SerializedEntity>& colonists);
-  static bool entity_footprint_contains_active_tile(std::string_view area_id, const SerializedEntity& entity, int32_t x,
-                                                    int32_t y);
   // Ids of the active area's entities whose footprint holds the tile, topmost first.
   std::vector<std::string> entities_at(TileCoord tile) const;
 };

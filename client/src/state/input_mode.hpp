@@ -24,19 +24,20 @@ struct Normal {
 struct ZoneArmed {
   bool operator==(const ZoneArmed&) const = default;
 };
+// A drag keeps both of its corners: where the press was, and the tile under the pointer now.
 struct ZoneDrag {
-  int32_t start_x = 0;
-  int32_t start_y = 0;
+  TileCoord start;
+  TileCoord current;
   bool operator==(const ZoneDrag&) const = default;
 };
 struct BulkDesignate {
-  std::string kind;
+  DesignationKind kind = DesignationKind::Harvest;
   bool operator==(const BulkDesignate&) const = default;
 };
 struct BulkDrag {
-  std::string kind;
-  int32_t start_x = 0;
-  int32_t start_y = 0;
+  DesignationKind kind = DesignationKind::Harvest;
+  TileCoord start;
+  TileCoord current;
   bool operator==(const BulkDrag&) const = default;
 };
 struct PlaceBuilding {

@@ -21,14 +21,15 @@ constexpr float kMaxListHeight = 400.0f;
 void view(PanelContext& context, const std::string& id) {
   GameState& game = context.game;
   if (game.areas.contains(id)) {
-    game.active_area_id = id;
-    game.last_click_tile.reset();
+    game.show_area(id);
   } else {
     context.network.send(msg::GoToArea{id});
   }
 }
 
-void row(PanelContext& context, const std::string& id, bool active, int index) {
+// True when the row's "View" was clicked.
+bool row(const std::string& id, bool active, int index) {
+  bool viewed = false;
   ImGui::PushID(index);
   // Labels are aligned to the button's frame so every row has the height the clipper counts on.
   ImGui::AlignTextToFramePadding();
@@ -48,29 +49,32 @@ void row(PanelContext& context, const std::string& id, bool active, int index) {
   if (!active) {
     ImGui::SameLine(at.x - ImGui::GetWindowPos().x + ImGui::GetScrollX() + std::min(text_width, width) +
                     style.ItemSpacing.x);
-    if (marked_button("View", "areas.view:" + id)) view(context, id);
+    viewed = marked_button("View", "areas.view:" + id);
   }
   ImGui::PopID();
+  return viewed;
 }
 
 void rows(PanelContext& context) {
   const std::vector<std::string>& ids = context.game.debug_area_ids;
-  // Copies: a View switches the active area mid-list, and the rest of this frame's rows must not
-  // change under it. With no active area, an empty id from the server is just another area.
-  const std::string active = context.game.active_area_id;
+  // With no active area, an empty id from the server is just another area.
+  const std::string& active = context.game.active_area_id;
   const float row_height = ImGui::GetFrameHeightWithSpacing();
   const float height = std::min({static_cast<float>(ids.size()) * row_height - ImGui::GetStyle().ItemSpacing.y,
                                  kMaxListHeight, std::max(context.input.window_height - 120.0f, row_height)});
+  std::optional<size_t> viewed;
   if (ImGui::BeginChild("areas", {0.0f, height})) {
     ImGuiListClipper clipper;
     clipper.Begin(clipper_count(ids.size()), row_height);
     while (clipper.Step()) {
-      const std::vector<std::string> shown(ids.begin() + clipper.DisplayStart, ids.begin() + clipper.DisplayEnd);
-      for (size_t i = 0; i < shown.size(); ++i)
-        row(context, shown[i], !active.empty() && shown[i] == active, clipper.DisplayStart + static_cast<int>(i));
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const std::string& id = ids[static_cast<size_t>(i)];
+        if (row(id, !active.empty() && id == active, i)) viewed = static_cast<size_t>(i);
+      }
     }
   }
   ImGui::EndChild();
+  if (viewed) view(context, ids[*viewed]);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "shared/calendar.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::info_panel {
 namespace {
@@ -53,7 +54,8 @@ PathWalk walk(const MovePath& path) {
 
 std::optional<std::string> next_tile_line(const PathWalk& walked) {
   if (!walked.next) return std::nullopt;
-  return fmt::format("Next tile: ({}, {}) [{}]", walked.next->first, walked.next->second, area_name(*walked.next_area));
+  return fmt::format("Next tile: ({}, {}) [{}]", walked.next->first, walked.next->second,
+                     short_area_id(*walked.next_area));
 }
 
 // The name a site goes by: its type, else its given name, else the word for what it will be.
@@ -78,15 +80,6 @@ void collect_entity_info_summary_split(std::vector<SummaryEntry>& out, SummarySe
   if (section.lines.empty()) return;
   out.emplace_back(Heading{section.title});
   for (std::string& line : section.lines) out.emplace_back(Line{std::move(line)});
-}
-
-std::string area_name(std::string_view area_id) {
-  constexpr std::string_view kPrefix = "map_";
-  std::string out(area_id);
-  // Searching on from the cut never finds a "map_" that the cut itself put together.
-  for (size_t at = out.find(kPrefix); at != std::string::npos; at = out.find(kPrefix, at))
-    out.erase(at, kPrefix.size());
-  return out;
 }
 
 uint64_t remaining_hours(uint64_t expires_at_tick, uint64_t world_tick) {
@@ -129,7 +122,7 @@ SummarySection pawn_section(const SerializedEntity& e) {
 SummarySection location_section(const SerializedEntity& e) {
   SummarySection s{"Location", {}};
   if (e.position) {
-    s.lines.push_back(fmt::format("Pos: ({}, {}) [{}]", e.position->x, e.position->y, area_name(e.position->area)));
+    s.lines.push_back(fmt::format("Pos: ({}, {}) [{}]", e.position->x, e.position->y, short_area_id(e.position->area)));
   }
   if (e.teleporter) s.lines.push_back(fmt::format("Portal: {}", e.teleporter->label));
   return s;
@@ -197,13 +190,13 @@ SummarySection movement_section(const SerializedEntity& e) {
   return s;
 }
 
-std::vector<SummaryEntry> summary_a(const SerializedEntity& e) {
+std::vector<SummaryEntry> info_summary(const SerializedEntity& e) {
   std::vector<SummaryEntry> out;
   collect_entity_info_summary_split(out, info_section(e));
   return out;
 }
 
-std::vector<SummaryEntry> summary_b(const SerializedEntity& e, uint64_t world_tick) {
+std::vector<SummaryEntry> condition_summary(const SerializedEntity& e, uint64_t world_tick) {
   std::vector<SummaryEntry> out;
   collect_entity_info_summary_split(out, status_section(e));
   collect_entity_info_summary_split(out, pawn_section(e));

@@ -33,9 +33,6 @@ struct SummarySection {
 // One Heading and one Line per text; nothing at all for a section without lines.
 void collect_entity_info_summary_split(std::vector<SummaryEntry>& out, SummarySection section);
 
-// The area id with every "map_" removed.
-std::string area_name(std::string_view area_id);
-
 // Whole hours until `expires_at_tick`, 0 once it has passed.
 uint64_t remaining_hours(uint64_t expires_at_tick, uint64_t world_tick);
 
@@ -51,9 +48,10 @@ SummarySection carrying_section(const SerializedEntity& e);
 SummarySection details_section(const SerializedEntity& e, uint64_t world_tick);
 SummarySection movement_section(const SerializedEntity& e);
 
-// List A: "Info". List B: "Status", "Pawn", "Location", "Carrying", "Details", "Movement".
-std::vector<SummaryEntry> summary_a(const SerializedEntity& e);
-std::vector<SummaryEntry> summary_b(const SerializedEntity& e, uint64_t world_tick);
+// What the entity is, above the needs bars: "Info".
+std::vector<SummaryEntry> info_summary(const SerializedEntity& e);
+// How it is doing, below them: "Status", "Pawn", "Location", "Carrying", "Details", "Movement".
+std::vector<SummaryEntry> condition_summary(const SerializedEntity& e, uint64_t world_tick);
 
 std::vector<std::string> debug_lines(const SerializedEntity& e, uint64_t world_tick);
 

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "log.hpp"
+#include "state/windows.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::faction_goals_panel {
@@ -34,9 +36,8 @@ void clipped_label(const std::string& text, float width) {
     ImGui::SetTooltip("%s", text.c_str());
 }
 
-void goal_row(GameState& game, const Network& network, size_t index) {
-  // A copy: the row acts after its label is drawn, and the list belongs to the server's answers.
-  const FactionGoal goal = game.my_faction_goals[index];
+// True when the row's "Remove" was clicked.
+bool goal_row(const FactionGoal& goal, size_t index) {
   ImGui::PushID(static_cast<int>(index));
   const ImGuiStyle& style = ImGui::GetStyle();
   const float button = ImGui::CalcTextSize("Remove").x + 2.0f * style.FramePadding.x;
@@ -45,40 +46,44 @@ void goal_row(GameState& game, const Network& network, size_t index) {
   const bool clicked = marked_small_button("Remove", fmt::format("goals.remove:{}@{}", goal.def_id, goal.area_id));
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Stop planning this goal (zones/designations stay)");
   ImGui::PopID();
-  if (!clicked) return;
+  return clicked;
+}
+
+void remove_goal(GameState& game, const Network& network, const FactionGoal& goal) {
   network.send(msg::RemoveFactionGoal{goal.def_id, goal.area_id});
   game.faction_goals_error = removed_notice(goal);
   log_line(fmt::format("[ui] RemoveFactionGoal {} area={}", goal.def_id, goal.area_id));
 }
 
 void goal_list(GameState& game, const Network& network) {
-  if (game.my_faction_goals.empty()) {
+  const std::vector<FactionGoal>& goals = game.my_faction_goals;
+  if (goals.empty()) {
     weak_label("No active goals.");
     return;
   }
   // Laid out only where the list shows: a faction may hold thousands of goals.
   const float row = ImGui::GetTextLineHeightWithSpacing();
-  const size_t rows = game.my_faction_goals.size();
-  const float height = std::min(static_cast<float>(rows) * row - ImGui::GetStyle().ItemSpacing.y, kMaxListHeight);
+  const float height =
+      std::min(static_cast<float>(goals.size()) * row - ImGui::GetStyle().ItemSpacing.y, kMaxListHeight);
+  std::optional<size_t> removed;
   if (ImGui::BeginChild("goals", {0.0f, height})) {
     ImGuiListClipper clipper;
-    clipper.Begin(clipper_count(rows), row);
+    clipper.Begin(clipper_count(goals.size()), row);
     while (clipper.Step()) {
-      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) goal_row(game, network, static_cast<size_t>(i));
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const auto index = static_cast<size_t>(i);
+        if (goal_row(goals[index], index)) removed = index;
+      }
     }
   }
   ImGui::EndChild();
+  if (removed) remove_goal(game, network, goals[*removed]);
 }
 
 void template_combo(GameState& game) {
   game.goal_template_index = clamped_template(game.goal_template_index);
   ImGui::SetNextItemWidth(-1.0f);
-  // The face's rectangle, taken before the combo opens: its list is a window of its own, and the
-  // last item after an open combo is that window's.
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  const ItemRect face{at, {at.x + ImGui::CalcItemWidth(), at.y + ImGui::GetFrameHeight()}};
-  const bool open = ImGui::BeginCombo("##template", kTemplates[game.goal_template_index].data());
-  if (ItemLog* log = item_log()) log->rects.insert_or_assign("goals.template", face);
+  const bool open = text_combo("##template", std::string(kTemplates[game.goal_template_index]), "goals.template");
   if (!open) return;
   for (size_t i = 0; i < kTemplates.size(); ++i) {
     const bool current = i == game.goal_template_index;
@@ -145,20 +150,6 @@ void contents(PanelContext& context) {
 
 }  // namespace
 
-std::string short_area_id(std::string_view area_id) {
-  constexpr std::string_view kPrefix = "map_";
-  std::string out;
-  out.reserve(area_id.size());
-  for (size_t at = 0; at < area_id.size();) {
-    if (area_id.substr(at, kPrefix.size()) == kPrefix) {
-      at += kPrefix.size();
-    } else {
-      out += area_id[at++];
-    }
-  }
-  return out;
-}
-
 std::string row_label(const FactionGoal& goal) {
   return fmt::format("{} @ {}", goal.def_id, short_area_id(goal.area_id));
 }
@@ -175,18 +166,12 @@ size_t clamped_template(size_t index) { return std::min(index, kTemplates.size()
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  if (!game.faction_goals_open) {
-    game.faction_goals_requested = false;
-    return;
-  }
-  if (!game.faction_goals_requested) {
-    context.network.send(msg::GetMyFactionGoals{});
-    game.faction_goals_requested = true;
-  }
+  fetch_faction_goals_once_open(game, context.network);
+  if (!game.faction_goals_open) return;
   // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
   if (!game.debug_windows_enabled) return;
 
-  ImGui::SetNextWindowPos({158.0f, 42.0f}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(beside_toolbar(8.0f, 8.0f), ImGuiCond_FirstUseEver);
   // As tall as its contents, up to the screen's height: past that it scrolls.
   ImGui::SetNextWindowSize({kWidth, 0.0f});
   ImGui::SetNextWindowSizeConstraints({kWidth, 0.0f}, {kWidth, std::max(context.input.window_height - 60.0f, 120.0f)});

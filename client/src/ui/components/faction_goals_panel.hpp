@@ -17,9 +17,6 @@ inline constexpr std::array<std::string_view, 4> kTemplates{"FoodStockpile", "Lo
 // The notice when Add is pressed with no area to attach the goal to.
 inline constexpr std::string_view kNoAreaNotice = "No active area \u2014 open your map or spectate one (V).";
 
-// `area_id` without any "map_": the ids are long, and the prefix says nothing in a list of maps.
-std::string short_area_id(std::string_view area_id);
-
 // "{def_id} @ {short area id}".
 std::string row_label(const FactionGoal& goal);
 

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "shared/calendar.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::hud {
 namespace {
@@ -34,10 +35,6 @@ uint32_t rate_of(double frame_seconds) {
   return static_cast<uint32_t>(rate);
 }
 
-void remove_all(std::string& text, std::string_view what) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-}
-
 }  // namespace
 
 std::string clock_label(uint64_t world_tick) {
@@ -54,9 +51,7 @@ std::string clock_label(uint64_t world_tick) {
 std::string area_label(const GameState& game) {
   if (const AreaCache* area = game.active_area(); area && !area->map_display_name.empty())
     return area->map_display_name;
-  std::string label = game.active_area_id;
-  remove_all(label, "map_");
-  return label;
+  return short_area_id(game.active_area_id);
 }
 
 std::string statistics_label(size_t entity_count, float zoom, uint32_t frames_per_second) {
@@ -124,7 +119,7 @@ void draw(PanelContext& context) {
       const bool rename = ImGui::Button("Rename map");
       mark_item("hud.rename");
       if (rename) {
-        game.rename_dialog = std::pair{game.active_area_id, active->map_display_name};
+        game.rename_dialog = RenameDialog{game.active_area_id, active->map_display_name};
       }
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("Rename this map (you own it)");
     }

@@ -6,11 +6,12 @@
 #include <string>
 
 #include "state/game_state.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/components/panel_context.hpp"
 
 namespace qm::ui::hud {
 
-inline constexpr float kHeight = 34.0f;
+inline constexpr float kHeight = kHudHeight;
 
 // "Y{} {} {} {:02}:00": year, season, day and hour of the world tick.
 std::string clock_label(uint64_t world_tick);

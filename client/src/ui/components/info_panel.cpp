@@ -11,8 +11,10 @@
 #include <fmt/format.h>
 
 #include "log.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/components/portals_panel.hpp"
 #include "ui/components/recipe.hpp"
+#include "ui/components/work_controls.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/labeled_bar.hpp"
 #include "ui/widgets/text_rows.hpp"
@@ -21,7 +23,7 @@ namespace qm::ui::info_panel {
 namespace {
 
 constexpr float kRightMargin = 10.0f;
-constexpr float kTop = 40.0f;
+constexpr float kTop = below_hud(6.0f);
 constexpr float kBottomMargin = 10.0f;
 
 void tab_button(const char* text, InfoTab which, InfoTab& tab) {
@@ -51,7 +53,7 @@ void needs(const SerializedEntity& e) {
 void pickup_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
   ImGui::Separator();
   label(pickup_line(e.workshop->pickup_radius));
-  recipe::pickup_radius_buttons(e.workshop->pickup_radius, context.network, id);
+  work_controls::pickup_radius_buttons(e.workshop->pickup_radius, context.network, id);
 }
 
 void leisure_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
@@ -123,9 +125,9 @@ void crafting_block(PanelContext& context, const SerializedEntity& e, const std:
 
 void info_page(PanelContext& context, const SerializedEntity& e, const std::string& id, const ActionFlags& can) {
   const Network& network = context.network;
-  draw_summary_entries(summary_a(e));
+  draw_summary_entries(info_summary(e));
   needs(e);
-  if (const std::vector<SummaryEntry> b = summary_b(e, context.game.world_tick); !b.empty()) {
+  if (const std::vector<SummaryEntry> b = condition_summary(e, context.game.world_tick); !b.empty()) {
     space(6.0f);
     draw_summary_entries(b);
   }
@@ -158,11 +160,11 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
 }
 
 void work_page(PanelContext& context, const SerializedEntity& e, const std::string& id) {
-  if (e.work_preferences) recipe::work_preferences_grid(*e.work_preferences, context.network, id);
+  if (e.work_preferences) work_controls::work_preferences_grid(*e.work_preferences, context.network, id);
   if (e.skills) {
     ImGui::Separator();
     weak_label("Skills");
-    recipe::skills_grid(*e.skills);
+    work_controls::skills_grid(*e.skills);
   }
 }
 
@@ -192,8 +194,8 @@ void draw(PanelContext& context) {
   if (!game.selected_entity_id) return;
   const SerializedEntity* found = game.find_entity(*game.selected_entity_id);
   if (!found) return;
-  // Everything below reads this copy: a button pressed this frame acts on what was shown.
-  const SerializedEntity entity = *found;
+  // Nothing the panel does changes the entity: the server's updates come between frames.
+  const SerializedEntity& entity = *found;
   const std::string id = *game.selected_entity_id;
   const ActionFlags can = action_flags(entity, game.my_player_id, game.recipes.has_value());
 
@@ -207,9 +209,9 @@ void draw(PanelContext& context) {
                                       {kWidth, std::max(context.input.window_height - kTop - kBottomMargin, 120.0f)});
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  // The fixed part after "###" keeps one window, and its place, whatever the title shows.
-  const std::string title = window_title(entity) + "###info_panel";
-  if (ImGui::Begin(title.c_str(), nullptr, kFlags)) {
+  const bool shown = begin_titled_window(one_line(window_title(entity)), "info_panel", nullptr, kFlags);
+  mark_item("info.title");  // the window's last item is its title bar
+  if (shown) {
     tab_row(tab, can.work_tab);
     ImGui::Separator();
     switch (tab) {

@@ -1,39 +1,18 @@
 // The tool flyout's zones and orders sections.
 #pragma once
 
-#include <cstdint>
-#include <span>
 #include <string_view>
 
 #include "ui/components/panel_context.hpp"
 
 namespace qm::ui::order_sections {
 
-struct ZoneButton {
-  std::string_view key;  // names the button's sprite and the button itself
-  uint32_t cell_x;
-  uint32_t cell_y;
-  ZoneType type;
-  std::string_view hover;
-};
-
-struct OrderButton {
-  std::string_view key;
-  uint32_t cell_x;
-  uint32_t cell_y;
-  std::string_view kind;  // as CreateDesignation carries it
-  std::string_view hover;
-};
-
-// The zones row, left to right.
-std::span<const ZoneButton> zone_buttons();
-// The orders row, left to right.
-std::span<const OrderButton> order_buttons();
+// The zones row and the orders row show the tools' tables (state/tools.hpp), left to right.
 
 // Whether the zone tool for `type` is armed or being dragged.
 bool zone_button_selected(const GameState& game, ZoneType type);
 // Whether the bulk tool for `kind` is armed or being dragged.
-bool order_button_selected(const GameState& game, std::string_view kind);
+bool order_button_selected(const GameState& game, DesignationKind kind);
 
 inline constexpr std::string_view kReplantLabel = "Replant trees";
 inline constexpr std::string_view kReplantHover = "Auto-sow tree seeds on empty tiles inside this zone";

@@ -10,7 +10,9 @@
 namespace qm::ui {
 
 // Panels read the game state, write only their own fields in it, and act on the world only through
-// `network`.
+// `network`. A click in a list is remembered and acted on once the list is drawn, so the rows after it
+// in the same frame still read what they were drawn from (a selection or the area in view changing
+// under them, a list the action replaces).
 struct PanelContext {
   Gui& gui;
   GameState& game;

@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "log.hpp"
+#include "state/tools.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/text_rows.hpp"
@@ -65,6 +66,7 @@ void draw_list(PanelContext& context, const std::optional<std::vector<Info>>& li
   const std::vector<size_t> order = list_order(*list);
   const uint32_t sheet_w = context.sheet.width / kCellPixels;
   const uint32_t sheet_h = context.sheet.height / kCellPixels;
+  std::optional<size_t> picked;
   if (ImGui::BeginChild(area_id, {kListWidth, std::min(content, kListMaxHeight)}, false)) {
     ImGuiListClipper clipper;
     clipper.Begin(static_cast<int>(order.size()), row_pitch);
@@ -84,8 +86,7 @@ void draw_list(PanelContext& context, const std::optional<std::vector<Info>>& li
         ImGui::Dummy({0.0f, row_height});
         ImGui::SameLine(0.0f, 0.0f);
         const std::string shown = fitted(label, text_room);
-        const bool clicked = button_with_label(context.gui, context.sheet, context.game.sprite_textures, key, icon.x,
-                                               icon.y, icon.w, icon.h, shown);
+        const bool clicked = button_with_label(context.sheet, key, icon.x, icon.y, icon.w, icon.h, shown);
         mark_item(key);
         if (shown.size() != label.size() && ImGui::IsItemHovered()) {
           ImGui::BeginTooltip();
@@ -95,12 +96,13 @@ void draw_list(PanelContext& context, const std::optional<std::vector<Info>>& li
           ImGui::EndTooltip();
         }
         ImGui::PopID();
-        if (clicked) arm(info);
+        if (clicked) picked = index;
       }
     }
   }
   ImGui::EndChild();
   mark_item(area_id);
+  if (picked) arm((*list)[*picked]);
 }
 
 }  // namespace
@@ -140,8 +142,7 @@ IconRegion icon_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t 
 void draw_build_list(PanelContext& context) {
   GameState& game = context.game;
   draw_list<BuildableInfo>(context, game.buildables, "Build", "build:", "build_list", [&](const BuildableInfo& info) {
-    game.input_mode = mode::PlaceBuilding{info.id, std::nullopt};
-    game.open_panel = OpenPanel::None;
+    arm_placement(game, mode::PlaceBuilding{info.id, std::nullopt});
     log_line(fmt::format("[input] Build place mode: {}", info.name));
   });
 }
@@ -149,8 +150,7 @@ void draw_build_list(PanelContext& context) {
 void draw_plant_list(PanelContext& context) {
   GameState& game = context.game;
   draw_list<PlantableInfo>(context, game.plantables, "Plant", "plant:", "plant_list", [&](const PlantableInfo& info) {
-    game.input_mode = mode::PlacePlant{info.id, std::nullopt};
-    game.open_panel = OpenPanel::None;
+    arm_placement(game, mode::PlacePlant{info.id, std::nullopt});
     log_line(fmt::format("[input] Plant place mode: {}", info.name));
   });
 }

@@ -7,16 +7,18 @@
 #include <tuple>
 
 #include "text.hpp"
-#include "ui/spritesheet_atlas.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::population {
 namespace {
 
 std::string display_name(const SerializedEntity& e) {
-  if (e.name) return e.name->full;
-  if (e.entity_type) return e.entity_type->text;
-  return unnamed(e.id);
+  // One line each, so that every row of the clipped list is as tall as the others.
+  if (e.name) return one_line(e.name->full);
+  if (e.entity_type) return one_line(e.entity_type->text);
+  return one_line(unnamed(e.id));
 }
 
 // Selects the colonist and follows it: at once when its area is cached, else once the server has
@@ -25,23 +27,26 @@ void follow(PanelContext& context, const Row& row) {
   GameState& game = context.game;
   game.select_entity(context.network, row.id, std::nullopt);
   if (game.areas.contains(*row.other_area)) {
-    game.active_area_id = *row.other_area;
-    game.last_click_tile.reset();
+    game.show_area(*row.other_area);
   } else {
     game.pending_select_id = row.id;
     context.network.send(msg::GoToArea{*row.other_area});
   }
 }
 
-void draw_row(PanelContext& context, const Row& row) {
-  GameState& game = context.game;
+// What a click on a row asks for.
+struct Click {
+  size_t row;
+  bool follow;  // "->" rather than the name
+};
+
+std::optional<Click> draw_row(PanelContext& context, const Row& row, size_t index) {
+  const GameState& game = context.game;
+  std::optional<Click> click;
   ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
   if (row.entity->render) {
     const Render& r = *row.entity->render;
-    const std::string key = entity_sprite_key(row.entity->entity_type ? row.entity->entity_type->text : "", r.sprite_x,
-                                              r.sprite_y, r.width, r.height);
-    if (sprite_image(context.gui, context.sheet, game.sprite_textures, key, r.sprite_x, r.sprite_y, r.width, r.height))
-      ImGui::SameLine();
+    if (sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height)) ImGui::SameLine();
   }
   const bool selected = game.selected_entity_id == row.id;
   // The name leaves room for "->": a selectable reaching under the button would take its clicks.
@@ -52,16 +57,15 @@ void draw_row(PanelContext& context, const Row& row) {
                          style.ItemSpacing.x,
                      1.0f);
   }
-  const bool clicked = ImGui::Selectable(row.display_name.c_str(), selected, 0, {width, 0.0f});
+  if (text_selectable(row.display_name, selected, width)) click = Click{index, false};
   mark_item("population.row:" + row.id);
-  if (clicked) game.select_entity(context.network, row.id, std::nullopt);
   if (row.other_area) {
     ImGui::SameLine();
-    const bool follow_clicked = ImGui::SmallButton("->");
+    if (ImGui::SmallButton("->")) click = Click{index, true};
     mark_item("population.follow:" + row.id);
-    if (follow_clicked) follow(context, row);
   }
   ImGui::PopID();
+  return click;
 }
 
 }  // namespace
@@ -88,20 +92,31 @@ std::vector<Row> rows(const GameState& game) {
 
 void draw(PanelContext& context) {
   if (!context.game.population_list_open) return;
-  ImGui::SetNextWindowPos({158.0f, 40.0f}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(beside_toolbar(8.0f, 6.0f), ImGuiCond_FirstUseEver);
   // As tall as its rows, up to the window's height: past that it scrolls.
   ImGui::SetNextWindowSize({260.0f, 0.0f});
   ImGui::SetNextWindowSizeConstraints({260.0f, 0.0f}, {260.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("Population", nullptr, kFlags)) {
-    // Built before drawing: a click may change the selection or the active area mid-list.
     const std::vector<Row> all = rows(context.game);
     if (all.empty()) ImGui::TextUnformatted("Empty");
+    std::optional<Click> click;
     ImGuiListClipper clipper;
-    clipper.Begin(static_cast<int>(all.size()));
+    clipper.Begin(clipper_count(all.size()));
     while (clipper.Step()) {
-      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) draw_row(context, all[static_cast<size_t>(i)]);
+      for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+        const auto index = static_cast<size_t>(i);
+        if (auto clicked = draw_row(context, all[index], index)) click = clicked;
+      }
+    }
+    if (click) {
+      const Row& row = all[click->row];
+      if (click->follow) {
+        follow(context, row);
+      } else {
+        context.game.select_entity(context.network, row.id, std::nullopt);
+      }
     }
   }
   ImGui::End();

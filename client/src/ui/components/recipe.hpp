@@ -1,44 +1,19 @@
-// What the info panel shows of workshops and colonists' work: recipe rows with their item icons, the
-// pickup radius buttons, the work preferences and skills grids.
+// A workshop's recipes in the info panel: each recipe's row of item icons and counts.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
-#include <optional>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
-#include "network.hpp"
 #include "shared/messages.hpp"
 #include "ui/components/panel_context.hpp"
 
 namespace qm::ui::recipe {
 
-inline constexpr uint32_t kMaxPickupRadius = 50;
-inline constexpr uint32_t kMaxPreferenceLevel = 5;
-inline constexpr uint32_t kMissingPreferenceLevel = 3;
-inline constexpr uint32_t kXpPerSkillLevel = 100;
-
-// The item's icon, 24 points high; nothing for a region the sheet cannot give.
-void show_item_icon(PanelContext& context, const RecipeItemLine& line);
-
 // One row: inputs, "->", outputs.
 void item_row(PanelContext& context, const RecipeInfo& recipe);
-
-// "[-] Decrease" and "[+] Increase", which ask the server for a radius within 0..50.
-void pickup_radius_buttons(uint32_t radius, const Network& network, const std::string& workshop_id);
-
-// The seven work kinds against levels 0..5; a click sends the whole map with one kind changed.
-void work_preferences_grid(const WorkPreferences& preferences, const Network& network, const std::string& entity_id);
-
-// The seven work kinds with "Level {}".
-void skills_grid(const Skills& skills);
-
-// "et:{}": one cache entry per item type, so every line of a type shows the first region loaded.
-std::string item_icon_key(const EntityType& type);
 
 // "×{}".
 std::string count_label(uint32_t count);
@@ -52,18 +27,5 @@ struct RowIcon {
 // A row's parts left to right: icons and labels.
 using RowPart = std::variant<RowIcon, std::string>;
 std::vector<RowPart> row_parts(const RecipeInfo& recipe);
-
-// The radius a button click asks for; none when the click does nothing.
-std::optional<uint32_t> decreased_radius(uint32_t radius);
-std::optional<uint32_t> increased_radius(uint32_t radius);
-
-// The level the grid shows selected for `kind`.
-uint32_t preference_level(const WorkPreferences& preferences, std::string_view kind);
-
-// The map a click on `level` in the row of `kind` sends; none when that level is already the current one.
-std::optional<std::map<std::string, uint32_t>> preferences_after_click(const WorkPreferences& preferences,
-                                                                       std::string_view kind, uint32_t level);
-
-uint32_t skill_level(const Skills& skills, std::string_view kind);
 
 }  // namespace qm::ui::recipe

@@ -3,7 +3,10 @@
 
 #include <imgui.h>
 
+#include <utility>
+
 #include "text.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/gui.hpp"
 #include "ui/text_fields.hpp"
 
@@ -13,16 +16,16 @@ namespace {
 // Clears the dialog, and sends the new name when there is one to apply. Nothing changes locally: the
 // server's map update brings the name.
 void apply(PanelContext& context) {
-  auto [area_id, edited] = std::move(*context.game.rename_dialog);
+  RenameDialog dialog = std::move(*context.game.rename_dialog);
   context.game.rename_dialog.reset();
-  std::string name = applicable_name(edited);
-  if (!name.empty()) context.network.send(msg::RenameOwnedMap{std::move(area_id), std::move(name)});
+  std::string name = applicable_name(dialog.name);
+  if (!name.empty()) context.network.send(msg::RenameOwnedMap{std::move(dialog.area_id), std::move(name)});
 }
 
 }  // namespace
 
 bool still_valid(const GameState& game) {
-  if (!game.rename_dialog || game.rename_dialog->first != game.active_area_id) return false;
+  if (!game.rename_dialog || game.rename_dialog->area_id != game.active_area_id) return false;
   const AreaCache* area = game.active_area();
   return area && area->map_owner_id == game.my_player_id;
 }
@@ -37,19 +40,20 @@ void draw(PanelContext& context) {
     return;
   }
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x - 12.0f, viewport->Pos.y + 42.0f}, ImGuiCond_Always,
-                          {1.0f, 0.0f});
+  ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x - 12.0f, viewport->Pos.y + below_hud(8.0f)},
+                          ImGuiCond_Always, {1.0f, 0.0f});
   bool open = true;
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
   if (ImGui::Begin("Rename map", &open, kFlags)) {
     ImGui::TextUnformatted("Map name:");
-    // The field keeps the keyboard unless a button of the dialog is being pressed.
-    if (!ImGui::IsAnyItemActive()) ImGui::SetKeyboardFocusHere();
+    // The field takes the keyboard when the dialog opens, and only then: taking it every frame would
+    // close every drop-down the player opens and keep the map's keys from the map.
+    if (std::exchange(game.rename_dialog->focus_pending, false)) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(220.0f);
-    text_field("##map_name", game.rename_dialog->second, kNameLimit, LimitUnit::Characters);
+    text_field("##map_name", game.rename_dialog->name, kNameLimit, LimitUnit::Characters);
     mark_item("rename.name");
-    const bool blank = applicable_name(game.rename_dialog->second).empty();
+    const bool blank = applicable_name(game.rename_dialog->name).empty();
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
     ImGui::BeginDisabled(blank);
     const bool applied = ImGui::Button("Apply");

@@ -7,8 +7,9 @@
 #include <tuple>
 #include <vector>
 
-#include "ui/spritesheet_atlas.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::stockpile {
 namespace {
@@ -40,8 +41,7 @@ std::string area_name(const std::string& id, const AreaCache& area) {
 
 void filter_combo(GameState& game) {
   ImGui::SetNextItemWidth(-1.0f);
-  const std::string face = filter_label(game);
-  if (!ImGui::BeginCombo("##stockpile_area", face.c_str())) return;
+  if (!text_combo("##stockpile_area", one_line(filter_label(game)), "stockpile.filter")) return;
   if (ImGui::Selectable("All", !game.stockpile_area_filter)) game.stockpile_area_filter.reset();
   std::vector<std::pair<std::string, const std::string*>> entries;  // (label, area id)
   for (const auto& [id, area] : game.areas) entries.emplace_back(area.map_display_name, &id);
@@ -53,8 +53,9 @@ void filter_combo(GameState& game) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const auto& [name, id] = entries[static_cast<size_t>(i)];
       ImGui::PushID(id->data(), id->data() + id->size());
-      if (ImGui::Selectable(name.empty() ? id->c_str() : name.c_str(), game.stockpile_area_filter == *id))
+      if (text_selectable(one_line(name.empty() ? *id : name), game.stockpile_area_filter == *id))
         game.stockpile_area_filter = *id;
+      mark_item("stockpile.area:" + *id);
       ImGui::PopID();
     }
   }
@@ -69,9 +70,7 @@ void total_row(PanelContext& context, const std::string& type, const Total& tota
   if (total.sprite) {
     const Render& r = *total.sprite;
     ImGui::SetCursorScreenPos(box_min);
-    sprite_image(context.gui, context.sheet, context.game.sprite_textures,
-                 entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x, r.sprite_y, r.width,
-                 r.height);
+    sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height);
   }
   ImGui::SetCursorScreenPos({box_min.x + 36.0f + ImGui::GetStyle().ItemSpacing.x, box_min.y});
   ImGui::PushFont(context.gui.fonts.monospace);
@@ -113,7 +112,7 @@ void draw(PanelContext& context) {
   if (!game.stockpile_panel_open) return;
   if (game.stockpile_area_filter && !game.areas.contains(*game.stockpile_area_filter))
     game.stockpile_area_filter.reset();
-  ImGui::SetNextWindowPos({160.0f, 40.0f}, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowPos(beside_toolbar(10.0f, 6.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({190.0f, 0.0f});
   ImGui::SetNextWindowSizeConstraints({190.0f, 0.0f}, {190.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
   constexpr ImGuiWindowFlags kFlags =

@@ -15,7 +15,7 @@ void draw(PanelContext& context) {
   const OpenPanel open = context.game.open_panel;
   if (open == OpenPanel::None) return;
 
-  ImGui::SetNextWindowPos({kLeft, kTop});
+  ImGui::SetNextWindowPos(kOrigin);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, from_premultiplied(44, 44, 44, 230));
   ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8.0f, 8.0f});
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 2.0f);

@@ -5,12 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
+#include "state/windows.hpp"
 #include "ui/components/hud.hpp"
-#include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
@@ -42,40 +43,29 @@ bool never(const GameState&) { return false; }
 bool debug_tools(const GameState& game) { return game.debug_windows_enabled; }
 void nothing(GameState&, const Network&) {}
 
-void toggle(GameState& game, OpenPanel panel) { game.open_panel = game.open_panel == panel ? OpenPanel::None : panel; }
-
 const std::array<Button, 4> kUpper{{
     {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Zones; },
-     [](GameState& g, const Network&) { toggle(g, OpenPanel::Zones); }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Zones); }},
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Orders; },
-     [](GameState& g, const Network&) { toggle(g, OpenPanel::Orders); }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Orders); }},
     {"tb:build", 1, 31, "Build", "Build (B)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::BuildList; },
-     [](GameState& g, const Network& network) {
-       toggle(g, OpenPanel::BuildList);
-       if (g.open_panel == OpenPanel::BuildList && !g.buildables) network.send(msg::GetBuildables{});
-     }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::BuildList); }},
     {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::PlantList; },
-     [](GameState& g, const Network& network) {
-       toggle(g, OpenPanel::PlantList);
-       if (g.open_panel == OpenPanel::PlantList && !g.plantables) network.send(msg::GetPlantables{});
-     }},
+     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::PlantList); }},
 }};
 
 // Bottom-up: the first row is the lowest.
 const std::array<Row, 9> kLower{{
     Button{"tb:goals", 4, 31, "Goals", "Faction goals (O)", debug_tools,
            [](const GameState& g) { return g.faction_goals_open; },
-           [](GameState& g, const Network&) { g.faction_goals_open = !g.faction_goals_open; }},
+           [](GameState& g, const Network&) { toggle_faction_goals(g); }},
     Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
            [](const GameState& g) { return g.debug_meta_open; },
-           [](GameState& g, const Network& network) {
-             g.debug_meta_open = !g.debug_meta_open;
-             if (g.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
-           }},
+           [](GameState& g, const Network& network) { toggle_areas_window(g, network); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
            [](const GameState& g) { return g.debug_windows_enabled; },
            [](GameState& g, const Network&) { g.debug_windows_enabled = !g.debug_windows_enabled; }},
@@ -99,16 +89,11 @@ const std::array<Row, 9> kLower{{
            [](GameState& g, const Network&) { g.show_zone_overlays = !g.show_zone_overlays; }},
 }};
 
-ImTextureID id_of(const TextureRef& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture->native_handle()));
-}
-
-void button(PanelContext& context, const Button& b) {
-  GameState& game = context.game;
-  const bool clicked =
-      bar_btn(context.gui, context.sheet, game.sprite_textures, b.key, b.cx, b.cy, b.selected(game), b.label, b.hover);
+// True when clicked; the click acts once the whole column is drawn.
+bool button(const PanelContext& context, const Button& b) {
+  const bool clicked = bar_btn(context.sheet, b.key, b.cx, b.cy, b.selected(context.game), b.label, b.hover);
   mark_item(std::string("toolbar.").append(b.key));
-  if (clicked) b.click(game, context.network);
+  return clicked;
 }
 
 void draw_gap(const Gap& gap) {
@@ -125,10 +110,10 @@ float bar_btn_height() {
   return std::max(kSpriteSize, ImGui::GetTextLineHeight()) + 2.0f * ImGui::GetStyle().FramePadding.y;
 }
 
-bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-             bool selected, std::string_view label, std::string_view hover) {
+bool bar_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+             std::string_view label, std::string_view hover) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const TextureRef texture = texture_for_atlas_region(gui, sheet, cache, key, cx, cy, 1, 1);
+  const std::optional<SheetRegion> sprite_region = sheet_region(sheet, cx, cy, 1, 1);
   const ImVec2 size{std::max(ImGui::GetContentRegionAvail().x, 1.0f), bar_btn_height()};
 
   // The Save slot shows two labels under one key; together they tell the buttons apart.
@@ -152,10 +137,9 @@ bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string
   const ImVec2 text = ImGui::CalcTextSize(text_begin, text_end);
   const float text_y = min.y + (size.y - text.y) * 0.5f;
   float text_x = min.x + std::max((size.x - text.x) * 0.5f, style.FramePadding.x);
-  if (texture) {
-    gui.frame_textures.push_back(texture);
+  if (sprite_region) {
     const ImVec2 sprite{min.x + style.FramePadding.x, min.y + (size.y - kSpriteSize) * 0.5f};
-    premultiplied_image(list, id_of(texture), sprite, {sprite.x + kSpriteSize, sprite.y + kSpriteSize});
+    draw_region(list, *sprite_region, sprite, {sprite.x + kSpriteSize, sprite.y + kSpriteSize});
     text_x = sprite.x + kSpriteSize + style.ItemSpacing.x;
   }
   const ImVec4 clip{min.x, min.y, max.x, max.y};
@@ -170,9 +154,9 @@ bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string
   return clicked;
 }
 
-bool tool_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-              bool selected, std::string_view hover) {
-  return toggleable_sprite_button(gui, sheet, cache, key, kSpriteSize, cx, cy, selected, hover);
+bool tool_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+              std::string_view hover) {
+  return toggleable_sprite_button(sheet, key, kSpriteSize, cx, cy, selected, hover);
 }
 
 void draw(PanelContext& context) {
@@ -191,7 +175,10 @@ void draw(PanelContext& context) {
   ImGui::PopStyleColor();
   if (shown) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kSpacing);
-    for (const Button& b : kUpper) button(context, b);
+    const Button* clicked = nullptr;
+    for (const Button& b : kUpper) {
+      if (button(context, b)) clicked = &b;
+    }
 
     // Laying out from the bottom needs every height first, so which rows show is settled before any
     // of them is clicked: a click on "Save" shows "Saving..." from the next frame, not both at once.
@@ -207,12 +194,13 @@ void draw(PanelContext& context) {
       ImGui::SetCursorPos({kMargin.x, y});
       if (gap) {
         draw_gap(*gap);
-      } else {
-        button(context, std::get<Button>(*row));
+      } else if (const Button& b = std::get<Button>(*row); button(context, b)) {
+        clicked = &b;
       }
       y -= kSpacing.y;
     }
     ImGui::PopStyleVar();
+    if (clicked) clicked->click(context.game, context.network);
   }
   ImGui::End();
 }

@@ -26,6 +26,9 @@ bool marked_small_button(const char* text, std::string_view mark);
 // of a clipped list is as tall as the others.
 std::string one_line(std::string text);
 
+// An area id as the panels show it, without the "map_" the server puts in map ids (every occurrence).
+std::string short_area_id(std::string_view area_id);
+
 // `text` cut to `max_width` points in the current font, ending in "..." when it was cut. ImGui steps
 // over whole characters, so the cut never splits one.
 std::string fitted(const std::string& text, float max_width);
@@ -35,6 +38,19 @@ std::string fitted(const std::string& text, float max_width);
 // drawn apart from the id ("###text", so scope it with PushID), cut with "..." to the button, and the
 // whole text shows on hover. `width` 0 fits the button to the text, up to the rest of the row.
 bool text_button(const std::string& text, float width = 0.0f);
+
+// A selectable row showing `text` as it is, whatever it holds, as text_button does for buttons: its
+// id is "###row", so scope it with PushID. `width` 0 spans the row.
+bool text_selectable(const std::string& text, bool selected, float width = 0.0f);
+
+// A drop-down whose closed face shows `face` as it is, whatever it holds; tests find the face under
+// `mark`. True while it is open: then fill it and call ImGui::EndCombo.
+bool text_combo(const char* id, const std::string& face, std::string_view mark);
+
+// ImGui::Begin for a window whose title bar shows `title` as it is, whatever it holds, while the
+// window stays the one named `id`, with its place, whatever the title says. For windows without a
+// collapse button.
+bool begin_titled_window(const std::string& title, const char* id, bool* open, int flags);
 
 // An ImGuiListClipper count: lists from the network may be longer than an int holds.
 int clipper_count(size_t n);
