@@ -240,7 +240,7 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   game.areas["dock"] = test::area_with({named_pawn("ann", "dock", "me", "Ann##B Cole")});
   game.areas["dock"].map_display_name = "Dock##2";
   game.my_colonist_ids = {"ann"};
-  game.areas["home"].entities.emplace("t1", named_pawn("t1", "home", "them", "Tom###B"));
+  game.areas["home"].entities.put("t1", named_pawn("t1", "home", "them", "Tom###B"));
   game.stockpile_area_filter = "dock";
   struct Case {
     bool population, stockpile, selected;
@@ -272,7 +272,7 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   game.selected_entity_id = "t1";
   gui.frame(draw);
   ImGui::SetWindowPos("###info_panel", {500.0f, 300.0f});
-  game.areas["home"].entities.emplace("t2", named_pawn("t2", "home", "them", "Una"));
+  game.areas["home"].entities.put("t2", named_pawn("t2", "home", "them", "Una"));
   game.selected_entity_id = "t2";
   gui.frame(draw);
   gui.frame(draw);
