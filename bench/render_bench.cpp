@@ -76,7 +76,7 @@ SpriteSheet sheet_of(TextureFactory& textures) {
   return *ui::upload_sprite_sheet(textures, 256, 256, rgba);
 }
 
-// Records what draw_world asks of a painter while passing it on, so the same calls can be replayed
+// Records what the world renderer asks of a painter while passing it on, so the same calls can be replayed
 // to the painter without the world behind them.
 class Recorder final : public Painter {
  public:
@@ -253,10 +253,7 @@ View crowded_view(msg::AreaState snapshot) {
   area.map_display_name = snapshot.map_display_name;
   area.map_owner_id = snapshot.map_owner_id;
   area.camera = {kCamera, kCamera};
-  for (auto& e : snapshot.entities) {
-    std::string id = e.id;
-    area.entities.emplace(std::move(id), std::move(e));
-  }
+  for (auto& e : snapshot.entities) area.entities.put(e.id, std::move(e));
   return view;
 }
 
@@ -268,14 +265,15 @@ struct Scene {
   AppContext app;
   std::optional<NetworkTestPeer> peer;
   platform::ImguiPainter painter;
+  WorldRenderer world;  // as the playing screen's, one for every frame of the scene
   FrameInput input;
   ImTextureID sheet_id = nullptr;
   size_t named_pawns = 0;
-  // What one frame of draw_world leaves in the draw list.
+  // What one frame of the world leaves in the draw list.
   int quads = 0;
   int vertices = 0;
   int commands = 0;
-  uint64_t checksum = 0;  // of its vertices and indices, to tell a faster draw_world from a different one
+  uint64_t checksum = 0;  // of its vertices and indices, to tell a faster renderer from a different one
   Recorder calls{painter};
   std::string problem;
 
@@ -319,7 +317,7 @@ struct Scene {
 
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    draw_world(calls, game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(calls, game, app.atlas, {kWindow, kWindow}, kMouse);
     painter.finish();
     ImGui::Render();
     size_t in_view = 0;
@@ -333,7 +331,7 @@ struct Scene {
       for (int32_t x = kViewFirst; x < kViewFirst + kViewTiles; ++x) terrain += area.tile_at(x, y) != TileKind::Grass;
     }
     if (calls.count(Recorder::Image) != in_view + terrain)
-      problem = "draw_world did not draw every entity of the view: the scene is not what it claims";
+      problem = "the world renderer did not draw every entity of the view: the scene is not what it claims";
 
     // Two frames each, so the draw lists and the GUI's windows have settled.
     for (int i = 0; i < 2; ++i) world_frame();
@@ -343,7 +341,7 @@ struct Scene {
     commands = list->CmdBuffer.Size;
     checksum = drawn_checksum();
     replay_frame();
-    if (drawn_checksum() != checksum) problem = "the replayed calls do not draw what draw_world drew";
+    if (drawn_checksum() != checksum) problem = "the replayed calls do not draw what the world renderer drew";
     for (int i = 0; i < 2; ++i) playing_frame();
     if (!peer->take_sent().empty()) problem = "the chrome sent messages: its frames are not the steady state";
   }
@@ -354,12 +352,12 @@ struct Scene {
   void world_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    draw_world(painter, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(painter, app.game, app.atlas, {kWindow, kWindow}, kMouse);
     painter.finish();
     ImGui::Render();
   }
 
-  // What the painter and ImGui cost on their own: draw_world's calls, without the world.
+  // What the painter and ImGui cost on their own: the world renderer's calls, without the world.
   void replay_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
@@ -396,14 +394,14 @@ struct Scene {
 
   void nothing_frame() {
     NullPainter nothing;
-    draw_world(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
   }
 
   // As the frame loop runs the playing screen: the world, then the chrome in the same GUI pass.
   void playing_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    ui::playing::draw(gui, app, input, painter, 10.0);
+    ui::playing::draw(gui, app, world, input, painter, 10.0);
     painter.finish();
     ImGui::Render();
   }
@@ -505,11 +503,11 @@ void after_moves(benchmark::State& state, void (Scene::*ours)()) {
 void against_playing(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::playing_frame); }
 
 constexpr int kFrames = 200;
-BENCHMARK_CAPTURE(against_bare, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(after_moves, draw_world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
-// Where draw_world's time goes: its own walk, sort and decisions with nothing drawn, and the same
+BENCHMARK_CAPTURE(against_bare, world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(after_moves, world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
+// Where the world's time goes: the renderer's own work with nothing drawn, and the same
 // calls to the painter without the world.
-BENCHMARK_CAPTURE(against_bare, draw_world_into_nothing, &Scene::nothing_frame)
+BENCHMARK_CAPTURE(against_bare, world_into_nothing, &Scene::nothing_frame)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(against_bare, painter_replay, &Scene::replay_frame)
@@ -542,7 +540,7 @@ class RatioReporter : public bench::MedianReporter<Ratio> {
     const Recorder& c = s.calls;
     std::printf(
         "\nA %ux%u area, %dx%d tiles in a %.0fx%.0f window at zoom 3, %u entities in view (%zu named pawns).\n"
-        "draw_world asks its painter for %zu images, %zu filled and %zu outlined rectangles, %zu lines and\n"
+        "The world asks its painter for %zu images, %zu filled and %zu outlined rectangles, %zu lines and\n"
         "%zu texts of %zu bytes (%zu measured): %d quads' worth of indices, %d vertices, %d draw commands\n"
         "(draw data checksum %016llx).\n",
         kSide, kSide, kViewTiles, kViewTiles, kWindow, kWindow, kEntities, s.named_pawns, c.count(Recorder::Image),
@@ -558,11 +556,11 @@ class RatioReporter : public bench::MedianReporter<Ratio> {
       std::printf("  %-48s %6.2f  (%.0f us against %.0f us)%s\n", what, value(run), counter(run, "ours_us"),
                   counter(run, "bare_us"), note);
     };
-    line("draw_world through the ImGui painter", "draw_world", "  goal: at most 2");
-    const std::string moved = "after_moves/draw_world/iterations:200";
+    line("the world through the ImGui painter", "world", "  goal: at most 2");
+    const std::string moved = "after_moves/world/iterations:200";
     std::printf("  %-48s %6.2f  (%.0f us against %.0f us)\n", "the same, 1000 entities moved since the last frame",
                 value(moved), counter(moved, "ours_us"), counter(moved, "bare_us"));
-    line("draw_world into a painter that draws nothing", "draw_world_into_nothing", "");
+    line("the world into a painter that draws nothing", "world_into_nothing", "");
     line("its calls replayed to the ImGui painter", "painter_replay", "");
     line("the playing frame: world and chrome", "playing_frame", "");
     line("the playing frame, Stockpile window open too", "playing_frame_with_stockpile", "");

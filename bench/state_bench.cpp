@@ -252,7 +252,7 @@ struct Lookups {
     for (uint32_t i = 0; i < n; ++i) {
       SerializedEntity e = bench::make_tree(i, 256);
       ids.push_back(e.id);
-      area.entities.emplace(ids.back(), std::move(e));
+      area.entities.put(ids.back(), std::move(e));
     }
   }
 };

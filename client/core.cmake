@@ -2,6 +2,7 @@
 # no GUI, testable on their own.
 add_library(quillmere_core STATIC
   src/random.cpp
+  src/state/entity_map.cpp
   src/state/area_cache.cpp
   src/state/retired_entities.cpp
   src/state/game_state.cpp

@@ -124,7 +124,7 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
       pending_ = transition::ToTitle{};
     }
   }
-  ui::playing::draw(gui_, app_, input, painter, frame_clock());
+  ui::playing::draw(gui_, app_, world_, input, painter, frame_clock());
 }
 
 void FrameLoop::apply(ScreenTransition transition) {
@@ -151,6 +151,7 @@ void FrameLoop::apply(ScreenTransition transition) {
         }
       },
       transition);
+  if (screen_ != Screen::Playing) world_ = WorldRenderer{};  // what it kept goes with the screen
 }
 
 }  // namespace qm

@@ -8,6 +8,7 @@
 
 #include "frame_input.hpp"
 #include "painter.hpp"
+#include "renderer.hpp"
 #include "state.hpp"
 #include "ui/gui.hpp"
 
@@ -64,6 +65,9 @@ class FrameLoop {
   std::optional<ScreenTransition> pending_;
   std::chrono::nanoseconds loop_start_;
   std::optional<std::chrono::nanoseconds> frame_start_;
+  // The playing screen's world, with the drawing order it keeps between frames: it lasts as long as
+  // the screen shows, so a new game starts without anything an old one left.
+  WorldRenderer world_;
 };
 
 }  // namespace qm

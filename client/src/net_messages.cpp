@@ -275,10 +275,9 @@ void apply_state_update(GameState& game, msg::StateUpdate& update) {
                 if constexpr (std::is_same_v<K, delta::Full>) {
                   game.retired.add(entities.put(event.id, hash, std::move(kind.entity)));
                 } else if constexpr (std::is_same_v<K, delta::Destroy>) {
-                  if (const auto e = entities.find(event.id, hash); e != entities.end())
-                    game.retired.add(entities.extract(e));
-                } else if (const auto e = entities.find(event.id, hash); e != entities.end()) {
-                  e->second.position = std::move(kind.position);
+                  game.retired.add(entities.extract(event.id, hash));
+                } else {
+                  entities.set_position(event.id, hash, std::move(kind.position));
                 }
               },
               event.delta);

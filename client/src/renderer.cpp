@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -177,19 +178,22 @@ struct KeptLists {
   }
 };
 
+}  // namespace
+
 // An area's sprites in drawing order and its zones, kept from frame to frame and brought up to date
 // from the places its entity map reports changed: a frame no longer reads every entity record (most
 // of a crowded view's cost) nor sorts them again.
 struct KeptArea {
-  uint64_t identity = 0;  // of the entity map, when last brought up to date
-  std::string area_id;
-  KeptLists lists;  // sprites by layer, row and place; zones by place
+  EntityMap::Version seen;  // of the entity map, when last brought up to date
+  KeptLists lists;          // sprites by layer, row and place; zones by place
   // Reused from update to update: a crowded area's lists run to megabytes.
   KeptLists fresh;
   KeptLists merged;
   std::vector<size_t> places;
   std::vector<uint8_t> changed;
 };
+
+namespace {
 
 std::optional<Marks> marks_of(const SerializedEntity& e) {
   const bool stack = e.item_stack && e.item_stack->count > 1;
@@ -280,7 +284,6 @@ void sort_by_layer_and_row(std::vector<KeptSprite>& sprites) {
 
 // Reads every entity of the area again.
 void keep_all(KeptArea& kept, const AreaCache& area, const std::string& area_id) {
-  kept.area_id = area_id;
   kept.lists.clear();
   kept.lists.sprites.reserve(area.entities.size());
   size_t place = 0;
@@ -300,7 +303,8 @@ void keep_all(KeptArea& kept, const AreaCache& area, const std::string& area_id)
 
 // Replaces what was kept of the changed places with what is there now, in one pass over the kept
 // sprites that merges the fresh ones in.
-void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_t>& changed_places) {
+void keep_changes(KeptArea& kept, const AreaCache& area, const std::string& area_id,
+                  std::span<const size_t> changed_places) {
   std::vector<size_t>& places = kept.places;
   places.assign(changed_places.begin(), changed_places.end());
   std::sort(places.begin(), places.end());
@@ -312,7 +316,7 @@ void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_
   KeptLists& fresh = kept.fresh;
   fresh.clear();
   for (const size_t p : places) {
-    if (p < area.entities.size()) keep(fresh, kept.area_id, area.entities.entry_at(p).second, p);
+    if (p < area.entities.size()) keep(fresh, area_id, area.entities.entry_at(p).second, p);
   }
   std::sort(fresh.sprites.begin(), fresh.sprites.end(), draws_before);
 
@@ -353,18 +357,16 @@ void keep_changes(KeptArea& kept, const AreaCache& area, const std::vector<size_
   std::swap(kept.lists, kept.merged);
 }
 
-// What is kept of the active area, up to date with its entities.
-const KeptArea& kept_area(const AreaCache& area, const std::string& area_id) {
-  if (!area.drawing.data) area.drawing.data = std::make_shared<KeptArea>();
-  KeptArea& kept = *static_cast<KeptArea*>(area.drawing.data.get());
+// Brings what is kept of an area up to date with its entities: the changed places when the map can
+// list them, every entity otherwise.
+const KeptArea& brought_up_to_date(KeptArea& kept, const AreaCache& area, const std::string& area_id) {
   const EntityMap& entities = area.entities;
-  if (kept.identity != entities.identity() || kept.area_id != area_id) {
+  if (const auto changes = entities.changes_since(kept.seen); !changes) {
     keep_all(kept, area, area_id);
-  } else if (!entities.changed_places().empty()) {
-    keep_changes(kept, area, entities.changed_places());
+  } else if (!changes->empty()) {
+    keep_changes(kept, area, area_id, *changes);
   }
-  kept.identity = entities.identity();
-  entities.forget_changes();
+  kept.seen = entities.version();
   return kept;
 }
 
@@ -573,14 +575,22 @@ void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, fl
   if (fraction > 0.0f) painter.fill_rect({x, y, width * fraction, height}, fill);
 }
 
-void draw_world(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse) {
+WorldRenderer::WorldRenderer() = default;
+WorldRenderer::~WorldRenderer() = default;
+WorldRenderer::WorldRenderer(WorldRenderer&&) noexcept = default;
+WorldRenderer& WorldRenderer::operator=(WorldRenderer&&) noexcept = default;
+
+void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse) {
+  std::erase_if(kept_, [&](const auto& kept) { return !game.areas.contains(kept.first); });
   const AreaCache* area = game.active_area();
   if (!area) return;
+  std::unique_ptr<KeptArea>& kept = kept_[game.active_area_id];
+  if (!kept) kept = std::make_unique<KeptArea>();
   const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, mouse};
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);
-  const KeptLists& entities = kept_area(*area, game.active_area_id).lists;
+  const KeptLists& entities = brought_up_to_date(*kept, *area, game.active_area_id).lists;
   draw_zone_overlays(view, entities.zones);
   draw_pickup_radius(view);
   draw_drag_rect(view);

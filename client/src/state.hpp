@@ -6,6 +6,7 @@
 #include "state/area_cache.hpp"
 #include "state/debug_form.hpp"
 #include "state/embark.hpp"
+#include "state/entity_map.hpp"
 #include "state/game_state.hpp"
 #include "state/input_mode.hpp"
 #include "state/panel_flags.hpp"

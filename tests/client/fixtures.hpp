@@ -31,10 +31,7 @@ inline AreaCache area_with(std::vector<SerializedEntity> entities, uint32_t widt
   a.map_width = width;
   a.map_height = height;
   a.grid.assign(height, std::vector<TileKind>(width, TileKind::Grass));
-  for (auto& e : entities) {
-    std::string key = e.id;
-    a.entities.emplace(std::move(key), std::move(e));
-  }
+  for (auto& e : entities) a.entities.put(e.id, std::move(e));
   return a;
 }
 

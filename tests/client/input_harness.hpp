@@ -33,10 +33,7 @@ struct MapInput : ::testing::Test {
     left_held = false;
     net.second.take_sent();
   }
-  void add(SerializedEntity e) {
-    std::string id = e.id;
-    game.areas["a"].entities.insert_or_assign(std::move(id), std::move(e));
-  }
+  void add(SerializedEntity e) { game.areas["a"].entities.put(e.id, std::move(e)); }
 
   // A frame with the pointer at `point` and no button down.
   FrameInput at(Vec2f point) const {

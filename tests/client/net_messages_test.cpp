@@ -327,7 +327,7 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
   SerializedEntity bare;
   bare.id = "bare";
-  g.areas["a"].entities["bare"] = bare;
+  g.areas["a"].entities.put("bare", std::move(bare));
   SerializedEntity renamed = entity("t1", "a", 9, 9);
   renamed.name = Name{"Oak", "Oak", ""};
   apply_update(g, {"a",
@@ -442,7 +442,7 @@ TEST(Deltas, ReplacedAndDestroyedEntitiesAreRetiredAndTheHeldCountStaysBounded) 
 
   RetiredEntities r;
   RetiredEntities::Map big;
-  for (size_t i = 0; i < RetiredEntities::kMaxHeld + 10; ++i) big.emplace(std::to_string(i), SerializedEntity{});
+  for (size_t i = 0; i < RetiredEntities::kMaxHeld + 10; ++i) big.put(std::to_string(i), SerializedEntity{});
   r.add(std::move(big));
   r.release(0);  // even with no budget, what is over the bound goes at once
   EXPECT_EQ(r.size(), RetiredEntities::kMaxHeld);

@@ -233,7 +233,7 @@ TEST_F(Tools, AnOrderKeyWithASelectionDesignatesItAndLeavesTheToolAlone) {
   SerializedEntity crate = test::entity("c1", "a", 5, 1);
   crate.haulable = true;
   add(crate);
-  game.areas["b"].entities.insert_or_assign("tree-b", tree("tree-b", 1, 1));
+  game.areas["b"].entities.put("tree-b", tree("tree-b", 1, 1));
 
   struct Case {
     const char* selected;

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <optional>
 #include <random>
+#include <stdexcept>
 #include <utility>
 
 #include "fixtures.hpp"
@@ -28,7 +30,7 @@ TEST(FindEntity, ActiveAreaFirstThenOtherAreasByIdPreferringAMatchingPosition) {
   EXPECT_EQ(g.find_entity("e")->position->area, "c");
 
   // Without a matching position, the first area in id order wins.
-  g.areas["c"].entities["e"].position->area = "nowhere";
+  g.areas["c"].entities.set_position("e", Position{1, 1, "nowhere"});
   EXPECT_EQ(g.find_entity("e")->position->area, "elsewhere");
 
   g.areas["a"] = area_with({entity("e", "a", 5, 5)});
@@ -168,7 +170,7 @@ TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {
 
   SerializedEntity gate = entity("gate", "a", 4, 4);
   gate.teleporter = Teleporter{"b", 0, 0, "To b"};
-  g.areas["a"].entities["gate"] = gate;
+  g.areas["a"].entities.put("gate", std::move(gate));
   EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
   EXPECT_TRUE(g.entities_at({0, 0}).empty());
   g.active_area_id = "none";
@@ -217,16 +219,9 @@ TEST(EntityMap, AgreesWithAnOrderedMapThroughARandomMixOfInsertionsAndRemovals) 
   std::mt19937 rng(7);
   for (int32_t step = 0; step < 20000; ++step) {
     const std::string id = "e" + std::to_string(rng() % kIds);
-    switch (rng() % 7) {
+    switch (rng() % 5) {
       case 0:
-        m.try_emplace(id, entity(id, "a", step, 0));
-        model.try_emplace(id, step);
-        break;
-      case 1:
-        m.insert_or_assign(id, entity(id, "a", step, 0));
-        model.insert_or_assign(id, step);
-        break;
-      case 2: {
+      case 1: {
         const EntityMap::NodePtr replaced = m.put(id, entity(id, "a", step, 0));
         const auto it = model.find(id);
         ASSERT_EQ(replaced != nullptr, it != model.end());
@@ -236,21 +231,23 @@ TEST(EntityMap, AgreesWithAnOrderedMapThroughARandomMixOfInsertionsAndRemovals) 
         model[id] = step;
         break;
       }
-      case 3:
-        m[id] = entity(id, "a", step, 0);
-        model[id] = step;
+      case 2: {
+        const auto it = model.find(id);
+        EXPECT_EQ(m.set_position(id, Position{step, 0, "a"}), it != model.end());
+        if (it != model.end()) it->second = step;
         break;
-      case 4: EXPECT_EQ(m.erase(id), model.erase(id)); break;
-      case 5:
-        if (const auto it = m.find(id); it != m.end()) m.erase(it);
-        model.erase(id);
-        break;
-      case 6:
-        if (const auto it = m.find(id); it != m.end()) {
-          EXPECT_EQ(m.extract(it)->entry.first, id);
+      }
+      default: {
+        const EntityMap::NodePtr taken = m.extract(id);
+        const auto it = model.find(id);
+        ASSERT_EQ(taken != nullptr, it != model.end());
+        if (taken) {
+          EXPECT_EQ(taken->entry.first, id);
+          EXPECT_EQ(x_of(taken->entry.second), it->second);
+          model.erase(it);
         }
-        model.erase(id);
         break;
+      }
     }
     if (step % 97 == 0) expect_same(m, model, kIds);
   }
@@ -259,74 +256,131 @@ TEST(EntityMap, AgreesWithAnOrderedMapThroughARandomMixOfInsertionsAndRemovals) 
 
 // The renderer keeps its drawing order from what the map reports: a change left out is a destroyed
 // entity drawn or a moved one drawn where it was.
-TEST(EntityMap, ReportsThePlacesOfEveryChangeOrANewIdentity) {
+TEST(EntityMap, ReportsThePlacesOfEveryChangeOrThatItCannotList) {
   const auto four = [] {
     EntityMap m;
-    for (const char* id : {"a", "b", "c", "d"}) m.emplace(id, entity(id, "x", 0, 0));
-    m.forget_changes();
+    for (const char* id : {"a", "b", "c", "d"}) m.put(id, entity(id, "x", 0, 0));
     return m;
   };
+  const auto at_x = [](int32_t x) { return Position{x, 0, "x"}; };
   const struct {
     const char* what;
     std::function<void(EntityMap&)> change;
-    std::vector<size_t> places;  // sorted; ignored when the identity is new
+    std::optional<std::vector<size_t>> places;  // sorted; none: read every entry again
     bool new_identity;
   } cases[] = {
-      {"put over an entry", [](EntityMap& m) { m.put("b", entity("b", "x", 1, 0)); }, {1}, false},
-      {"put of a new id", [](EntityMap& m) { m.put("e", entity("e", "x", 1, 0)); }, {4}, false},
-      {"erase: the last entry moves in", [](EntityMap& m) { m.erase("b"); }, {1, 3}, false},
-      {"erase of the last entry", [](EntityMap& m) { m.erase("d"); }, {3}, false},
-      {"extract", [](EntityMap& m) { m.extract(std::as_const(m).find("a")); }, {0, 3}, false},
-      {"a mutable lookup", [](EntityMap& m) { m.find("c")->second.position->x = 5; }, {2}, false},
-      {"a const lookup", [](EntityMap& m) { (void)std::as_const(m).find("c"); }, {}, false},
-      {"at", [](EntityMap& m) { m.at("c").position->x = 5; }, {2}, false},
-      {"subscript of an entry", [](EntityMap& m) { m["c"].position->x = 5; }, {2}, false},
-      {"subscript of a new id", [](EntityMap& m) { m["z"]; }, {4}, false},
-      {"insert_or_assign", [](EntityMap& m) { m.insert_or_assign("a", entity("a", "x", 2, 0)); }, {0}, false},
-      {"a mutable walk", [](EntityMap& m) { (void)m.begin(); }, {}, true},
-      {"clear", [](EntityMap& m) { m.clear(); }, {}, true},
-      {"take_nodes", [](EntityMap& m) { (void)m.take_nodes(); }, {}, true},
-      {"assignment", [&](EntityMap& m) { m = four(); }, {}, true},
+      {"put over an entry", [](EntityMap& m) { m.put("b", entity("b", "x", 1, 0)); }, {{1}}, false},
+      {"put of a new id", [](EntityMap& m) { m.put("e", entity("e", "x", 1, 0)); }, {{4}}, false},
+      {"extract: the last entry moves in", [](EntityMap& m) { m.extract("b"); }, {{1, 3}}, false},
+      {"extract of the last entry", [](EntityMap& m) { m.extract("d"); }, {{3}}, false},
+      {"extract of a missing id", [](EntityMap& m) { m.extract("z"); }, {{}}, false},
+      {"set_position", [&](EntityMap& m) { m.set_position("c", at_x(5)); }, {{2}}, false},
+      {"set_position of a missing id", [&](EntityMap& m) { m.set_position("z", at_x(5)); }, {{}}, false},
+      {"reading",
+       [](EntityMap& m) {
+         for (const auto& [id, e] : m) (void)m.find(id);
+       },
+       {{}},
+       false},
       {"more changes than worth listing",
        [](EntityMap& m) {
          for (int i = 0; i < 100; ++i) m.put("b", entity("b", "x", i, 0));
        },
-       {},
-       true},
+       std::nullopt, false},
+      {"clear", [](EntityMap& m) { m.clear(); }, std::nullopt, true},
+      {"take_nodes", [](EntityMap& m) { (void)m.take_nodes(); }, std::nullopt, true},
+      {"assignment", [&](EntityMap& m) { m = four(); }, std::nullopt, true},
   };
   for (const auto& c : cases) {
     EntityMap m = four();
-    const uint64_t identity = m.identity();
+    const EntityMap::Version seen = m.version();
     c.change(m);
-    EXPECT_EQ(m.identity() != identity, c.new_identity) << c.what;
-    if (c.new_identity) continue;
-    std::vector<size_t> places = m.changed_places();
+    EXPECT_EQ(m.version().identity != seen.identity, c.new_identity) << c.what;
+    const auto changes = m.changes_since(seen);
+    ASSERT_EQ(changes.has_value(), c.places.has_value()) << c.what;
+    if (!changes) continue;
+    std::vector<size_t> places(changes->begin(), changes->end());
     std::sort(places.begin(), places.end());
     places.erase(std::unique(places.begin(), places.end()), places.end());
-    EXPECT_EQ(places, c.places) << c.what;
-    m.forget_changes();
-    EXPECT_TRUE(m.changed_places().empty()) << c.what;
+    EXPECT_EQ(places, *c.places) << c.what;
+    EXPECT_TRUE(m.changes_since(m.version())->empty()) << c.what;
   }
-  // A moved map and what it leaves are both new to any reader.
+  // A moved map and what it leaves are both new to any reader, and so is a copy.
   EntityMap from = four();
-  const uint64_t before = from.identity();
+  const EntityMap::Version before = from.version();
   const EntityMap to = std::move(from);
-  EXPECT_NE(to.identity(), before);
-  EXPECT_NE(from.identity(), before);
-  EXPECT_NE(EntityMap(to).identity(), to.identity());
+  EXPECT_FALSE(to.changes_since(before));
+  EXPECT_FALSE(from.changes_since(before));
+  EXPECT_FALSE(EntityMap(to).changes_since(to.version()));
+  EXPECT_FALSE(to.changes_since(EntityMap::Version{}));
+}
+
+// Readers follow the map at their own pace, each from its own version, while the map drops what is no
+// longer worth listing: a reader that rebuilds only the listed places (or everything when the map
+// cannot list them) holds every entry as it is, wherever it is.
+TEST(EntityMap, EachReaderFollowingTheListedChangesHoldsEveryEntryAsItIs) {
+  struct Reader {
+    int pace;  // reads after every `pace` changes at most
+    EntityMap::Version seen;
+    std::vector<std::pair<std::string, int32_t>> held;  // by place
+    int listed = 0;
+    int reread = 0;
+    void read(const EntityMap& m) {
+      const auto changes = m.changes_since(seen);
+      held.resize(m.size());
+      if (changes) {
+        ++listed;
+        for (const size_t p : *changes) {
+          if (p < m.size()) held[p] = {m.entry_at(p).first, x_of(m.entry_at(p).second)};
+        }
+      } else {
+        ++reread;
+        for (size_t p = 0; p < m.size(); ++p) held[p] = {m.entry_at(p).first, x_of(m.entry_at(p).second)};
+      }
+      seen = m.version();
+    }
+  };
+  Reader readers[] = {{1, {}, {}}, {40, {}, {}}, {400, {}, {}}};
+  EntityMap m;
+  std::mt19937 rng(11);
+  for (int32_t step = 0; step < 20000; ++step) {
+    const std::string id = "e" + std::to_string(rng() % 300);
+    switch (rng() % 3) {
+      case 0: m.put(id, entity(id, "a", step, 0)); break;
+      case 1: m.set_position(id, Position{step, 0, "a"}); break;
+      default: m.extract(id); break;
+    }
+    for (Reader& r : readers) {
+      if (rng() % static_cast<uint32_t>(r.pace) != 0) continue;
+      r.read(m);
+      ASSERT_EQ(r.held.size(), m.size());
+      for (size_t p = 0; p < m.size(); ++p) {
+        ASSERT_EQ(r.held[p], (std::pair{m.entry_at(p).first, x_of(m.entry_at(p).second)}))
+            << "step " << step << ", place " << p << ", a reader of pace " << r.pace;
+      }
+    }
+  }
+  // Each way of reading was taken: the lists, and reading again past what is worth listing.
+  for (const Reader& r : readers) EXPECT_GT(r.listed, 0) << r.pace;
+  EXPECT_EQ(readers[0].reread, 1);  // its first read
+  EXPECT_GT(readers[2].reread, 1);
 }
 
 TEST(EntityMap, EntitiesStayPutWhileOthersComeAndGoAndIterationFollowsInsertion) {
   EntityMap m;
-  for (const char* id : {"a", "b", "c", "d"}) m.emplace(id, entity(id, "x", 0, 0));
+  for (const char* id : {"a", "b", "c", "d"}) m.put(id, entity(id, "x", 0, 0));
   const SerializedEntity* a = &m.at("a");
-  m.erase("b");  // the last entry takes its place
+  m.extract("b");  // the last entry takes its place
   std::vector<std::string> order;
   for (const auto& [id, e] : m) order.push_back(id);
   EXPECT_EQ(order, (std::vector<std::string>{"a", "d", "c"}));
 
-  for (int i = 0; i < 1000; ++i) m.emplace("e" + std::to_string(i), entity("e", "x", i, 0));  // the table grows
-  for (auto it = m.begin(); it != m.end();) it = it->first != "a" && x_of(it->second) % 2 == 0 ? m.erase(it) : ++it;
+  for (int i = 0; i < 1000; ++i) m.put("e" + std::to_string(i), entity("e", "x", i, 0));  // the table grows
+  std::vector<std::string> even;
+  for (const auto& [id, e] : m) {
+    if (id != "a" && x_of(e) % 2 == 0) even.push_back(id);
+  }
+  for (const std::string& id : even) m.extract(id);
   EXPECT_EQ(&m.at("a"), a);
   EXPECT_EQ(m.size(), 1u + 500u);  // "a" and the odd ones: "d" and "c" had x 0
   EXPECT_FALSE(m.contains("e998"));
@@ -335,29 +389,29 @@ TEST(EntityMap, EntitiesStayPutWhileOthersComeAndGoAndIterationFollowsInsertion)
 
 TEST(EntityMap, CopiesAreDeepAndMovesLeaveAnEmptyUsableMap) {
   EntityMap m;
-  m.emplace("a", entity("a", "x", 1, 1));
+  m.put("a", entity("a", "x", 1, 1));
   EntityMap copy = m;
-  m.at("a").position->x = 5;
+  m.set_position("a", Position{5, 1, "x"});
   EXPECT_EQ(x_of(copy.at("a")), 1);
   EntityMap moved = std::move(m);
   EXPECT_TRUE(m.empty());  // NOLINT(bugprone-use-after-move): a moved-from map is empty by contract
   EXPECT_FALSE(m.contains("a"));
-  m.emplace("b", entity("b", "x", 2, 2));
+  m.put("b", entity("b", "x", 2, 2));
   EXPECT_EQ(x_of(m.at("b")), 2);
   EXPECT_EQ(x_of(moved.at("a")), 5);
-  EXPECT_THROW(moved.at("b"), std::out_of_range);
+  EXPECT_THROW((void)moved.at("b"), std::out_of_range);
 }
 
 EntityMap map_of(std::vector<std::string> ids) {
   EntityMap m;
-  for (auto& id : ids) m.emplace(id, entity(id, "x", 0, 0));
+  for (auto& id : ids) m.put(id, entity(id, "x", 0, 0));
   return m;
 }
 
 EntityMap::NodePtr single(std::string id) {
   EntityMap m;
-  m.emplace(id, entity(id, "x", 0, 0));
-  return m.extract(m.begin());
+  m.put(id, entity(id, "x", 0, 0));
+  return m.extract(id);
 }
 
 // The order in which release frees retired entities: oldest first, maps and singles in one order.

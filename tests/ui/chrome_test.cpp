@@ -28,12 +28,12 @@ TEST(PopulationRows, NamedThenTypedThenCutIdsSortedByNameThenId) {
   GameState game;
   game.my_player_id = "me";
   game.active_area_id = "home";
+  SerializedEntity stray = named_pawn("stray", "home", "me", "Al");
+  stray.pawn.reset();  // no pawn: not listed
   game.areas["home"] = test::area_with({named_pawn("c", "home", "me", "Bo"), named_pawn("b", "home", "me", "Bo"),
                                         named_pawn("Ωmega-12345", "home", "me", std::nullopt),
-                                        named_pawn("t", "home", "me", std::nullopt, "Colonist"),
-                                        named_pawn("stray", "home", "me", "Al")});
+                                        named_pawn("t", "home", "me", std::nullopt, "Colonist"), stray});
   game.areas["far"] = test::area_with({named_pawn("away", "far", "me", "Zed")});
-  game.areas["home"].entities.at("stray").pawn.reset();  // no pawn: not listed
   game.my_colonist_ids = {"away", "b", "c", "missing", "stray", "t", "Ωmega-12345"};
 
   const auto rows = ui::population::rows(game);
@@ -72,12 +72,13 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
       stack("log2", "a", 2, 2, "Log", 4294967295u), stack("stone", "a", 3, 3, "Stone", 7),  // beside the zones
       stack("theirs1", "a", 10, 10, "Log", 9),  // on someone else's stockpile
   });
+  SerializedEntity berry = stack("berry", "b", 5, 5, "Berry", 3);
+  berry.render = Render{1, 2, 1, 1, 0};
   game.areas["b"] = test::area_with({
       // A zone of 4 billion tiles costs what any zone costs.
       stockpile_zone("huge", "b", -2000000000, -2000000000, 4000000000u, 4000000000u, "me"),
-      stack("berry", "b", 5, 5, "Berry", 3),
+      berry,
   });
-  game.areas["b"].entities.at("berry").render = Render{1, 2, 1, 1, 0};
 
   const auto all = ui::stockpile::totals(game, std::nullopt);
   ASSERT_EQ(all.size(), 2u);
@@ -175,8 +176,8 @@ TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
 
 TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
   game.areas["far"] = test::area_with({named_pawn("ann", "far", "me", "Ann")});
-  game.areas["home"].entities.emplace("bea", named_pawn("bea", "gone", "me", "Bea"));
-  game.areas["home"].entities.emplace("cy", named_pawn("cy", "home", "me", "Cy"));
+  game.areas["home"].entities.put("bea", named_pawn("bea", "gone", "me", "Bea"));
+  game.areas["home"].entities.put("cy", named_pawn("cy", "home", "me", "Cy"));
   game.my_colonist_ids = {"ann", "bea", "cy"};
   gui.frame(draw);
   gui.frame(draw);
@@ -239,7 +240,7 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   game.areas["dock"] = test::area_with({named_pawn("ann", "dock", "me", "Ann##B Cole")});
   game.areas["dock"].map_display_name = "Dock##2";
   game.my_colonist_ids = {"ann"};
-  game.areas["home"].entities.emplace("t1", named_pawn("t1", "home", "them", "Tom###B"));
+  game.areas["home"].entities.put("t1", named_pawn("t1", "home", "them", "Tom###B"));
   game.stockpile_area_filter = "dock";
   struct Case {
     bool population, stockpile, selected;
@@ -271,7 +272,7 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   game.selected_entity_id = "t1";
   gui.frame(draw);
   ImGui::SetWindowPos("###info_panel", {500.0f, 300.0f});
-  game.areas["home"].entities.emplace("t2", named_pawn("t2", "home", "them", "Una"));
+  game.areas["home"].entities.put("t2", named_pawn("t2", "home", "them", "Una"));
   game.selected_entity_id = "t2";
   gui.frame(draw);
   gui.frame(draw);

@@ -311,12 +311,10 @@ struct InfoPanel : test::PanelHarness {
     game.active_area_id = "map_home";
     game.areas["map_home"] = test::area_with({});
   }
-  SerializedEntity& put(SerializedEntity e) {
-    const std::string id = e.id;
+  void put(SerializedEntity e) {
+    game.selected_entity_id = e.id;
     if (!e.position) e.position = Position{1, 1, "map_home"};
-    SerializedEntity& placed = game.areas["map_home"].entities.insert_or_assign(id, std::move(e)).first->second;
-    game.selected_entity_id = id;
-    return placed;
+    game.areas["map_home"].entities.put(e.id, std::move(e));
   }
   static ImGuiWindow* window() { return ImGui::FindWindowByName("###info_panel"); }
   // Every glyph the last frame drew inside the panel's window, spaces left out.

@@ -49,7 +49,7 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
   for (const size_t entities : {3u, 99u, 314u, 999u, 1000u, 9999u}) {
     for (size_t i = area.entities.size(); i < entities; ++i) {
       const std::string id = "f" + std::to_string(i);
-      area.entities.emplace(id, test::entity(id, "map_ada", 0, 0));
+      area.entities.put(id, test::entity(id, "map_ada", 0, 0));
     }
     for (const float zoom : {3.0f, 4.0f, 8.0f}) {
       for (const uint32_t fps : {0u, 1u, 44u, 111u, 888u, 999u}) {

@@ -20,6 +20,7 @@ struct World : ::testing::Test {
   test::FakeTextures textures;
   SpriteSheet sheet = test::patterned_sheet(textures);
   GameState game;
+  WorldRenderer world;
   test::RecordingPainter painter;
 
   World() {
@@ -30,14 +31,15 @@ struct World : ::testing::Test {
     game.areas["a"] = std::move(a);
     game.active_area_id = "a";
   }
-  SerializedEntity& add(std::string id, int32_t x, int32_t y, Render render) {
+  static SerializedEntity sprite(std::string id, int32_t x, int32_t y, Render render) {
     SerializedEntity e;
-    e.id = id;
+    e.id = std::move(id);
     e.position = Position{x, y, "a"};
     e.render = render;
-    return game.areas["a"].entities[id] = e;
+    return e;
   }
-  void draw(Vec2f mouse = {-100.0f, -100.0f}) { draw_world(painter, game, sheet, {1200.0f, 1200.0f}, mouse); }
+  void add(SerializedEntity e) { game.areas["a"].entities.put(e.id, std::move(e)); }
+  void draw(Vec2f mouse = {-100.0f, -100.0f}) { world.draw(painter, game, sheet, {1200.0f, 1200.0f}, mouse); }
 };
 
 TEST_F(World, TheMapIsCentredOnTheCameraAndGridLinesNeedZoomFour) {
@@ -63,14 +65,16 @@ TEST_F(World, GrassIsNotDrawnAndAShortGridIsNeverReadPastItsEnd) {
 }
 
 TEST_F(World, EntitiesAreOrderedByLayerThenRowAndMarked) {
-  add("pawn", 2, 1, {10, 1, 1, 1, 2});
-  SerializedEntity& hut = add("hut", 4, 6, {16, 8, 3, 2, 1});
+  add(sprite("pawn", 2, 1, {10, 1, 1, 1, 2}));
+  SerializedEntity hut = sprite("hut", 4, 6, {16, 8, 3, 2, 1});
   hut.under_construction = UnderConstruction{0.0, {}};
   hut.buildable = Buildable{{}, 0.0, false, {}, {}, {}, false};
   hut.designated = Designated{DesignationKind::Chop, "me"};
+  add(std::move(hut));
   game.selected_entity_id = "hut";
-  SerializedEntity& logs = add("logs", 3, 3, {16, 1, 1, 1, 1});
+  SerializedEntity logs = sprite("logs", 3, 3, {16, 1, 1, 1, 1});
   logs.item_stack = ItemStack{2, 30};
+  add(std::move(logs));
   game.areas["a"].grid.clear();  // only entities
   draw();
   const auto sprites = painter.of(test::Drawn::Image);
@@ -101,7 +105,7 @@ TEST_F(World, TiesKeepTheMapsOrderWhateverTheSpreadOfLayers) {
     game.areas["a"].entities.clear();
     game.areas["a"].grid.clear();
     for (uint32_t i = 0; i < 60; ++i)
-      add("e" + std::to_string(i), int32_t(i % 7), int32_t(i % 3), {i, 0, 1, 1, layers[i % layers.size()]});
+      add(sprite("e" + std::to_string(i), int32_t(i % 7), int32_t(i % 3), {i, 0, 1, 1, layers[i % layers.size()]}));
     std::vector<const SerializedEntity*> expected;
     for (const auto& [id, e] : game.areas["a"].entities) expected.push_back(&e);
     std::stable_sort(expected.begin(), expected.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
@@ -130,9 +134,10 @@ TEST_F(World, AGhostOfAnUnknownBuildingShowsTheFallbackCell) {
 
 TEST_F(World, ThePathShowsOnlyStepsInThisAreaFromTheCurrentOne) {
   game.areas["a"].grid.clear();
-  SerializedEntity& pawn = add("p", 1, 1, {10, 1, 1, 1, 2});
+  SerializedEntity pawn = sprite("p", 1, 1, {10, 1, 1, 1, 2});
   pawn.pawn = Pawn{1.0, ""};
   pawn.move_path = MovePath{{AreaStep{"a", {{1, 2}}}, AreaStep{"a", {{2, 2}, {3, 2}}}, AreaStep{"b", {{9, 9}}}}, 0, 5};
+  add(pawn);
   game.selected_entity_id = "p";
   draw();
   // step_idx beyond the first segment: the path starts with the next segment.
@@ -141,6 +146,7 @@ TEST_F(World, ThePathShowsOnlyStepsInThisAreaFromTheCurrentOne) {
   EXPECT_EQ(lines[0].thickness, 3.0f);
   EXPECT_EQ(lines[0].rect, (RectF{516, 516, 540, 540}));  // from the pawn's centre to (2, 2)'s
   pawn.move_path->seg_idx = 2;
+  add(pawn);
   painter.calls.clear();
   draw();
   EXPECT_TRUE(painter.of(test::Drawn::Line).empty());
@@ -163,6 +169,7 @@ struct Kept : ::testing::Test {
   SpriteSheet sheet = test::patterned_sheet(textures);
   AppContext app;
   GameState& game = app.game;
+  WorldRenderer world;  // the one that keeps
   NetworkTestPeer peer;
   std::optional<ScreenTransition> transition;
 
@@ -212,21 +219,18 @@ struct Kept : ::testing::Test {
     return s;
   }
 
-  std::vector<test::Drawn> draw(GameState& state) {
+  std::vector<test::Drawn> draw(WorldRenderer& renderer) {
     test::RecordingPainter painter;
-    draw_world(painter, state, sheet, {1200.0f, 1200.0f}, {-100.0f, -100.0f});
+    renderer.draw(painter, game, sheet, {1200.0f, 1200.0f}, {-100.0f, -100.0f});
     return painter.calls;
   }
-  // The same state read afresh: a copy of the active area keeps nothing.
+  // The same state read afresh: a new renderer keeps nothing.
   std::vector<test::Drawn> draw_afresh() {
-    GameState fresh;
-    fresh.active_area_id = game.active_area_id;
-    fresh.selected_entity_id = game.selected_entity_id;
-    fresh.areas.emplace(game.active_area_id, game.areas.at(game.active_area_id));
+    WorldRenderer fresh;
     return draw(fresh);
   }
   void expect_drawn_as_afresh(const std::string& what) {
-    const std::vector<test::Drawn> kept = draw(game);
+    const std::vector<test::Drawn> kept = draw(world);
     const std::vector<test::Drawn> fresh = draw_afresh();
     ASSERT_EQ(kept.size(), fresh.size()) << what;
     for (size_t i = 0; i < kept.size(); ++i) {
@@ -243,7 +247,7 @@ struct Kept : ::testing::Test {
   }
   size_t sprites_drawn() {
     size_t n = 0;
-    for (const auto& c : draw(game)) n += c.kind == test::Drawn::Image ? 1 : 0;
+    for (const auto& c : draw(world)) n += c.kind == test::Drawn::Image ? 1 : 0;
     return n;
   }
 };
@@ -269,19 +273,21 @@ TEST_F(Kept, EachKindOfDeltaIsFollowedWithoutReadingTheAreaAgain) {
       {"the selected pawn destroyed", {{"e3", delta::Destroy{}}}},
   };
   expect_drawn_as_afresh("the snapshot");
-  const uint64_t identity = game.areas.at("a").entities.identity();
+  const uint64_t identity = game.areas.at("a").entities.version().identity;
   for (const auto& step : steps) {
+    const EntityMap::Version drawn = game.areas.at("a").entities.version();
     update("a", step.events);
-    EXPECT_FALSE(game.areas.at("a").entities.changed_places().empty()) << step.what;
+    const auto changes = game.areas.at("a").entities.changes_since(drawn);
+    ASSERT_TRUE(changes.has_value()) << step.what << ": the area must not be read again";
+    EXPECT_FALSE(changes->empty()) << step.what;
     expect_drawn_as_afresh(step.what);
-    EXPECT_TRUE(game.areas.at("a").entities.changed_places().empty()) << step.what;
   }
-  EXPECT_EQ(game.areas.at("a").entities.identity(), identity) << "the steps above must not read the area again";
+  EXPECT_EQ(game.areas.at("a").entities.version().identity, identity);
 }
 
 TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
   std::mt19937 rng(7);
-  const uint64_t identity = game.areas.at("a").entities.identity();
+  const uint64_t identity = game.areas.at("a").entities.version().identity;
   for (int frame = 0; frame < 60; ++frame) {
     std::vector<EntityDelta> events;
     for (uint32_t i = rng() % 6; i > 0; --i) {
@@ -299,7 +305,7 @@ TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
     expect_drawn_as_afresh("frame " + std::to_string(frame));
     if (HasFailure()) return;
   }
-  EXPECT_EQ(game.areas.at("a").entities.identity(), identity);
+  EXPECT_EQ(game.areas.at("a").entities.version().identity, identity);
 }
 
 TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
@@ -319,16 +325,25 @@ TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
 }
 
 TEST_F(Kept, ChangesMadeThroughTheMapItselfAreSeen) {
-  draw(game);
+  draw(world);
   EntityMap& entities = game.areas.at("a").entities;
+  const auto changed = [&](const std::string& id, const std::function<void(SerializedEntity&)>& change) {
+    SerializedEntity e = entities.at(id);
+    change(e);
+    entities.put(id, std::move(e));
+  };
   const std::function<void()> changes[] = {
-      [&] { entities["e4"].render->layer = 9; },
-      [&] { entities.at("e5").position->y = 0; },
-      [&] { entities.find("e6")->second.render.reset(); },
-      [&] { entities.erase("e7"); },
-      [&] { entities.insert_or_assign("e8", entity("a", 8, 0, 0, 0)); },
+      [&] { changed("e4", [](SerializedEntity& e) { e.render->layer = 9; }); },
       [&] {
-        for (auto& [id, e] : entities) e.position->x = 9 - e.position->x;
+        entities.set_position("e5", Position{entities.at("e5").position->x, 0, "a"});
+      },
+      [&] { changed("e6", [](SerializedEntity& e) { e.render.reset(); }); },
+      [&] { entities.extract("e7"); },
+      [&] { entities.put("e8", entity("a", 8, 0, 0, 0)); },
+      [&] {
+        std::vector<std::pair<std::string, Position>> mirrored;
+        for (const auto& [id, e] : entities) mirrored.emplace_back(id, Position{9 - e.position->x, e.position->y, "a"});
+        for (auto& [id, position] : mirrored) entities.set_position(id, std::move(position));
       },
       [&] { entities.clear(); },
   };
@@ -336,6 +351,35 @@ TEST_F(Kept, ChangesMadeThroughTheMapItselfAreSeen) {
     changes[i]();
     expect_drawn_as_afresh("change " + std::to_string(i));
   }
+}
+
+// The renderer keeps one drawing order per cached area, and lets go of an area the cache evicted.
+TEST_F(Kept, AnAreaThatLeftTheCacheIsForgotten) {
+  draw(world);
+  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing);
+  draw(world);
+  EXPECT_EQ(world.kept_areas(), 2u);
+  for (size_t n = 0; game.areas.contains("a"); ++n) {
+    ASSERT_LT(n, kMaxCachedAreas) << "area a is never evicted";
+    apply_area_snapshot(transition, app, snapshot("c" + std::to_string(n), 0), SnapshotMode::Playing);
+  }
+  draw(world);
+  EXPECT_EQ(world.kept_areas(), 2u);  // b, still cached, and the area shown; a went with the cache
+  game.active_area_id = "b";
+  expect_drawn_as_afresh("area b, kept from before");
+}
+
+// A new game may cache an area of the same id as the last one: what was kept of the old one is never
+// drawn in its place.
+TEST_F(Kept, ANewGameDrawsItsOwnAreaOfTheSameId) {
+  draw(world);
+  app.leave_game();
+  auto [network, new_peer] = Network::in_memory();
+  app.network = std::move(network);
+  game.active_area_id = "a";
+  game.my_player_id = "me";
+  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing);
+  expect_drawn_as_afresh("the new game's area a");
 }
 
 TEST(ScreenMapping, TilesLeftOfTheOriginAreNegativeAndHugeValuesSaturate) {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/area_cache.hpp"
+#include "state/entity_map.hpp"
 
 namespace qm {
 

@@ -1,15 +1,15 @@
 // The playing screen: the world of the active area, with the game's GUI over it.
 #include "ui/screens/playing.hpp"
 
-#include "renderer.hpp"
 #include "ui/components/game_chrome.hpp"
 #include "ui/components/interior_editor.hpp"
 #include "ui/pointer_over_gui.hpp"
 
 namespace qm::ui::playing {
 
-void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, double frame_clock) {
-  draw_world(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
+void draw(Gui& gui, AppContext& app, WorldRenderer& world, const FrameInput& input, Painter& painter,
+          double frame_clock) {
+  world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
   if (app.network) {
     PanelContext context{gui, app.game, *app.network, app.atlas, input, frame_clock};
     draw_game_chrome(context);

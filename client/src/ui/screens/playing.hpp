@@ -3,13 +3,15 @@
 
 #include "frame_input.hpp"
 #include "painter.hpp"
+#include "renderer.hpp"
 #include "state/app_context.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui::playing {
 
-// The world first, then, while connected, the chrome over it. `frame_clock` is the loop's clock in
-// seconds.
-void draw(Gui& gui, AppContext& app, const FrameInput& input, Painter& painter, double frame_clock);
+// The world first, through `world`, which keeps the world's drawing order from frame to frame; then,
+// while connected, the chrome over it. `frame_clock` is the loop's clock in seconds.
+void draw(Gui& gui, AppContext& app, WorldRenderer& world, const FrameInput& input, Painter& painter,
+          double frame_clock);
 
 }  // namespace qm::ui::playing
