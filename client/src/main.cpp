@@ -2,11 +2,15 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "command_line.hpp"
 #include "frame_loop.hpp"
 #include "platform/window.hpp"
 #include "startup.hpp"
@@ -25,8 +29,20 @@ std::optional<std::filesystem::path> executable_path() {
 
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   using namespace qm;
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const auto request = parse_command_line(arguments);
+  if (const auto* error = std::get_if<std::string>(&request)) {
+    std::fprintf(stderr, "quillmere: %s\n", error->c_str());
+    return 2;
+  }
+  if (std::get<Request>(request) != Request::play) {
+    const std::string text = std::get<Request>(request) == Request::help ? help_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
