@@ -25,7 +25,8 @@ if(NOT QM_IMGUI_IS_1_86)
                       "1.87 and later changed the input API and renamed backends/imgui_impl_sdl.h.")
 endif()
 
-# The compiled-in copy of the sprite sheet; the client uses it only for the window icon.
+# The compiled-in copy of the sprite sheet: the window icon, and the client's sheet when it finds no
+# gfx.png file.
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/embedded_gfx.cpp
   COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/embed.py ${PROJECT_SOURCE_DIR}/assets/gfx.png

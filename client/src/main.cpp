@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "command_line.hpp"
+#include "embedded.hpp"
 #include "frame_loop.hpp"
 #include "platform/window.hpp"
 #include "startup.hpp"
@@ -25,6 +26,15 @@ std::optional<std::filesystem::path> executable_path() {
   std::filesystem::path path = std::filesystem::path(base) / "quillmere";
   SDL_free(base);
   return path;
+}
+
+// The source tree this client was built from, when the build asked it to read the sheet there.
+std::optional<std::filesystem::path> source_tree() {
+#ifdef QM_SOURCE_TREE
+  return std::filesystem::path(QM_SOURCE_TREE);
+#else
+  return std::nullopt;
+#endif
 }
 
 }  // namespace
@@ -62,15 +72,14 @@ int main(int argc, char** argv) {
   {
     AppContext app;
     app.rng = Pcg32(wall_clock_seed());
-    const auto sheet_path = find_sprite_sheet(executable_path(), [](const std::filesystem::path& p) {
+    const SheetSource source = find_sprite_sheet(executable_path(), source_tree(), [](const std::filesystem::path& p) {
       std::error_code ignored;
       return std::filesystem::exists(p, ignored);
     });
-    if (!sheet_path) {
-      std::fprintf(stderr, "quillmere: cannot find the sprite sheet gfx.png\n");
-      return 1;
-    }
-    auto sheet = load_sprite_sheet(*sheet_path, window->textures());
+    const auto* sheet_path = std::get_if<std::filesystem::path>(&source);
+    if (!sheet_path) std::fprintf(stderr, "quillmere: gfx.png not found; drawing from the sheet built into the program\n");
+    auto sheet = sheet_path ? load_sprite_sheet(*sheet_path, window->textures())
+                            : decode_sprite_sheet(embedded::gfx_png(), "gfx.png built into the program", window->textures());
     if (auto* error = std::get_if<std::string>(&sheet)) {
       std::fprintf(stderr, "quillmere: %s\n", error->c_str());
       return 1;
