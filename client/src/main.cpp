@@ -77,9 +77,11 @@ int main(int argc, char** argv) {
       return std::filesystem::exists(p, ignored);
     });
     const auto* sheet_path = std::get_if<std::filesystem::path>(&source);
-    if (!sheet_path) std::fprintf(stderr, "quillmere: gfx.png not found; drawing from the sheet built into the program\n");
-    auto sheet = sheet_path ? load_sprite_sheet(*sheet_path, window->textures())
-                            : decode_sprite_sheet(embedded::gfx_png(), "gfx.png built into the program", window->textures());
+    if (!sheet_path)
+      std::fprintf(stderr, "quillmere: gfx.png not found; drawing from the sheet built into the program\n");
+    auto sheet = sheet_path
+                     ? load_sprite_sheet(*sheet_path, window->textures())
+                     : decode_sprite_sheet(embedded::gfx_png(), "gfx.png built into the program", window->textures());
     if (auto* error = std::get_if<std::string>(&sheet)) {
       std::fprintf(stderr, "quillmere: %s\n", error->c_str());
       return 1;

@@ -39,7 +39,8 @@ std::variant<SpriteSheet, std::string> load_sprite_sheet(const std::filesystem::
 }
 
 std::variant<SpriteSheet, std::string> decode_sprite_sheet(std::span<const unsigned char> bytes,
-                                                           const std::filesystem::path& path, TextureFactory& textures) {
+                                                           const std::filesystem::path& path,
+                                                           TextureFactory& textures) {
   int width = 0;
   int height = 0;
   int channels = 0;

@@ -38,14 +38,15 @@ TEST(SpriteSheetLookup, InstalledPrefixBundleBesideTheExecutableSourceTreeThenTh
   }
 
   // A macOS bundle: the executable in Contents/MacOS, the sheet in Contents/Resources.
-  EXPECT_EQ(find_sprite_sheet("/Applications/Quillmere.app/Contents/MacOS/quillmere", std::nullopt,
-                              [](const fs::path& p) { return p == "/Applications/Quillmere.app/Contents/Resources/gfx.png"; }),
+  EXPECT_EQ(find_sprite_sheet(
+                "/Applications/Quillmere.app/Contents/MacOS/quillmere", std::nullopt,
+                [](const fs::path& p) { return p == "/Applications/Quillmere.app/Contents/Resources/gfx.png"; }),
             SheetSource(fs::path("/Applications/Quillmere.app/Contents/Resources/gfx.png")));
 
   // Without an executable path, or with too few parent folders, those candidates are skipped; a build
   // that does not look in its source tree passes none.
-  const std::set<fs::path> everywhere{prefix, bundle, beside, tree, "/assets/gfx.png", "/share/quillmere/gfx.png",
-                                      "/Resources/gfx.png"};
+  const std::set<fs::path> everywhere{
+      prefix, bundle, beside, tree, "/assets/gfx.png", "/share/quillmere/gfx.png", "/Resources/gfx.png"};
   auto exists = [&](const fs::path& p) { return everywhere.contains(p); };
   EXPECT_EQ(find_sprite_sheet(std::nullopt, source, exists), SheetSource(tree));
   EXPECT_EQ(find_sprite_sheet(std::nullopt, std::nullopt, exists), compiled_in);
