@@ -19,10 +19,11 @@ void press(ImGuiIO& io) { io.KeysDown[0] = io.MouseDown[0]; }
 unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
 unset(CMAKE_REQUIRED_LIBRARIES)
 if(NOT QM_IMGUI_IS_1_86)
+  unset(QM_IMGUI_IS_1_86 CACHE)  # checked again on the next configure, once another ImGui is installed
   message(FATAL_ERROR "Quillmere needs Dear ImGui 1.86 with its SDL2 and OpenGL3 backends and FreeType built "
                       "in (Debian 12: libimgui-dev). The imgui found through pkg-config (version "
                       "'${IMGUI_VERSION}', headers in ${IMGUI_INCLUDE_DIRS}) does not offer that interface: "
-                      "1.87 and later changed the input API and renamed backends/imgui_impl_sdl.h.")
+                      "later releases changed the input API and renamed backends/imgui_impl_sdl.h.")
 endif()
 
 # The compiled-in copy of the sprite sheet: the window icon, and the client's sheet when it finds no
