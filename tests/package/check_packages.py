@@ -20,7 +20,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 sys.path[:0] = [os.path.join(ROOT, "sandbox"), os.path.join(ROOT, "sandbox", "tests")]
-from e2e_support import Display, ItemLog, Screen, client_window, wait_for  # noqa: E402
+from e2e_support import WINDOW, Display, ItemLog, Screen, client_window, wait_for  # noqa: E402
 
 KEPT = os.path.join(ROOT, "build-package", "check")
 FALLBACK_LINE = "quillmere: gfx.png not found; drawing from the sheet built into the program"
@@ -115,11 +115,17 @@ def sheet_pixels(png):
     return raw
 
 
+def point(raw, x, y):
+    """The (r, g, b) bytes of a window point in a screenshot."""
+    i = (y * WINDOW + x) * 3
+    return raw[i:i + 3]
+
+
 def splash_cell(raw, rect, panel, sheet):
     """The sheet cell the splash sprite in `rect` (48 x 48 points, a 6 x 6 block per sheet pixel) shows,
     or None: every opaque pixel of the cell in its colour, every transparent one showing the panel."""
     x0, y0 = int(rect[0]), int(rect[1])
-    seen = [raw[((y0 + py * 6 + 3) * 1200 + x0 + px * 6 + 3) * 3:][:3] for py in range(8) for px in range(8)]
+    seen = [point(raw, x0 + px * 6 + 3, y0 + py * 6 + 3) for py in range(8) for px in range(8)]
     for cy in range(32):
         for cx in range(32):
             opaque, matches = 0, True
@@ -144,8 +150,8 @@ async def drawn_cells(screen, shot, rects, sheet, timeout=30.0):
     end = time.monotonic() + timeout
     while True:
         raw = await screen.shot(shot)
-        x, y = int(rects[0][0]) - 3, int(rects[0][1]) + 3  # beside the first sprite: the panel
-        cells = [splash_cell(raw, r, raw[(y * 1200 + x) * 3:][:3], sheet) for r in rects]
+        panel = point(raw, int(rects[0][0]) - 3, int(rects[0][1]) + 3)  # beside the first sprite
+        cells = [splash_cell(raw, r, panel, sheet) for r in rects]
         if None not in cells or time.monotonic() > end:
             return cells
         await asyncio.sleep(0.1)
@@ -153,7 +159,7 @@ async def drawn_cells(screen, shot, rects, sheet, timeout=30.0):
 
 async def title_screen(client, elsewhere, sheet, name):
     """Starts the client from `elsewhere` on a display of its own and checks the splash row; returns
-    what the client wrote to standard error."""
+    what the client wrote."""
     os.makedirs(KEPT, exist_ok=True)
     items = ItemLog(os.path.join(KEPT, name + ".items.json"))
     if os.path.exists(items.path):
