@@ -29,7 +29,9 @@
 #include "shared/interior_layout.hpp"
 #include "state/app_context.hpp"
 #include "ui/gui.hpp"
+#include "ui/gui_draw.hpp"
 #include "ui/screens/playing.hpp"
+#include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
 
 namespace {
@@ -67,14 +69,11 @@ struct HandleTextures final : TextureFactory {
   }
 };
 
-// The size of the real sheet, with pixels the GUI can cut sprites from.
+// The size of the real sheet, uploaded as the client uploads it.
 SpriteSheet sheet_of(TextureFactory& textures) {
-  SpriteSheet sheet;
-  sheet.width = sheet.height = 256;
-  sheet.rgba.assign(size_t{sheet.width} * sheet.height * 4, 0);
-  for (size_t i = 0; i < sheet.rgba.size(); ++i) sheet.rgba[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "sheet");
-  return sheet;
+  std::vector<uint8_t> rgba(size_t{256} * 256 * 4);
+  for (size_t i = 0; i < rgba.size(); ++i) rgba[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  return *ui::upload_sprite_sheet(textures, 256, 256, rgba);
 }
 
 // Records what draw_world asks of a painter while passing it on, so the same calls can be replayed
@@ -265,7 +264,7 @@ View crowded_view(msg::AreaState snapshot) {
 struct Scene {
   ImGuiContext* context = ImGui::CreateContext();
   HandleTextures textures;
-  ui::Gui gui{textures, {}, {}};
+  ui::Gui gui;
   AppContext app;
   std::optional<NetworkTestPeer> peer;
   platform::ImguiPainter painter;
@@ -300,7 +299,7 @@ struct Scene {
     app.network = std::move(network);
     peer.emplace(std::move(test_peer));
     app.atlas = sheet_of(textures);
-    sheet_id = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(app.atlas.texture->native_handle()));
+    sheet_id = ui::texture_id(*app.atlas.texture);
 
     msg::AreaState snapshot = bench::make_area_state(kSide, kEntities);
     GameState& game = app.game;
@@ -407,7 +406,6 @@ struct Scene {
     ui::playing::draw(gui, app, input, painter, 10.0);
     painter.finish();
     ImGui::Render();
-    gui.frame_textures.clear();
   }
 
   // The Stockpile window totals the items on the player's stockpiles over every entity, every frame.
@@ -417,8 +415,7 @@ struct Scene {
     app.game.stockpile_panel_open = false;
   }
 
-  // The interior editor over the same frame: it makes its texture of the whole sheet every frame it
-  // shows, on top of drawing its window.
+  // The interior editor over the same frame: its window and its grid of walls, door and floor.
   void playing_frame_with_interior_editor() {
     app.game.input_mode = mode::EditInterior{"hut", default_interior_layout(8, 10), 128, 128, 8, 10, false};
     playing_frame();

@@ -43,7 +43,6 @@ void FrameLoop::step(const FrameInput& input, Painter& painter) {
 }
 
 void FrameLoop::finish_frame() {
-  gui_.frame_textures.clear();
   if (!pending_) return;
   ScreenTransition transition = std::move(*pending_);
   pending_.reset();
@@ -78,10 +77,8 @@ void FrameLoop::connecting_step(const FrameInput& input) {
 void FrameLoop::embark_step(const FrameInput& input) {
   ui::begin_full_window("##embark", true);
   if (app_.embark) {
-    const auto previews = ui::embark::make_previews(gui_, *app_.embark, app_.atlas);
-    gui_.frame_textures.insert(gui_.frame_textures.end(), previews.begin(), previews.end());
     bool requested = false;
-    ui::embark::draw(gui_, *app_.embark, app_.atlas, app_.game.sprite_textures, previews, app_.rng, requested);
+    ui::embark::draw(gui_, *app_.embark, app_.atlas, app_.rng, requested);
     if (requested) app_.embark_requested = true;
   }
   ui::end_full_window();

@@ -42,8 +42,7 @@ class FrameLoop {
   // The current screen's step, inside the frame's GUI pass (between the GUI's new frame and its
   // rendering). The world layer is drawn through `painter`.
   void step(const FrameInput& input, Painter& painter);
-  // After the frame has been rendered: applies the pending transition and releases the textures the
-  // frame drew.
+  // After the frame has been rendered: applies the pending transition.
   void finish_frame();
 
   Screen screen() const { return screen_; }

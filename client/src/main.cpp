@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     app.atlas = std::move(std::get<SpriteSheet>(sheet));
     app.title_splash = roll_title_splash(app.rng);
 
-    ui::Gui gui{window->textures(), fonts, {}};
+    ui::Gui gui{fonts};
     SteadyFrameClock clock;
     FrameLoop loop(app, gui, clock, &Network::connect);
     std::optional<ui::ItemLogFile> item_log;

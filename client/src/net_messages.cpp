@@ -64,20 +64,8 @@ void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { b.game().set_my_factio
 
 void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), m); }
 
-// Cached GUI sprites of a list are keyed by a prefix; a new list may have moved them on the sheet.
-void forget_sprites(GameState& game, std::string_view prefix) {
-  std::erase_if(game.sprite_textures, [&](const auto& entry) { return entry.first.starts_with(prefix); });
-}
-
-void buildable_list(Batch& b, msg::BuildableList& m) {
-  b.game().buildables = std::move(m.items);
-  forget_sprites(b.game(), "build:");
-}
-
-void plantable_list(Batch& b, msg::PlantableList& m) {
-  b.game().plantables = std::move(m.items);
-  forget_sprites(b.game(), "plant:");
-}
+void buildable_list(Batch& b, msg::BuildableList& m) { b.game().buildables = std::move(m.items); }
+void plantable_list(Batch& b, msg::PlantableList& m) { b.game().plantables = std::move(m.items); }
 
 void recipe_list(Batch& b, msg::RecipeList& m) { b.game().recipes = std::move(m.recipes); }
 void portal_list(Batch& b, msg::PortalList& m) { b.game().portals = std::move(m.portals); }

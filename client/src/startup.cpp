@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "random.hpp"
+#include "ui/spritesheet_atlas.hpp"
 
 namespace qm {
 
@@ -47,14 +48,12 @@ std::variant<SpriteSheet, std::string> decode_sprite_sheet(std::span<const unsig
   unsigned char* pixels =
       stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
   if (!pixels) return "the sprite sheet " + path.string() + " is not a readable PNG: " + stbi_failure_reason();
-  SpriteSheet sheet;
-  sheet.width = static_cast<uint32_t>(width);
-  sheet.height = static_cast<uint32_t>(height);
-  sheet.rgba.assign(pixels, pixels + size_t{sheet.width} * sheet.height * 4);
+  const auto w = static_cast<uint32_t>(width);
+  const auto h = static_cast<uint32_t>(height);
+  std::optional<SpriteSheet> sheet = ui::upload_sprite_sheet(textures, w, h, {pixels, size_t{w} * h * 4});
   stbi_image_free(pixels);
-  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "gfx.png");
-  if (!sheet.texture) return "the sprite sheet could not be uploaded";
-  return sheet;
+  if (!sheet) return "the sprite sheet could not be uploaded";
+  return std::move(*sheet);
 }
 
 uint64_t wall_clock_seed() {

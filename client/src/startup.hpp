@@ -28,7 +28,8 @@ SheetSource find_sprite_sheet(const std::optional<std::filesystem::path>& execut
                               const std::optional<std::filesystem::path>& source_tree,
                               const std::function<bool(const std::filesystem::path&)>& exists);
 
-// Reads and decodes the sheet and uploads it as a texture sampled nearest-neighbour.
+// Reads and decodes the sheet and uploads it as the world's texture and the GUI's premultiplied copy,
+// both sampled nearest-neighbour.
 std::variant<SpriteSheet, std::string> load_sprite_sheet(const std::filesystem::path& path, TextureFactory& textures);
 
 // The same from the PNG's bytes; `path` names where they came from in the failure text.

@@ -3,12 +3,9 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
-#include <string>
 #include <span>
 #include <string_view>
-#include <vector>
 
 namespace qm {
 
@@ -24,9 +21,6 @@ class Texture {
 
 using TextureRef = std::shared_ptr<Texture>;
 
-// GUI textures cut from the sprite sheet, by key.
-using SpriteCache = std::map<std::string, TextureRef, std::less<>>;
-
 // Makes textures from RGBA pixels, sampled nearest-neighbour, clamped at the edges, without mipmaps.
 class TextureFactory {
  public:
@@ -35,12 +29,12 @@ class TextureFactory {
   virtual TextureRef create(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, std::string_view name) = 0;
 };
 
-// The sprite sheet: its texture for drawing and its pixels (straight RGBA, row by row) for cutting
-// GUI sprites out of it.
+// The sprite sheet, uploaded twice at load: as it is (straight colour) for the world, and premultiplied
+// for the GUI, which blends its textures that way and draws each sprite as a region of this copy.
 struct SpriteSheet {
   TextureRef texture;
-  std::vector<uint8_t> rgba;
-  uint32_t width = 0;
+  TextureRef gui_texture;
+  uint32_t width = 0;  // of both textures, in pixels
   uint32_t height = 0;
 };
 

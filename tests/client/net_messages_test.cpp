@@ -126,24 +126,19 @@ TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
   EXPECT_EQ(t.app.game.toast_until, 9.5);
 }
 
-TEST(Playing, ListsReplaceTheirFieldAndDropTheirCachedSprites) {
+TEST(Playing, ListsReplaceTheirField) {
   Poll t;
   GameState& g = t.app.game;
-  for (const char* key : {"build:hut", "build:", "plant:wheat", "tb:save", "buil"}) g.sprite_textures[key] = nullptr;
   BuildableInfo hut;
   hut.id = "hut";
   t.poll(Phase::Playing, {msg::BuildableList{{hut}}});
   ASSERT_TRUE(g.buildables.has_value());
   EXPECT_EQ(g.buildables->size(), 1u);
-  std::vector<std::string> keys;
-  for (const auto& [key, texture] : g.sprite_textures) keys.push_back(key);
-  EXPECT_EQ(keys, (std::vector<std::string>{"buil", "plant:wheat", "tb:save"}));
 
   t.poll(Phase::Playing, {msg::PlantableList{{}}, msg::RecipeList{{}}, msg::PortalList{{}}});
   EXPECT_EQ(g.plantables, std::vector<PlantableInfo>{});
   EXPECT_EQ(g.recipes, std::vector<RecipeInfo>{});
   EXPECT_EQ(g.portals, std::vector<PortalSummary>{});
-  EXPECT_FALSE(g.sprite_textures.contains("plant:wheat"));
 }
 
 TEST(Playing, ClockMetaGoalsColonistsAndMapNames) {

@@ -1,7 +1,12 @@
-// Cutting GUI sprites out of the sheet, the sprite cache, and the sprite widgets.
+// The sheet's GUI copy, regions of it, and the sprite widgets.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
+#include <vector>
+
 #include "support.hpp"
+#include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
@@ -16,109 +21,149 @@ TEST(Premultiply, ScalesColourByAlpha) {
   EXPECT_EQ(pixels, (std::vector<uint8_t>{0, 0, 0, 0, 10, 20, 30, 255, 100, 50, 25, 128}));
 }
 
-struct Atlas : ::testing::Test {
+TEST(SheetUpload, TheWorldGetsThePixelsAsTheyAreAndTheGuiPremultiplied) {
   test::FakeTextures textures;
-  ui::Gui gui{textures, {}, {}};
-  SpriteSheet sheet = test::patterned_sheet(textures);
-  SpriteCache cache;
-  int created_before = textures.created;
-};
+  const std::vector<uint8_t> rgba{255, 0, 0, 0, 10, 20, 30, 255, 200, 100, 50, 128, 1, 2, 3, 4};
+  const std::optional<SpriteSheet> sheet = ui::upload_sprite_sheet(textures, 2, 2, rgba);
+  ASSERT_TRUE(sheet);
+  EXPECT_EQ(textures.created, 2);
+  EXPECT_EQ(sheet->width, 2u);
+  EXPECT_EQ(sheet->height, 2u);
+  EXPECT_EQ(fake(sheet->texture).pixels, rgba);
+  EXPECT_EQ(fake(sheet->gui_texture).pixels,
+            (std::vector<uint8_t>{0, 0, 0, 0, 10, 20, 30, 255, 100, 50, 25, 128, 0, 0, 0, 4}));
+  EXPECT_EQ(fake(sheet->gui_texture).w, 2u);
+  EXPECT_EQ(fake(sheet->gui_texture).h, 2u);
 
-TEST_F(Atlas, ARegionBecomesAnEightPixelPerCellTexture) {
-  const TextureRef t = ui::texture_for_atlas_region(gui, sheet, cache, "et:hut", 3, 5, 2, 3);
-  ASSERT_TRUE(t);
-  EXPECT_EQ(fake(t).w, 16u);
-  EXPECT_EQ(fake(t).h, 24u);
-  EXPECT_EQ(fake(t).name, "et:hut");
-  auto pixel = [&](uint32_t x, uint32_t y) {
-    const uint8_t* p = &fake(t).pixels[(y * 16 + x) * 4];
-    return std::vector<uint8_t>(p, p + 4);
+  // Too few pixels for the size: nothing is uploaded at all.
+  EXPECT_FALSE(ui::upload_sprite_sheet(textures, 2, 3, rgba));
+  EXPECT_EQ(textures.created, 2);
+}
+
+// The region's pixels in the sheet (left, top, right, bottom), or none.
+std::optional<std::array<float, 4>> pixels_of(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w,
+                                              uint32_t h) {
+  const std::optional<ui::SheetRegion> region = ui::sheet_region(sheet, cx, cy, w, h);
+  if (!region) return std::nullopt;
+  EXPECT_EQ(region->texture, ui::texture_id(*sheet.gui_texture));
+  const std::array<float, 4> exact{
+      region->uv_min.x * static_cast<float>(sheet.width), region->uv_min.y * static_cast<float>(sheet.height),
+      region->uv_max.x * static_cast<float>(sheet.width), region->uv_max.y * static_cast<float>(sheet.height)};
+  std::array<float, 4> pixels{};
+  for (size_t i = 0; i < 4; ++i) {
+    pixels[i] = std::round(exact[i]);
+    // A hair inside the region's pixels, so nearest-neighbour sampling never reaches its neighbours.
+    const float inwards = i < 2 ? exact[i] - pixels[i] : pixels[i] - exact[i];
+    EXPECT_GT(inwards, 0.0f) << i;
+    EXPECT_LE(inwards, 1.0f / 64.0f) << i;
+  }
+  return pixels;
+}
+
+TEST(SheetRegions, CellsOfEightPixelsClippedToTheSheet) {
+  test::FakeTextures textures;
+  const SpriteSheet sheet = test::patterned_sheet(textures);  // 32 x 32 cells, 256 pixels square
+  using Pixels = std::optional<std::array<float, 4>>;
+  const struct {
+    uint32_t cx, cy, w, h;
+    Pixels pixels;
+  } cases[] = {
+      {3, 5, 2, 3, std::array<float, 4>{24, 40, 40, 64}},
+      {0, 0, 32, 32, std::array<float, 4>{0, 0, 256, 256}},
+      // Reaching past the edge: only the part inside.
+      {30, 31, 4000000000u, 4000000000u, std::array<float, 4>{240, 248, 256, 256}},
+      // Without width or height, wholly outside, or far enough out to wrap in 32 bits: nothing.
+      {1, 1, 0, 1, std::nullopt},
+      {1, 1, 1, 0, std::nullopt},
+      {32, 0, 1, 1, std::nullopt},
+      {0, 32, 1, 1, std::nullopt},
+      {0x20000000, 0, 4, 4, std::nullopt},
+      {0, 0x20000000, 4, 4, std::nullopt},
   };
-  EXPECT_EQ(pixel(0, 0), (std::vector<uint8_t>{3, 5, 7, 255}));
-  EXPECT_EQ(pixel(15, 23), (std::vector<uint8_t>{4, 7, 7, 255}));
-}
-
-TEST_F(Atlas, TheCacheServesAKeyOnceAndKeepsItsFirstRegion) {
-  const TextureRef first = ui::texture_for_atlas_region(gui, sheet, cache, "tb:save", 0, 30, 1, 1);
-  const TextureRef again = ui::texture_for_atlas_region(gui, sheet, cache, "tb:save", 5, 5, 1, 1);
-  EXPECT_EQ(first, again);
-  EXPECT_EQ(textures.created, created_before + 1);
-  const TextureRef other = ui::texture_for_atlas_region(gui, sheet, cache, "fly:zone:stockpile", 0, 30, 1, 1);
-  EXPECT_NE(first, other);
-  EXPECT_EQ(fake(first).pixels, fake(other).pixels);
-  EXPECT_EQ(cache.size(), 2u);
-}
-
-TEST_F(Atlas, EmptyOrOutsideRegionsYieldNothing) {
-  EXPECT_FALSE(ui::texture_for_atlas_region(gui, sheet, cache, "w0", 1, 1, 0, 1));
-  EXPECT_FALSE(ui::texture_for_atlas_region(gui, sheet, cache, "h0", 1, 1, 1, 0));
-  EXPECT_FALSE(ui::texture_for_atlas_region(gui, sheet, cache, "far", 32, 0, 1, 1));
-  EXPECT_FALSE(ui::texture_for_atlas_region(gui, sheet, cache, "wrap", 0x20000000, 0, 4, 4));
-  EXPECT_TRUE(cache.empty());
-  EXPECT_EQ(textures.created, created_before);
-}
-
-TEST_F(Atlas, ARegionReachingPastTheEdgeIsClippedToTheSheet) {
-  const TextureRef t = ui::texture_for_atlas_region(gui, sheet, cache, "edge", 30, 31, 4000000000u, 4000000000u);
-  ASSERT_TRUE(t);
-  EXPECT_EQ(fake(t).w, 16u);
-  EXPECT_EQ(fake(t).h, 8u);
-  EXPECT_EQ(fake(t).pixels.size(), 16u * 8u * 4u);
+  for (const auto& c : cases) {
+    EXPECT_EQ(pixels_of(sheet, c.cx, c.cy, c.w, c.h), c.pixels) << c.cx << "," << c.cy << " " << c.w << "x" << c.h;
+  }
+  // A sheet without its GUI copy has no regions.
+  SpriteSheet bare = sheet;
+  bare.gui_texture.reset();
+  EXPECT_FALSE(ui::sheet_region(bare, 0, 0, 1, 1));
 }
 
 TEST(SpriteWidgets, ImageSizeFollowsTheRegionAndButtonsKeepTheirSquare) {
   test::HeadlessGui h;
   SpriteSheet sheet = test::patterned_sheet(h.textures);
-  SpriteCache cache;
   ImVec2 image{};
   ImVec2 button{};
   ImVec2 placeholder{};
   bool placeholder_clicked = false;
   auto draw = [&] {
     ImGui::Begin("w");
-    ui::sprite_image(h.gui, sheet, cache, "et:x", 1, 1, 2, 3);
+    ui::sprite_image(sheet, 1, 1, 2, 3);
     image = ImGui::GetItemRectSize();
-    ui::toggleable_sprite_button(h.gui, sheet, cache, "tb:list", 24.0f, 3, 31, true, "Population list");
+    ui::mark_item("image");
+    ui::toggleable_sprite_button(sheet, "tb:list", 24.0f, 3, 31, true, "Population list");
     button = ImGui::GetItemRectSize();
-    if (ui::toggleable_sprite_button(h.gui, sheet, cache, "tb:none", 24.0f, 40, 40, false, "no sprite"))
-      placeholder_clicked = true;
+    ui::mark_item("button");
+    if (ui::toggleable_sprite_button(sheet, "tb:none", 24.0f, 40, 40, false, "no sprite")) placeholder_clicked = true;
     placeholder = ImGui::GetItemRectSize();
     ui::mark_item("placeholder");
     ImGui::End();
   };
   h.frame(draw);
+  h.frame(draw);  // a new window shows from its second frame
   EXPECT_FLOAT_EQ(image.x, 16.0f);
   EXPECT_FLOAT_EQ(image.y, 24.0f);
   EXPECT_FLOAT_EQ(button.x, 40.0f);  // 24 plus twice the 8-point horizontal padding
   EXPECT_FLOAT_EQ(button.y, 40.0f);
   EXPECT_FLOAT_EQ(placeholder.x, 24.0f);
+
+  // Each sprite is its region of the sheet's GUI copy, untinted and blended premultiplied: the image
+  // over its whole item, the button's centred in its square; the placeholder draws none.
+  const std::vector<test::SheetImage> drawn = test::sheet_images(sheet);
+  ASSERT_EQ(drawn.size(), 2u);
+  const ui::ItemRect image_rect = h.rect("image");
+  EXPECT_EQ(drawn[0].source, (std::array<float, 4>{8, 8, 24, 32}));
+  EXPECT_EQ(drawn[0].min.x, image_rect.min.x);
+  EXPECT_EQ(drawn[0].min.y, image_rect.min.y);
+  EXPECT_EQ(drawn[0].max.x, image_rect.max.x);
+  EXPECT_EQ(drawn[0].max.y, image_rect.max.y);
+  const ui::ItemRect button_rect = h.rect("button");
+  EXPECT_EQ(drawn[1].source, (std::array<float, 4>{24, 248, 32, 256}));
+  EXPECT_EQ(drawn[1].min.x, button_rect.min.x + 8.0f);
+  EXPECT_EQ(drawn[1].min.y, button_rect.min.y + 8.0f);
+  EXPECT_EQ(drawn[1].max.x, button_rect.max.x - 8.0f);
+  EXPECT_EQ(drawn[1].max.y, button_rect.max.y - 8.0f);
+  for (const test::SheetImage& d : drawn) {
+    EXPECT_EQ(d.tint, IM_COL32_WHITE);
+    EXPECT_TRUE(d.premultiplied);
+  }
+
   h.click("placeholder", draw);
   EXPECT_TRUE(placeholder_clicked);
 }
 
-TEST(SpriteWidgets, LabelledButtonsAreKnownByTheirKeysAndShowTheirWholeLabels) {
+TEST(SpriteWidgets, LabelledButtonsAreKnownByTheirIdsAndShowTheirWholeLabels) {
   test::HeadlessGui h;
   SpriteSheet sheet = test::patterned_sheet(h.textures);
-  SpriteCache cache;
   const struct {
-    const char* key;
+    const char* id;
     const char* label;
   } rows[] = {{"et:berry:1", "Take"}, {"et:berry:2", "Take"}, {"et:rock", "Rock##2"}, {"et:log", "Log###3"}};
   std::vector<int> clicks(std::size(rows));
   auto draw = [&] {
     ImGui::Begin("list");
     for (size_t i = 0; i < std::size(rows); ++i) {
-      if (ui::button_with_label(h.gui, sheet, cache, rows[i].key, 1, 1, 1, 1, rows[i].label)) ++clicks[i];
-      ui::mark_item(rows[i].key);
+      if (ui::button_with_label(sheet, rows[i].id, 1, 1, 1, 1, rows[i].label)) ++clicks[i];
+      ui::mark_item(rows[i].id);
     }
     ImGui::End();
   };
   std::vector<int> expected(std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i) {
-    h.click(rows[i].key, draw);
+    h.click(rows[i].id, draw);
     ++expected[i];
-    EXPECT_EQ(clicks, expected) << "after clicking " << rows[i].key;
-    EXPECT_EQ(h.drawn_text(rows[i].key), rows[i].label);
+    EXPECT_EQ(clicks, expected) << "after clicking " << rows[i].id;
+    EXPECT_EQ(h.drawn_text(rows[i].id), rows[i].label);
   }
 }
 

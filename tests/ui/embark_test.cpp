@@ -1,6 +1,10 @@
 // The embark screen on a headless GUI.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <string>
+#include <vector>
+
 #include "state.hpp"
 #include "support.hpp"
 #include "ui/screens/embark.hpp"
@@ -11,14 +15,12 @@ namespace {
 struct EmbarkScreen : ::testing::Test {
   test::HeadlessGui gui;
   SpriteSheet sheet = test::patterned_sheet(gui.textures);
-  SpriteCache cache;
   Pcg32 rng{11};
   EmbarkState embark{"Brumeveil", {{{"Ash", "Beaucart", 0}, {"Sage", "Joliot", 34}, {"Rowan", "", 5}}}};
   bool requested = false;
   std::function<void()> draw = [this] {
     ui::begin_full_window("##embark", true);
-    const auto previews = ui::embark::make_previews(gui.gui, embark, sheet);
-    ui::embark::draw(gui.gui, embark, sheet, cache, previews, rng, requested);
+    ui::embark::draw(gui.gui, embark, sheet, rng, requested);
     ui::end_full_window();
   };
 };
@@ -57,13 +59,26 @@ TEST_F(EmbarkScreen, ArrowsWrapAroundTheThirtyFiveLooks) {
 }
 
 TEST_F(EmbarkScreen, PreviewsShowEachColonistsLook) {
-  const auto previews = ui::embark::make_previews(gui.gui, embark, sheet);
-  const auto* third = dynamic_cast<const test::FakeTexture*>(previews[2].get());
-  ASSERT_NE(third, nullptr);
-  EXPECT_EQ(third->name, "colonist_preview_2");
-  EXPECT_EQ(third->w, 8u);
-  // Appearance 5 is cell (10, 2): the patterned sheet colours it (10, 2, 7).
-  EXPECT_EQ(std::vector<uint8_t>(third->pixels.begin(), third->pixels.begin() + 4), (std::vector<uint8_t>{10, 2, 7, 255}));
+  const auto preview = [&](int i) {
+    std::vector<test::SheetImage> found;
+    for (const test::SheetImage& image : test::sheet_images(sheet))
+      if (image.inside(gui.rect("colonist" + std::to_string(i) + ":preview"))) found.push_back(image);
+    return found;
+  };
+  gui.frame(draw);
+  // Appearances 0, 34 and 5 are cells (10, 1), (14, 7) and (10, 2), each shown 48 points square.
+  const std::array<float, 4> looks[] = {{80, 8, 88, 16}, {112, 56, 120, 64}, {80, 16, 88, 24}};
+  for (int i = 0; i < 3; ++i) {
+    const std::vector<test::SheetImage> shown = preview(i);
+    ASSERT_EQ(shown.size(), 1u) << i;
+    EXPECT_EQ(shown[0].source, looks[i]) << i;
+    EXPECT_EQ(shown[0].max.x - shown[0].min.x, 48.0f);
+    EXPECT_EQ(shown[0].max.y - shown[0].min.y, 48.0f);
+  }
+  // The next look, 6, is cell (11, 2).
+  gui.click("colonist2:next", draw);
+  gui.frame(draw);
+  EXPECT_EQ(preview(2).at(0).source, (std::array<float, 4>{88, 16, 96, 24}));
 }
 
 TEST_F(EmbarkScreen, DiceReRollAColonistWholeOrOnlyTheIsland) {

@@ -4,9 +4,9 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <set>
 #include <vector>
@@ -159,36 +159,6 @@ TEST(InteriorCells, FirstPositionIsAboveTheGridsHeightButNeverAboveTheScreen) {
   }
 }
 
-// A quad of the draw data: where it lies and what part of its texture it shows.
-struct Quad {
-  ImVec2 min;
-  ImVec2 max;
-  ImVec2 uv_min;
-  ImVec2 uv_max;
-};
-
-// The quads drawn from `texture` in the last frame.
-std::vector<Quad> quads_of(ImTextureID texture) {
-  std::vector<Quad> quads;
-  const ImDrawData* data = ImGui::GetDrawData();
-  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
-    const ImDrawList* list = data->CmdLists[l];
-    for (const ImDrawCmd& cmd : list->CmdBuffer) {
-      if (cmd.UserCallback != nullptr || cmd.TextureId != texture) continue;
-      for (unsigned i = 0; i + 5 < cmd.ElemCount; i += 6) {
-        const auto vertex = [&](unsigned at) -> const ImDrawVert& {
-          return list
-              ->VtxBuffer[static_cast<int>(cmd.VtxOffset + list->IdxBuffer[static_cast<int>(cmd.IdxOffset + at)])];
-        };
-        const ImDrawVert& a = vertex(i);
-        const ImDrawVert& c = vertex(i + 2);
-        quads.push_back({a.pos, c.pos, a.uv, c.uv});
-      }
-    }
-  }
-  return quads;
-}
-
 // Vertices of the last frame with exactly this colour.
 std::vector<ImVec2> vertices_coloured(ImU32 colour) {
   std::vector<ImVec2> found;
@@ -201,20 +171,19 @@ std::vector<ImVec2> vertices_coloured(ImU32 colour) {
   return found;
 }
 
-struct InteriorWindow : test::PanelHarness {
-  // The "interior_atlas" texture of the last frame, seen while it lived.
-  std::weak_ptr<Texture> atlas;
-  ImTextureID atlas_id = nullptr;
-  std::function<void()> draw = [this] {
-    drawing(ui::interior_editor::draw)();
-    atlas.reset();
-    atlas_id = nullptr;
-    for (const TextureRef& t : gui.gui.frame_textures) {
-      if (dynamic_cast<const test::FakeTexture&>(*t).name != ui::interior_editor::kAtlasName) continue;
-      atlas = t;
-      atlas_id = reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(t->native_handle()));
+// The colour of the first vertex of the last frame at exactly `at`, 0 when there is none.
+ImU32 colour_at(ImVec2 at) {
+  const ImDrawData* data = ImGui::GetDrawData();
+  for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+    for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+      if (v.pos.x == at.x && v.pos.y == at.y) return v.col;
     }
-  };
+  }
+  return 0;
+}
+
+struct InteriorWindow : test::PanelHarness {
+  std::function<void()> draw = drawing(ui::interior_editor::draw);
 
   InteriorWindow() {
     game.active_area_id = "map_1";
@@ -269,16 +238,16 @@ TEST_F(InteriorWindow, FirstShownAtTheLeftAboveTheGridAndKeptThere) {
   EXPECT_EQ(window_position().y, 800.0f);
 }
 
-TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromTheWholeSheet) {
+TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromTheSheet) {
   editor().layout.walls[3][2] = true;
   editor().layout.walls[0][1] = false;  // the border is wall whatever the entry says
+  const int textures_before = gui.textures.created;
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_NE(atlas_id, nullptr);
-  EXPECT_TRUE(atlas.expired());  // released with the frame
+  EXPECT_EQ(gui.textures.created, textures_before);  // the sheet's GUI texture serves every frame
 
   const ImVec2 grid = gui.rect("interior.grid").min;
-  const auto cell_of = [&](const Quad& q) {
+  const auto cell_of = [&](const test::SheetImage& q) {
     const float fx = (q.min.x - grid.x) / 28.0f;
     const float fy = (q.min.y - grid.y) / 28.0f;
     EXPECT_EQ(fx, std::floor(fx));
@@ -289,16 +258,15 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   };
   std::set<std::pair<uint32_t, uint32_t>> walls;
   std::set<std::pair<uint32_t, uint32_t>> doors;
-  for (const Quad& q : quads_of(atlas_id)) {
-    // The sheet is 256 pixels square: the wall is pixels (16, 8)-(24, 16), the door (208, 32)-(216, 40).
-    if (q.uv_min.x == 16.0f / 256 && q.uv_min.y == 8.0f / 256 && q.uv_max.x == 24.0f / 256 &&
-        q.uv_max.y == 16.0f / 256) {
+  for (const test::SheetImage& q : test::sheet_images(sheet)) {
+    EXPECT_TRUE(q.premultiplied);
+    // The wall is pixels (16, 8)-(24, 16) of the sheet, the door (208, 32)-(216, 40).
+    if (q.source == std::array<float, 4>{16, 8, 24, 16}) {
       walls.insert(cell_of(q));
-    } else if (q.uv_min.x == 208.0f / 256 && q.uv_min.y == 32.0f / 256 && q.uv_max.x == 216.0f / 256 &&
-               q.uv_max.y == 40.0f / 256) {
+    } else if (q.source == std::array<float, 4>{208, 32, 216, 40}) {
       doors.insert(cell_of(q));
     } else {
-      ADD_FAILURE() << "a quad of the atlas that is neither wall nor door";
+      ADD_FAILURE() << "a sprite of the sheet that is neither wall nor door";
     }
   }
   std::set<std::pair<uint32_t, uint32_t>> expected_walls{{2, 3}};
@@ -313,8 +281,9 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   EXPECT_EQ(walls, expected_walls);
   EXPECT_EQ(doors, (std::set<std::pair<uint32_t, uint32_t>>{{4, 9}}));
 
-  // Every other cell is a floor square: four vertices each.
-  EXPECT_EQ(vertices_coloured(IM_COL32(66, 66, 66, 180)).size(), 4 * (80 - expected_walls.size() - 1));
+  // Every other cell is a floor square: four vertices each, of the colour of cell (1, 1)'s.
+  const ImU32 floor = colour_at({grid.x + 28.0f, grid.y + 28.0f});
+  EXPECT_EQ(vertices_coloured(floor).size(), 4 * (80 - expected_walls.size() - 1));
   // The outline sits around the door's square, grown by a point each side, two points thick (and
   // ImGui's textured lines add a point of fringe each side).
   const std::vector<ImVec2> outline = vertices_coloured(IM_COL32(255, 223, 91, 255));
@@ -329,24 +298,23 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   EXPECT_LE(hi.x - lo.x, 32.0f);
 }
 
-TEST_F(InteriorWindow, TheAtlasIsTheWholeSheetMadeAgainEachFrame) {
-  std::vector<TextureRef> kept;
-  const auto keep = [&] {
-    draw();
-    kept.insert(kept.end(), gui.gui.frame_textures.begin(), gui.gui.frame_textures.end());
-  };
-  gui.frame(keep);
-  gui.frame(keep);
-  std::vector<const test::FakeTexture*> atlases;
-  for (const TextureRef& t : kept) {
-    const auto& fake = dynamic_cast<const test::FakeTexture&>(*t);
-    if (fake.name == ui::interior_editor::kAtlasName) atlases.push_back(&fake);
+TEST_F(InteriorWindow, TheFloorShowsItsPremultipliedColour) {
+  gui.frame(draw);
+  gui.frame(draw);
+  const ImVec2 grid = gui.rect("interior.grid").min;
+  const ImU32 floor = colour_at({grid.x + 28.0f, grid.y + 28.0f});
+  // The floor is (66, 66, 66, 180) premultiplied: over a background b the player sees
+  // 66 + b * (255 - 180) / 255. ImGui blends a fill's colour c as straight alpha: c * a + b * (1 - a).
+  const unsigned alpha = (floor >> IM_COL32_A_SHIFT) & 0xFF;
+  EXPECT_EQ(alpha, 180u);
+  for (const unsigned shift : {IM_COL32_R_SHIFT, IM_COL32_G_SHIFT, IM_COL32_B_SHIFT}) {
+    const unsigned c = (floor >> shift) & 0xFF;
+    for (const double background : {0.0, 128.0, 255.0}) {
+      const double seen = (c * alpha + background * (255 - alpha)) / 255.0;
+      EXPECT_NEAR(seen, 66.0 + background * (255 - 180) / 255.0, 0.5)
+          << "channel at " << shift << " over " << background;
+    }
   }
-  ASSERT_EQ(atlases.size(), 2u);
-  EXPECT_NE(atlases[0]->id, atlases[1]->id);
-  EXPECT_EQ(atlases[0]->w, sheet.width);
-  EXPECT_EQ(atlases[0]->h, sheet.height);
-  EXPECT_EQ(atlases[0]->pixels, sheet.rgba);  // every pixel is opaque: premultiplying keeps it
 }
 
 TEST_F(InteriorWindow, ToolButtonsShowTheArmedToolAndClicksEditTheLayout) {
@@ -445,8 +413,7 @@ TEST_F(InteriorWindow, AHugeGridWithoutRowsDrawsOnlyWhatShows) {
   game.input_mode = mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false};
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_NE(atlas_id, nullptr);
-  const size_t sprites = quads_of(atlas_id).size();
+  const size_t sprites = test::sheet_images(sheet).size();
   EXPECT_GT(sprites, 0u);
   EXPECT_LT(sprites, 2000u);  // a screenful of border, not ten billion cells
   EXPECT_EQ(window_position().y, 0.0f);

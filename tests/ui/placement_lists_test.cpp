@@ -4,6 +4,7 @@
 #include <imgui_internal.h>
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <string>
 #include <vector>
@@ -158,6 +159,13 @@ struct Lists : test::PanelHarness {
       if (name.starts_with(prefix)) keys.push_back(name);
     return keys;
   }
+  // The sheet's sprites drawn in the row marked `key` in the last frame.
+  std::vector<test::SheetImage> sprites_in(const std::string& key) const {
+    std::vector<test::SheetImage> found;
+    for (const test::SheetImage& image : test::sheet_images(sheet))
+      if (image.inside(gui.rect(key))) found.push_back(image);
+    return found;
+  }
   static const ImGuiWindow* window(const char* name) { return ImGui::FindWindowByName(name); }
 };
 
@@ -189,10 +197,22 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
   EXPECT_LT(gui.rect("build:bed").min.y, gui.rect("build:cabin").min.y);
   EXPECT_EQ(gui.drawn_text("build:cabin"), "Cabin(10xLog,2xStone)");
   EXPECT_EQ(gui.drawn_text("build:anvil"), "Anvil()");
-  ASSERT_TRUE(game.sprite_textures.contains("build:bed"));
-  EXPECT_EQ(game.sprite_textures["build:bed"]->width(), 16u);
-  EXPECT_EQ(game.sprite_textures["build:bed"]->height(), 8u);
+  // The bed's icon is its two cells of the sheet, 24 points high and twice as wide.
+  const std::vector<test::SheetImage> bed_icon = sprites_in("build:bed");
+  ASSERT_EQ(bed_icon.size(), 1u);
+  EXPECT_EQ(bed_icon[0].source, (std::array<float, 4>{48, 32, 64, 40}));
+  EXPECT_EQ(bed_icon[0].max.x - bed_icon[0].min.x, 48.0f);
+  EXPECT_EQ(bed_icon[0].max.y - bed_icon[0].min.y, 24.0f);
+  EXPECT_EQ(bed_icon[0].min.x, gui.rect("build:bed").min.x);
+  EXPECT_EQ(sprites_in("build:anvil").size(), 1u);
   EXPECT_GE(gui.rect("build_list").max.x - gui.rect("build_list").min.x, ui::placement_lists::kSectionMinWidth);
+
+  // A new list may move an icon on the sheet: the row shows it where the list now says.
+  bed.sprite_x = 9;
+  game.buildables = std::vector{bed};
+  frames();
+  ASSERT_EQ(sprites_in("build:bed").size(), 1u);
+  EXPECT_EQ(sprites_in("build:bed")[0].source, (std::array<float, 4>{72, 32, 88, 40}));
 }
 
 TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
@@ -242,7 +262,7 @@ TEST_F(Lists, ALongListDrawsOnlyTheRowsInView) {
   EXPECT_LT(first.size(), 30u);
   EXPECT_TRUE(gui.has("build:b0000"));
   EXPECT_LE(gui.rect("build_list").max.y - gui.rect("build_list").min.y, ui::placement_lists::kListMaxHeight);
-  EXPECT_LT(game.sprite_textures.size(), 30u);
+  EXPECT_LT(test::sheet_images(sheet).size(), 30u);
 
   gui.scroll_to_end(gui.rect("build_list").centre(), draw);
   frames();
@@ -297,10 +317,12 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   EXPECT_TRUE(long_row.ends_with("...")) << long_row;
   EXPECT_EQ(without_spaces(gui.drawn_text("build:empty")), "()");
   EXPECT_EQ(without_spaces(gui.drawn_text("build:lines")), "Twolines()");
-  EXPECT_FALSE(game.sprite_textures.contains("build:zero"));
-  EXPECT_FALSE(game.sprite_textures.contains("build:off"));
-  ASSERT_TRUE(game.sprite_textures.contains("build:wide"));
-  EXPECT_EQ(game.sprite_textures["build:wide"]->width(), 4u * 8u);
+  EXPECT_TRUE(sprites_in("build:zero").empty());
+  EXPECT_TRUE(sprites_in("build:off").empty());
+  const std::vector<test::SheetImage> wide_icon = sprites_in("build:wide");
+  ASSERT_EQ(wide_icon.size(), 1u);
+  EXPECT_EQ(wide_icon[0].source, (std::array<float, 4>{0, 32, 4 * 8, 40}));
+  EXPECT_EQ(wide_icon[0].max.x - wide_icon[0].min.x, 4 * ui::kSpriteImageHeight);
 
   click_row("build:dup");
   EXPECT_EQ(game.input_mode, (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));

@@ -64,37 +64,22 @@ struct RecipeWidgets : test::PanelHarness {
   }
 
   struct Image {
-    std::string name;  // the texture's name: its cache key
+    std::string cells;  // the sheet's region it shows, as "x,y wxh" in cells
     ImVec2 min, max;
   };
-  // The textured quads drawn in the last frame, other than text.
+  // The sprites of the sheet drawn in the last frame.
   std::vector<Image> images() const {
-    std::map<ImTextureID, std::string> names;
-    for (const auto& weak : gui.textures.made) {
-      if (const auto t = weak.lock())
-        names[reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(t->native_handle()))] = t->name;
-    }
     std::vector<Image> out;
-    const ImDrawData* data = ImGui::GetDrawData();
-    for (int l = 0; l < data->CmdListsCount; ++l) {
-      const ImDrawList& list = *data->CmdLists[l];
-      for (const ImDrawCmd& cmd : list.CmdBuffer) {
-        const auto found = names.find(cmd.TextureId);
-        if (cmd.UserCallback != nullptr || cmd.ElemCount == 0 || found == names.end()) continue;
-        Image image{found->second, {1e9f, 1e9f}, {-1e9f, -1e9f}};
-        for (unsigned i = 0; i < cmd.ElemCount; ++i) {
-          const ImVec2 p = list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[cmd.IdxOffset + i])].pos;
-          image.min = {std::min(image.min.x, p.x), std::min(image.min.y, p.y)};
-          image.max = {std::max(image.max.x, p.x), std::max(image.max.y, p.y)};
-        }
-        out.push_back(image);
-      }
+    for (const test::SheetImage& image : test::sheet_images(sheet)) {
+      const auto cell = [&](size_t i) { return static_cast<int>(image.source[i]) / 8; };
+      out.push_back(
+          {fmt::format("{},{} {}x{}", cell(0), cell(1), cell(2) - cell(0), cell(3) - cell(1)), image.min, image.max});
     }
     return out;
   }
 
   // What the player sees inside the marked widget, left to right: the characters drawn, and each
-  // image as "[its key]", with where each begins.
+  // image as "[its cells]", with where each begins.
   struct Seen {
     float left = 0.0f;
     float centre = 0.0f;
@@ -112,7 +97,7 @@ struct RecipeWidgets : test::PanelHarness {
     std::vector<Seen> seen;
     for (const Image& image : images()) {
       const float x = (image.min.x + image.max.x) * 0.5f;
-      if (inside(x, (image.min.y + image.max.y) * 0.5f)) seen.push_back({image.min.x, x, "[" + image.name + "]"});
+      if (inside(x, (image.min.y + image.max.y) * 0.5f)) seen.push_back({image.min.x, x, "[" + image.cells + "]"});
     }
     const ImDrawData* data = ImGui::GetDrawData();
     for (int l = 0; l < data->CmdListsCount; ++l) {
@@ -135,9 +120,9 @@ struct RecipeWidgets : test::PanelHarness {
     return out;
   }
 
-  std::optional<Image> image_named(const std::string& name) const {
+  std::optional<Image> image_of(const std::string& cells) const {
     for (const Image& image : images())
-      if (image.name == name) return image;
+      if (image.cells == cells) return image;
     return std::nullopt;
   }
 
@@ -162,32 +147,26 @@ struct RecipeWidgets : test::PanelHarness {
   }
 };
 
-TEST_F(RecipeWidgets, RowShowsIconsAndLabelsLeftToRightWithOneIconPerItemType) {
+TEST_F(RecipeWidgets, RowShowsIconsAndLabelsLeftToRight) {
   RecipeInfo planks{
       "r1", "Planks", {line("Log", 2, 1, 2, 1, 1), line("Stone", 1, 3, 4, 2, 1)}, {line("Plank", 1, 5, 6, 1, 2)}, 10.0};
   const auto draw = in_window([&](ui::PanelContext& c) { ui::recipe::item_row(c, planks); });
   gui.frame(draw);
-  EXPECT_EQ(seen_left_to_right("recipe.row:r1"), "[et:Log]\u00d72+[et:Stone]\u00d71->[et:Plank]\u00d71");
+  EXPECT_EQ(seen_left_to_right("recipe.row:r1"), "[1,2 1x1]\u00d72+[3,4 2x1]\u00d71->[5,6 1x2]\u00d71");
 
   // 24 points high, as wide as the region's shape.
-  const std::pair<const char*, float> widths[] = {{"et:Log", 24.0f}, {"et:Stone", 48.0f}, {"et:Plank", 12.0f}};
-  for (const auto& [key, width] : widths) {
-    const std::optional<Image> image = image_named(key);
-    ASSERT_TRUE(image) << key;
-    EXPECT_FLOAT_EQ(image->max.x - image->min.x, width) << key;
-    EXPECT_FLOAT_EQ(image->max.y - image->min.y, 24.0f) << key;
+  const std::pair<const char*, float> widths[] = {{"1,2 1x1", 24.0f}, {"3,4 2x1", 48.0f}, {"5,6 1x2", 12.0f}};
+  for (const auto& [cells, width] : widths) {
+    const std::optional<Image> image = image_of(cells);
+    ASSERT_TRUE(image) << cells;
+    EXPECT_FLOAT_EQ(image->max.x - image->min.x, width) << cells;
+    EXPECT_FLOAT_EQ(image->max.y - image->min.y, 24.0f) << cells;
   }
 
-  // The icon is cut from the first region met for the type: a later recipe's Log elsewhere on the
-  // sheet shows the same picture.
-  const auto log = std::dynamic_pointer_cast<test::FakeTexture>(game.sprite_textures.at("et:Log"));
-  ASSERT_TRUE(log);
-  EXPECT_EQ((std::pair{log->pixels[0], log->pixels[1]}), (std::pair<uint8_t, uint8_t>{1, 2}));
-  const int made = gui.textures.created;
+  // Each line shows the region it names now, whatever an earlier frame showed for its type.
   planks.inputs[0] = line("Log", 2, 9, 9, 1, 1);
   gui.frame(draw);
-  EXPECT_EQ(seen_left_to_right("recipe.row:r1"), "[et:Log]\u00d72+[et:Stone]\u00d71->[et:Plank]\u00d71");
-  EXPECT_EQ(gui.textures.created, made);
+  EXPECT_EQ(seen_left_to_right("recipe.row:r1"), "[9,9 1x1]\u00d72+[3,4 2x1]\u00d71->[5,6 1x2]\u00d71");
 }
 
 TEST_F(RecipeWidgets, ItemWithoutARegionShowsOnlyItsCountAndTheRowStaysOnItsOwnLine) {
@@ -197,11 +176,11 @@ TEST_F(RecipeWidgets, ItemWithoutARegionShowsOnlyItsCountAndTheRowStaysOnItsOwnL
     const char* seen;
   };
   const Case cases[] = {
-      {line("Log", 5, 1, 2, 0, 1), "\u00d75->[et:Plank]\u00d71"},
-      {line("Log", 5, 1, 2, 1, 0), "\u00d75->[et:Plank]\u00d71"},
-      {line("Log", 5, 1, 2, 1, 1), "[et:Log]\u00d75->[et:Plank]\u00d71"},
-      // A region loaded before under the same key does not make a zero-sized one show.
-      {line("Log", 5, 1, 2, 0, 1), "\u00d75->[et:Plank]\u00d71"},
+      {line("Log", 5, 1, 2, 0, 1), "\u00d75->[5,6 1x1]\u00d71"},
+      {line("Log", 5, 1, 2, 1, 0), "\u00d75->[5,6 1x1]\u00d71"},
+      {line("Log", 5, 1, 2, 1, 1), "[1,2 1x1]\u00d75->[5,6 1x1]\u00d71"},
+      // A region shown the frame before does not make a zero-sized one show.
+      {line("Log", 5, 1, 2, 0, 1), "\u00d75->[5,6 1x1]\u00d71"},
   };
   for (const Case& c : cases) {
     const RecipeInfo recipe{"r", "R", {c.first}, {plank}, 1.0};

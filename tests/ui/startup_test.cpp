@@ -3,9 +3,11 @@
 
 #include <fstream>
 #include <set>
+#include <vector>
 
 #include "startup.hpp"
 #include "support.hpp"
+#include "ui/spritesheet_atlas.hpp"
 
 namespace qm {
 namespace {
@@ -53,15 +55,25 @@ TEST(SpriteSheetLookup, InstalledPrefixBundleBesideTheExecutableSourceTreeThenTh
   EXPECT_EQ(find_sprite_sheet(fs::path("/quillmere"), std::nullopt, exists), SheetSource(fs::path("/assets/gfx.png")));
 }
 
-TEST(SpriteSheetLoading, DecodesToRgbaOrSaysWhyNot) {
+TEST(SpriteSheetLoading, UploadsTheWorldsTextureAndTheGuisOrSaysWhyNot) {
   test::FakeTextures textures;
   auto loaded = load_sprite_sheet(QM_SOURCE_DIR "/assets/gfx.png", textures);
   ASSERT_TRUE(std::holds_alternative<SpriteSheet>(loaded));
   const SpriteSheet& sheet = std::get<SpriteSheet>(loaded);
   EXPECT_EQ(sheet.width, 256u);
   EXPECT_EQ(sheet.height, 256u);
-  EXPECT_EQ(sheet.rgba.size(), 256u * 256u * 4u);
   ASSERT_TRUE(sheet.texture);
+  ASSERT_TRUE(sheet.gui_texture);
+  const auto& world = dynamic_cast<const test::FakeTexture&>(*sheet.texture);
+  const auto& gui = dynamic_cast<const test::FakeTexture&>(*sheet.gui_texture);
+  EXPECT_EQ(world.pixels.size(), 256u * 256u * 4u);
+  EXPECT_EQ(gui.w, 256u);
+  EXPECT_EQ(gui.h, 256u);
+  // The sheet has half-transparent pixels: the GUI's copy holds them premultiplied, the world's not.
+  std::vector<uint8_t> premultiplied = world.pixels;
+  ui::premultiply(premultiplied.data(), premultiplied.size() / 4);
+  EXPECT_NE(premultiplied, world.pixels);
+  EXPECT_EQ(gui.pixels, premultiplied);
 
   const fs::path garbage = fs::temp_directory_path() / "quillmere_not_a_png.png";
   std::ofstream(garbage) << "not a png";

@@ -1,13 +1,69 @@
 // Test support for the GUI: the headless ImGui context.
 #include "support.hpp"
 
+#include <cmath>
 #include <map>
 #include <utility>
 
 #include "../support/utf8.hpp"
+#include "ui/gui_draw.hpp"
+#include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
 
 namespace qm::test {
+
+SpriteSheet patterned_sheet(FakeTextures& textures, uint32_t cells) {
+  const uint32_t side = cells * 8;
+  std::vector<uint8_t> rgba(size_t{side} * side * 4);
+  for (uint32_t y = 0; y < side; ++y) {
+    for (uint32_t x = 0; x < side; ++x) {
+      uint8_t* p = &rgba[(size_t{y} * side + x) * 4];
+      p[0] = static_cast<uint8_t>(x / 8);
+      p[1] = static_cast<uint8_t>(y / 8);
+      p[2] = 7;
+      p[3] = 255;
+    }
+  }
+  return ui::upload_sprite_sheet(textures, side, side, rgba).value();
+}
+
+bool SheetImage::inside(const ui::ItemRect& r) const {
+  const float x = (min.x + max.x) * 0.5f;
+  const float y = (min.y + max.y) * 0.5f;
+  return x > r.min.x && x < r.max.x && y > r.min.y && y < r.max.y;
+}
+
+std::vector<SheetImage> sheet_images(const SpriteSheet& sheet) {
+  std::vector<SheetImage> out;
+  const ImDrawData* data = ImGui::GetDrawData();
+  if (data == nullptr || !sheet.gui_texture) return out;
+  const ImTextureID id = ui::texture_id(*sheet.gui_texture);
+  const ImVec2 size{static_cast<float>(sheet.width), static_cast<float>(sheet.height)};
+  for (int l = 0; l < data->CmdListsCount; ++l) {
+    const ImDrawList& list = *data->CmdLists[l];
+    // The premultiplied run opens with a callback of its own and closes with ImGui's reset.
+    bool premultiplied = false;
+    for (const ImDrawCmd& cmd : list.CmdBuffer) {
+      if (cmd.UserCallback != nullptr) {
+        premultiplied = cmd.UserCallback != ImDrawCallback_ResetRenderState;
+        continue;
+      }
+      if (cmd.TextureId != id) continue;
+      // An image is a quad: six indices over four vertices, the first top-left, the third bottom-right.
+      for (unsigned i = 0; i + 6 <= cmd.ElemCount; i += 6) {
+        const auto vertex = [&](unsigned at) -> const ImDrawVert& {
+          return list.VtxBuffer[static_cast<int>(cmd.VtxOffset + list.IdxBuffer[static_cast<int>(cmd.IdxOffset + at)])];
+        };
+        const ImDrawVert& a = vertex(i);
+        const ImDrawVert& c = vertex(i + 2);
+        const std::array<float, 4> source{std::round(a.uv.x * size.x), std::round(a.uv.y * size.y),
+                                          std::round(c.uv.x * size.x), std::round(c.uv.y * size.y)};
+        out.push_back({a.pos, c.pos, source, a.col, premultiplied});
+      }
+    }
+  }
+  return out;
+}
 
 HeadlessGui::HeadlessGui(float width, float height) : context_(ImGui::CreateContext()) {
   ImGuiIO& io = ImGui::GetIO();
@@ -34,7 +90,6 @@ void HeadlessGui::frame(const std::function<void()>& draw) {
   ImGui::NewFrame();
   draw();
   ImGui::Render();
-  gui.frame_textures.clear();
 }
 
 void HeadlessGui::scroll_to_end(ImVec2 at, const std::function<void()>& draw) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string>
@@ -43,23 +44,22 @@ struct FakeTextures final : TextureFactory {
   }
 };
 
-// A sheet of `cells` x `cells` cells whose cell (cx, cy) is filled with colour (cx, cy, 7, 255).
-inline SpriteSheet patterned_sheet(FakeTextures& textures, uint32_t cells = 32) {
-  SpriteSheet sheet;
-  sheet.width = sheet.height = cells * 8;
-  sheet.rgba.resize(size_t{sheet.width} * sheet.height * 4);
-  for (uint32_t y = 0; y < sheet.height; ++y) {
-    for (uint32_t x = 0; x < sheet.width; ++x) {
-      uint8_t* p = &sheet.rgba[(size_t{y} * sheet.width + x) * 4];
-      p[0] = static_cast<uint8_t>(x / 8);
-      p[1] = static_cast<uint8_t>(y / 8);
-      p[2] = 7;
-      p[3] = 255;
-    }
-  }
-  sheet.texture = textures.create(sheet.width, sheet.height, sheet.rgba, "sheet");
-  return sheet;
-}
+// A sheet of `cells` x `cells` cells whose cell (cx, cy) is filled with colour (cx, cy, 7, 255),
+// uploaded as the client uploads its sheet.
+SpriteSheet patterned_sheet(FakeTextures& textures, uint32_t cells = 32);
+
+// A sprite of the sheet's GUI texture in the last frame's draw data: where it was drawn, the pixels of
+// the sheet it shows, its tint, and whether it was blended as premultiplied colour.
+struct SheetImage {
+  ImVec2 min, max;
+  std::array<float, 4> source;  // left, top, right, bottom, in whole sheet pixels
+  ImU32 tint = 0;
+  bool premultiplied = false;
+  // Whether its centre lies inside `r` (a marked widget's rectangle).
+  bool inside(const ui::ItemRect& r) const;
+};
+// Every sprite of the sheet's GUI texture in the last frame, in drawing order.
+std::vector<SheetImage> sheet_images(const SpriteSheet& sheet);
 
 // One headless ImGui context with the client's fonts and style, for the life of the object.
 class HeadlessGui {
@@ -86,7 +86,7 @@ class HeadlessGui {
   std::string drawn_text(const std::string& name) const;
 
   FakeTextures textures;
-  ui::Gui gui{textures, {}, {}};
+  ui::Gui gui;
 
  private:
   ImGuiContext* context_;

@@ -32,7 +32,6 @@ struct Screens {
   test::HeadlessGui gui;
   AppContext app;
   EmbarkState embark{"Brumeveil", {{{"Ash", "Beaucart", 0}, {"Sage", "Joliot", 34}, {"Rowan", "", 5}}}};
-  SpriteCache cache;
   bool requested = false;
 
   Screens() {
@@ -46,7 +45,7 @@ struct Screens {
   }
   void embark_form() {
     ui::begin_full_window("##embark", true);
-    ui::embark::draw(gui.gui, embark, app.atlas, cache, {}, app.rng, requested);
+    ui::embark::draw(gui.gui, embark, app.atlas, app.rng, requested);
     ui::end_full_window();
   }
   std::vector<FieldUnderTest> fields() {

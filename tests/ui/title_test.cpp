@@ -152,7 +152,7 @@ TEST(EndToEndClickPoints, EachPointLiesOnItsWidget) {
   bool requested = false;
   gui.frame([&] {
     ui::begin_full_window("##embark", true);
-    ui::embark::draw(gui.gui, embark, app.atlas, app.game.sprite_textures, {}, app.rng, requested);
+    ui::embark::draw(gui.gui, embark, app.atlas, app.rng, requested);
     ui::end_full_window();
   });
   for (const auto& [point, widget] : widgets) {

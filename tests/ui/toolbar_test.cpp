@@ -309,8 +309,23 @@ TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(hover_text(c.key), without_spaces(c.hover));
     EXPECT_EQ(label(c.key), without_spaces(c.label));
-    EXPECT_EQ(game.sprite_textures.contains(c.key), c.sprite);
     const ui::ItemRect r = gui.rect(std::string("toolbar.") + c.key);
+    // The sprite: one cell of the sheet, 26 points square at the button's left padding.
+    std::vector<test::SheetImage> sprites;
+    for (const test::SheetImage& image : test::sheet_images(sheet))
+      if (image.inside(r)) sprites.push_back(image);
+    ASSERT_EQ(sprites.size(), c.sprite ? 1u : 0u);
+    if (c.sprite) {
+      const test::SheetImage& s = sprites[0];
+      EXPECT_EQ(s.source[2] - s.source[0], 8.0f);
+      EXPECT_EQ(s.source[3] - s.source[1], 8.0f);
+      EXPECT_EQ(s.source[3], 31.0f * 8.0f);  // row 30: the last of this sheet
+      EXPECT_EQ(s.min.x, r.min.x + ImGui::GetStyle().FramePadding.x);
+      EXPECT_EQ(s.max.x - s.min.x, ui::toolbar::kSpriteSize);
+      EXPECT_EQ(s.max.y - s.min.y, ui::toolbar::kSpriteSize);
+      EXPECT_EQ(s.min.y + s.max.y, r.min.y + r.max.y);  // centred
+      EXPECT_TRUE(s.premultiplied);
+    }
     EXPECT_FLOAT_EQ(r.max.x - r.min.x, zones.max.x - zones.min.x);
     EXPECT_FLOAT_EQ(r.max.y - r.min.y, zones.max.y - zones.min.y);
   }

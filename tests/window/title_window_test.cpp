@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <stb_image.h>
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
@@ -31,18 +32,15 @@ TEST(TitleInARealWindow, ShowsTheNameAndTheSplashSpritesPixelForPixel) {
   uint32_t width = 0;
   uint32_t height = 0;
   ui::ItemLog log;
-  SpriteSheet sheet;
   std::array<Cell, 6> splash{};
   {
     AppContext app;
     auto loaded = load_sprite_sheet(QM_SOURCE_DIR "/assets/gfx.png", window->textures());
     ASSERT_TRUE(std::holds_alternative<SpriteSheet>(loaded));
     app.atlas = std::get<SpriteSheet>(loaded);
-    sheet.rgba = app.atlas.rgba;
-    sheet.width = app.atlas.width;
     app.title_splash = roll_title_splash(app.rng);
     splash = app.title_splash;
-    ui::Gui gui{window->textures(), fonts, {}};
+    ui::Gui gui{fonts};
     SteadyFrameClock clock;
     FrameLoop loop(app, gui, clock, [](std::string, std::string) { return Network::in_memory().first; });
     ui::set_item_log(&log);
@@ -69,12 +67,19 @@ TEST(TitleInARealWindow, ShowsTheNameAndTheSplashSpritesPixelForPixel) {
 
   // Each sheet pixel of a splash cell is a 6 x 6 block on screen: opaque ones show their colour,
   // transparent ones the panel behind.
+  int sheet_width = 0;
+  int sheet_height = 0;
+  int channels = 0;
+  const std::unique_ptr<stbi_uc, void (*)(void*)> sheet(
+      stbi_load(QM_SOURCE_DIR "/assets/gfx.png", &sheet_width, &sheet_height, &channels, 4), stbi_image_free);
+  ASSERT_TRUE(sheet);
   for (size_t i = 0; i < splash.size(); ++i) {
     const ui::ItemRect r = log.rects.at("splash" + std::to_string(i));
     ASSERT_FLOAT_EQ(r.max.x - r.min.x, 48.0f);
     for (uint32_t py = 0; py < 8; ++py) {
       for (uint32_t px = 0; px < 8; ++px) {
-        const uint8_t* s = &sheet.rgba[((splash[i].second * 8 + py) * sheet.width + splash[i].first * 8 + px) * 4];
+        const uint8_t* s =
+            &sheet.get()[((splash[i].second * 8 + py) * size_t(sheet_width) + splash[i].first * 8 + px) * 4];
         if (s[3] != 0 && s[3] != 255) continue;
         const auto expected = s[3] == 255 ? std::array<int, 3>{s[0], s[1], s[2]} : panel;
         const auto seen = at(r.min.x + static_cast<float>(px * 6 + 3), r.min.y + static_cast<float>(py * 6 + 3));

@@ -11,10 +11,6 @@ namespace {
 
 ImU32 to_imgui(Rgba c) { return IM_COL32(c.r, c.g, c.b, c.a); }
 
-ImTextureID texture_id(const Texture& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture.native_handle()));
-}
-
 }  // namespace
 
 void ImguiPainter::begin(ImDrawList* list) {
@@ -45,7 +41,7 @@ void ImguiPainter::image(const Texture& texture, RectF source, RectF dest, Rgba 
   if (list_ == nullptr || tint.a == 0) return;
   if (&texture != sized_) {
     sized_ = &texture;
-    sized_id_ = texture_id(texture);
+    sized_id_ = ui::texture_id(texture);
     sized_width_ = float(texture.width());
     sized_height_ = float(texture.height());
   }

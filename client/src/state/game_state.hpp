@@ -16,7 +16,6 @@
 #include "state/input_mode.hpp"
 #include "state/panel_flags.hpp"
 #include "state/retired_entities.hpp"
-#include "texture.hpp"
 
 namespace qm {
 
@@ -78,9 +77,6 @@ struct GameState {
   bool faction_goals_open = false;
   bool faction_goals_requested = false;
   size_t goal_template_index = 0;
-
-  // -- GUI textures cut from the sprite sheet, by key
-  SpriteCache sprite_textures;
 
   AreaCache* active_area();
   const AreaCache* active_area() const;

@@ -1,5 +1,4 @@
-// What every screen and panel draws with: the GUI's fonts, a texture factory, and the textures that
-// must live until this frame has been rendered.
+// What every screen and panel draws with: the GUI's fonts, the log of widgets' places, and the Stack layout.
 #pragma once
 
 #include <imgui.h>
@@ -7,9 +6,6 @@
 #include <map>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include "texture.hpp"
 
 namespace qm::ui {
 
@@ -34,10 +30,7 @@ struct Fonts {
 };
 
 struct Gui {
-  TextureFactory& textures;
   Fonts fonts;
-  // GUI textures drawn this frame: the renderer reads them after every screen has run.
-  std::vector<TextureRef> frame_textures;
 };
 
 // Where tests find widgets: when a log is installed, each marked widget records its rectangle.

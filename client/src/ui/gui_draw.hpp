@@ -10,7 +10,16 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+
+#include "texture.hpp"
+
 namespace qm::ui {
+
+// The handle ImGui's draw lists carry for a texture.
+inline ImTextureID texture_id(const Texture& texture) {
+  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture.native_handle()));
+}
 
 // Converts an ImGui colour (straight alpha, as every ImU32 in ImGui) to premultiplied form, the way
 // a tint must reach a premultiplied texture.

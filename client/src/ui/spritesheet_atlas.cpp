@@ -1,11 +1,25 @@
-// GUI textures cut out of the sprite sheet.
+// The GUI's copy of the sprite sheet and regions of it.
 #include "ui/spritesheet_atlas.hpp"
 
 #include <algorithm>
+#include <vector>
 
-#include <fmt/format.h>
+#include "ui/gui_draw.hpp"
 
 namespace qm::ui {
+namespace {
+
+// How far inside its pixels a region's texture coordinates stay, in texels, at its near (left, top)
+// and far (right, bottom) ends. A sprite edge through a pixel centre covers that pixel and samples it
+// exactly on the edge, where rounding picks the neighbouring cell's texel as often as not; a texture
+// of its own was clamped there. The near inset is the larger, so a pixel centre that falls exactly
+// between two texels inside a region of up to 16 texels takes the later one, as exact arithmetic
+// does (the interior editor's 26-point cells have such centres); only samples within 1/64 texel of a
+// boundary can move.
+constexpr float kNearInsetTexels = 1.0f / 64.0f;
+constexpr float kFarInsetTexels = 1.0f / 1024.0f;
+
+}  // namespace
 
 void premultiply(uint8_t* rgba, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i, rgba += 4) {
@@ -15,44 +29,41 @@ void premultiply(uint8_t* rgba, size_t pixels) {
   }
 }
 
-CutImage cut_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
+std::optional<SpriteSheet> upload_sprite_sheet(TextureFactory& textures, uint32_t width, uint32_t height,
+                                               std::span<const uint8_t> rgba) {
+  const size_t pixels = size_t{width} * height;
+  if (rgba.size() < pixels * 4) return std::nullopt;
+  SpriteSheet sheet;
+  sheet.width = width;
+  sheet.height = height;
+  sheet.texture = textures.create(width, height, rgba.first(pixels * 4), "gfx.png");
+  std::vector<uint8_t> premultiplied(rgba.begin(), rgba.begin() + static_cast<ptrdiff_t>(pixels * 4));
+  premultiply(premultiplied.data(), pixels);
+  sheet.gui_texture = textures.create(width, height, premultiplied, "gfx.png (GUI)");
+  if (!sheet.texture || !sheet.gui_texture) return std::nullopt;
+  return sheet;
+}
+
+std::optional<SheetRegion> sheet_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
   // In 64 bits, so cells far outside the sheet cannot wrap around into it.
   const uint64_t x0 = uint64_t{cx} * kCellPixels;
   const uint64_t y0 = uint64_t{cy} * kCellPixels;
   const uint64_t x1 = std::min<uint64_t>(x0 + uint64_t{w} * kCellPixels, sheet.width);
   const uint64_t y1 = std::min<uint64_t>(y0 + uint64_t{h} * kCellPixels, sheet.height);
-  CutImage out;
-  if (x0 >= x1 || y0 >= y1 || sheet.rgba.size() < size_t{sheet.width} * sheet.height * 4) return out;
-  out.width = static_cast<uint32_t>(x1 - x0);
-  out.height = static_cast<uint32_t>(y1 - y0);
-  out.rgba.resize(size_t{out.width} * out.height * 4);
-  for (uint32_t row = 0; row < out.height; ++row) {
-    const uint8_t* from = sheet.rgba.data() + ((y0 + row) * sheet.width + x0) * 4;
-    std::copy_n(from, size_t{out.width} * 4, out.rgba.data() + size_t{row} * out.width * 4);
-  }
-  premultiply(out.rgba.data(), size_t{out.width} * out.height);
-  return out;
+  if (!sheet.gui_texture || x0 >= x1 || y0 >= y1) return std::nullopt;
+  const auto u = [&](uint64_t x, float inset) {
+    return (static_cast<float>(x) + inset) / static_cast<float>(sheet.width);
+  };
+  const auto v = [&](uint64_t y, float inset) {
+    return (static_cast<float>(y) + inset) / static_cast<float>(sheet.height);
+  };
+  return SheetRegion{texture_id(*sheet.gui_texture),
+                     {u(x0, kNearInsetTexels), v(y0, kNearInsetTexels)},
+                     {u(x1, -kFarInsetTexels), v(y1, -kFarInsetTexels)}};
 }
 
-std::string entity_sprite_key(std::string_view entity_type, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
-  return fmt::format("et:{}:{}:{}:{}:{}", entity_type, cx, cy, w, h);
-}
-
-TextureRef uncached_region_texture(Gui& gui, const SpriteSheet& sheet, std::string_view name, uint32_t cx,
-                                   uint32_t cy, uint32_t w, uint32_t h) {
-  if (w == 0 || h == 0) return nullptr;
-  const CutImage image = cut_region(sheet, cx, cy, w, h);
-  if (image.rgba.empty()) return nullptr;
-  return gui.textures.create(image.width, image.height, image.rgba, name);
-}
-
-TextureRef texture_for_atlas_region(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key,
-                                    uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
-  if (w == 0 || h == 0) return nullptr;
-  if (const auto it = cache.find(key); it != cache.end()) return it->second;
-  TextureRef texture = uncached_region_texture(gui, sheet, key, cx, cy, w, h);
-  if (texture) cache.insert_or_assign(std::string(key), texture);
-  return texture;
+void draw_region(ImDrawList* list, const SheetRegion& region, ImVec2 p_min, ImVec2 p_max) {
+  premultiplied_image(list, region.texture, p_min, p_max, region.uv_min, region.uv_max);
 }
 
 }  // namespace qm::ui

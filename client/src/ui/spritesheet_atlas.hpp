@@ -1,14 +1,14 @@
-// GUI textures cut out of the sprite sheet, cached under string keys.
+// The GUI's premultiplied copy of the sprite sheet, and its sprites as regions of that one texture.
 #pragma once
 
+#include <imgui.h>
+
+#include <cstddef>
 #include <cstdint>
-#include <map>
-#include <string>
-#include <string_view>
-#include <vector>
+#include <optional>
+#include <span>
 
 #include "texture.hpp"
-#include "ui/gui.hpp"
 
 namespace qm::ui {
 
@@ -18,28 +18,26 @@ inline constexpr uint32_t kCellPixels = 8;
 // colour, anything else scales each channel by alpha / 255.
 void premultiply(uint8_t* rgba, size_t pixels);
 
-struct CutImage {
-  uint32_t width = 0;
-  uint32_t height = 0;
-  std::vector<uint8_t> rgba;  // premultiplied
+// The sheet from its straight RGBA pixels (width x height, row by row from the top): the world's
+// texture as they are and the GUI's premultiplied. None when the pixels are too few for the size or
+// either texture cannot be made.
+std::optional<SpriteSheet> upload_sprite_sheet(TextureFactory& textures, uint32_t width, uint32_t height,
+                                               std::span<const uint8_t> rgba);
+
+// A sprite as the GUI draws it: a rectangle of the sheet's GUI texture, in texture coordinates, held
+// a hair inside the region's pixels so that nearest-neighbour sampling never reaches past them.
+struct SheetRegion {
+  ImTextureID texture = nullptr;
+  ImVec2 uv_min;
+  ImVec2 uv_max;
 };
 
 // The region (cx, cy, w, h) in cells, clipped to the sheet: a region that reaches past the sheet's
-// edge yields only the part inside it, so nothing outside the sheet's pixels is ever read, and a
-// region wholly outside yields an empty image.
-CutImage cut_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
+// edge yields only the part inside it, so nothing outside the sheet's pixels is ever shown, and a
+// region without width or height, or wholly outside, yields none.
+std::optional<SheetRegion> sheet_region(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
 
-// The GUI texture of a region, made on first use of `key` and cached under it; the first region loaded
-// under a key wins while the entry lives. None for a region without width or height, or one that
-// lies wholly outside the sheet.
-TextureRef texture_for_atlas_region(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key,
-                                    uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
-
-// "et:{}:{}:{}:{}:{}": the cache key of an entity type's sprite region (type text, x, y, width, height).
-std::string entity_sprite_key(std::string_view entity_type, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h);
-
-// A texture made the same way but not cached (embark previews, the interior editor's whole sheet).
-TextureRef uncached_region_texture(Gui& gui, const SpriteSheet& sheet, std::string_view name, uint32_t cx,
-                                   uint32_t cy, uint32_t w, uint32_t h);
+// The region drawn into [p_min, p_max] as a premultiplied image.
+void draw_region(ImDrawList* list, const SheetRegion& region, ImVec2 p_min, ImVec2 p_max);
 
 }  // namespace qm::ui

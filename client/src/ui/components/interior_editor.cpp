@@ -13,15 +13,17 @@
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
+#include "ui/style.hpp"
 
 namespace qm::ui::interior_editor {
 namespace {
 
-// Sprites of the sheet, as pixel rectangles (left, top, right, bottom).
-constexpr float kWallSprite[4] = {16.0f, 8.0f, 24.0f, 16.0f};
-constexpr float kDoorSprite[4] = {208.0f, 32.0f, 216.0f, 40.0f};
+// The sheet's cells of a wall and a door.
+constexpr Cell kWallCell{2, 1};
+constexpr Cell kDoorCell{26, 4};
 
-const ImU32 kFloorColour = IM_COL32(66, 66, 66, 180);
+// Given premultiplied, as the style's colours are; ImGui blends its fills as straight alpha.
+const ImU32 kFloorColour = ImGui::ColorConvertFloat4ToU32(from_premultiplied(66, 66, 66, 180));
 const ImU32 kDoorOutline = IM_COL32(255, 223, 91, 255);
 constexpr float kDoorOutlineThickness = 2.0f;
 constexpr float kSeparatorWidth = 6.0f;
@@ -48,10 +50,6 @@ std::pair<uint32_t, uint32_t> visible_span(float low, float high, float origin, 
   const double first = std::floor((double{low} - double{origin}) / double{kCellPitch});
   const double last = std::ceil((double{high} - double{origin}) / double{kCellPitch});
   return {clamp_to_count(first), clamp_to_count(last)};
-}
-
-ImTextureID id_of(const TextureRef& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture->native_handle()));
 }
 
 // What the window's widgets asked for this frame, applied once the window is done.
@@ -85,7 +83,7 @@ void button_row(bool door_tool, Requests& requests) {
 }
 
 // The cells of `shown` that lie in the window's clip rectangle, at `origin`.
-void draw_cells(const InteriorLayout& shown, uint32_t width, uint32_t height, ImVec2 origin, const TextureRef& atlas) {
+void draw_cells(const InteriorLayout& shown, uint32_t width, uint32_t height, ImVec2 origin, const SpriteSheet& sheet) {
   ImDrawList* list = ImGui::GetWindowDrawList();
   const ImVec2 clip_min = list->GetClipRectMin();
   const ImVec2 clip_max = list->GetClipRectMax();
@@ -105,23 +103,18 @@ void draw_cells(const InteriorLayout& shown, uint32_t width, uint32_t height, Im
       list->AddRectFilled(min, max, kFloorColour);
     }
   }
-  if (atlas) {
-    const float tw = static_cast<float>(atlas->width());
-    const float th = static_cast<float>(atlas->height());
-    const auto uv = [&](const float(&sprite)[4]) {
-      return std::pair{ImVec2{sprite[0] / tw, sprite[1] / th}, ImVec2{sprite[2] / tw, sprite[3] / th}};
-    };
-    const auto [wall_uv0, wall_uv1] = uv(kWallSprite);
-    const auto [door_uv0, door_uv1] = uv(kDoorSprite);
-    const ImTextureID texture = id_of(atlas);
+  const std::optional<SheetRegion> wall = sheet_region(sheet, kWallCell.x, kWallCell.y, 1, 1);
+  const std::optional<SheetRegion> door_sprite = sheet_region(sheet, kDoorCell.x, kDoorCell.y, 1, 1);
+  if (wall || door_sprite) {
     PremultipliedScope premultiplied(list);
     for (uint32_t y = first_y; y < end_y; ++y) {
       for (uint32_t x = first_x; x < end_x; ++x) {
         const CellLook look = look_of(shown, width, height, {x, y});
         if (look == CellLook::Floor) continue;
+        const std::optional<SheetRegion>& sprite = look == CellLook::Door ? door_sprite : wall;
+        if (!sprite) continue;
         const auto [min, max] = square_of(x, y);
-        const bool door = look == CellLook::Door;
-        list->AddImage(texture, min, max, door ? door_uv0 : wall_uv0, door ? door_uv1 : wall_uv1);
+        list->AddImage(sprite->texture, min, max, sprite->uv_min, sprite->uv_max);
       }
     }
   }
@@ -134,7 +127,7 @@ void draw_cells(const InteriorLayout& shown, uint32_t width, uint32_t height, Im
 }
 
 // The grid area: the cells, and the cell a primary click landed on.
-std::optional<Cell> grid(const InteriorLayout& shown, uint32_t width, uint32_t height, const TextureRef& atlas) {
+std::optional<Cell> grid(const InteriorLayout& shown, uint32_t width, uint32_t height, const SpriteSheet& sheet) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 size{static_cast<float>(width) * kCellPitch, static_cast<float>(height) * kCellPitch};
   std::optional<Cell> clicked;
@@ -148,7 +141,7 @@ std::optional<Cell> grid(const InteriorLayout& shown, uint32_t width, uint32_t h
     ImGui::Dummy(size);
   }
   mark_item("interior.grid");
-  draw_cells(shown, width, height, origin, atlas);
+  draw_cells(shown, width, height, origin, sheet);
   return clicked;
 }
 
@@ -204,13 +197,6 @@ void draw(PanelContext& context) {
   const auto* editing = std::get_if<mode::EditInterior>(&game.input_mode);
   if (editing == nullptr) return;
 
-  const SpriteSheet& sheet = context.sheet;
-  const uint32_t sheet_cells_x = (sheet.width + kCellPixels - 1) / kCellPixels;
-  const uint32_t sheet_cells_y = (sheet.height + kCellPixels - 1) / kCellPixels;
-  const TextureRef atlas = uncached_region_texture(context.gui, sheet, kAtlasName, 0, 0, sheet_cells_x, sheet_cells_y);
-  // Released with the frame's other textures once the frame has been rendered.
-  if (atlas) context.gui.frame_textures.push_back(atlas);
-
   // What this frame shows, and what "Place Building" sends, is the layout as the frame began.
   std::string building_type = editing->building_type;
   InteriorLayout shown = editing->layout;
@@ -226,7 +212,7 @@ void draw(PanelContext& context) {
   if (ImGui::Begin("Interior", nullptr, kWindowFlags)) {
     button_row(editing->door_tool, requests);
     ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, ImGui::GetItemRectMax().y + kSpaceAboveGrid});
-    requests.cell = grid(shown, width, height, atlas);
+    requests.cell = grid(shown, width, height, context.sheet);
   }
   ImGui::End();
 

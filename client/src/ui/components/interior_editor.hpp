@@ -20,9 +20,6 @@ inline constexpr float kCellSide = 26.0f;
 inline constexpr float kFirstLeft = 12.0f;
 inline constexpr float kFirstBottomMargin = 120.0f;
 
-// The whole sheet as one GUI texture, made again on every frame the editor shows.
-inline constexpr char kAtlasName[] = "interior_atlas";
-
 struct Cell {
   uint32_t x = 0;
   uint32_t y = 0;

@@ -14,7 +14,7 @@ namespace {
 
 bool tool_button(PanelContext& c, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
                  std::string_view hover) {
-  return toolbar::tool_btn(c.gui, c.sheet, c.game.sprite_textures, key, cx, cy, selected, hover);
+  return toolbar::tool_btn(c.sheet, key, cx, cy, selected, hover);
 }
 
 void hover_text(std::string_view text) {

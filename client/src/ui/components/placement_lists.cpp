@@ -86,8 +86,7 @@ void draw_list(PanelContext& context, const std::optional<std::vector<Info>>& li
         ImGui::Dummy({0.0f, row_height});
         ImGui::SameLine(0.0f, 0.0f);
         const std::string shown = fitted(label, text_room);
-        const bool clicked = button_with_label(context.gui, context.sheet, context.game.sprite_textures, key, icon.x,
-                                               icon.y, icon.w, icon.h, shown);
+        const bool clicked = button_with_label(context.sheet, key, icon.x, icon.y, icon.w, icon.h, shown);
         mark_item(key);
         if (shown.size() != label.size() && ImGui::IsItemHovered()) {
           ImGui::BeginTooltip();

@@ -8,7 +8,6 @@
 
 #include "text.hpp"
 #include "ui/components/chrome_layout.hpp"
-#include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -47,11 +46,7 @@ std::optional<Click> draw_row(PanelContext& context, const Row& row, size_t inde
   ImGui::PushID(row.id.data(), row.id.data() + row.id.size());
   if (row.entity->render) {
     const Render& r = *row.entity->render;
-    const std::string key = entity_sprite_key(row.entity->entity_type ? row.entity->entity_type->text : "", r.sprite_x,
-                                              r.sprite_y, r.width, r.height);
-    if (sprite_image(context.gui, context.sheet, context.game.sprite_textures, key, r.sprite_x, r.sprite_y, r.width,
-                     r.height))
-      ImGui::SameLine();
+    if (sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height)) ImGui::SameLine();
   }
   const bool selected = game.selected_entity_id == row.id;
   // The name leaves room for "->": a selectable reaching under the button would take its clicks.

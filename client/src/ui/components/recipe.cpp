@@ -16,8 +16,7 @@ namespace qm::ui::recipe {
 namespace {
 
 bool item_icon(PanelContext& context, const RecipeItemLine& line) {
-  return sprite_image(context.gui, context.sheet, context.game.sprite_textures, item_icon_key(line.entity_type),
-                      line.sprite_x, line.sprite_y, line.render_w, line.render_h);
+  return sprite_image(context.sheet, line.sprite_x, line.sprite_y, line.render_w, line.render_h);
 }
 
 void append_lines(std::vector<RowPart>& parts, const std::vector<RecipeItemLine>& lines, bool output) {
@@ -29,8 +28,6 @@ void append_lines(std::vector<RowPart>& parts, const std::vector<RecipeItemLine>
 }
 
 }  // namespace
-
-std::string item_icon_key(const EntityType& type) { return fmt::format("et:{}", type.display()); }
 
 std::string count_label(uint32_t count) { return fmt::format("\u00d7{}", count); }
 

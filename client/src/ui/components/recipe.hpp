@@ -15,9 +15,6 @@ namespace qm::ui::recipe {
 // One row: inputs, "->", outputs.
 void item_row(PanelContext& context, const RecipeInfo& recipe);
 
-// "et:{}": one cache entry per item type, so every line of a type shows the first region loaded.
-std::string item_icon_key(const EntityType& type);
-
 // "×{}".
 std::string count_label(uint32_t count);
 

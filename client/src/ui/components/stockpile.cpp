@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "ui/components/chrome_layout.hpp"
-#include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -71,9 +70,7 @@ void total_row(PanelContext& context, const std::string& type, const Total& tota
   if (total.sprite) {
     const Render& r = *total.sprite;
     ImGui::SetCursorScreenPos(box_min);
-    sprite_image(context.gui, context.sheet, context.game.sprite_textures,
-                 entity_sprite_key(type, r.sprite_x, r.sprite_y, r.width, r.height), r.sprite_x, r.sprite_y, r.width,
-                 r.height);
+    sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height);
   }
   ImGui::SetCursorScreenPos({box_min.x + 36.0f + ImGui::GetStyle().ItemSpacing.x, box_min.y});
   ImGui::PushFont(context.gui.fonts.monospace);

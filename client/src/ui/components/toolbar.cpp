@@ -5,13 +5,13 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "state/windows.hpp"
 #include "ui/components/hud.hpp"
-#include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
@@ -89,14 +89,9 @@ const std::array<Row, 9> kLower{{
            [](GameState& g, const Network&) { g.show_zone_overlays = !g.show_zone_overlays; }},
 }};
 
-ImTextureID id_of(const TextureRef& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture->native_handle()));
-}
-
 void button(PanelContext& context, const Button& b) {
   GameState& game = context.game;
-  const bool clicked =
-      bar_btn(context.gui, context.sheet, game.sprite_textures, b.key, b.cx, b.cy, b.selected(game), b.label, b.hover);
+  const bool clicked = bar_btn(context.sheet, b.key, b.cx, b.cy, b.selected(game), b.label, b.hover);
   mark_item(std::string("toolbar.").append(b.key));
   if (clicked) b.click(game, context.network);
 }
@@ -115,10 +110,10 @@ float bar_btn_height() {
   return std::max(kSpriteSize, ImGui::GetTextLineHeight()) + 2.0f * ImGui::GetStyle().FramePadding.y;
 }
 
-bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-             bool selected, std::string_view label, std::string_view hover) {
+bool bar_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+             std::string_view label, std::string_view hover) {
   const ImGuiStyle& style = ImGui::GetStyle();
-  const TextureRef texture = texture_for_atlas_region(gui, sheet, cache, key, cx, cy, 1, 1);
+  const std::optional<SheetRegion> sprite_region = sheet_region(sheet, cx, cy, 1, 1);
   const ImVec2 size{std::max(ImGui::GetContentRegionAvail().x, 1.0f), bar_btn_height()};
 
   // The Save slot shows two labels under one key; together they tell the buttons apart.
@@ -142,10 +137,9 @@ bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string
   const ImVec2 text = ImGui::CalcTextSize(text_begin, text_end);
   const float text_y = min.y + (size.y - text.y) * 0.5f;
   float text_x = min.x + std::max((size.x - text.x) * 0.5f, style.FramePadding.x);
-  if (texture) {
-    gui.frame_textures.push_back(texture);
+  if (sprite_region) {
     const ImVec2 sprite{min.x + style.FramePadding.x, min.y + (size.y - kSpriteSize) * 0.5f};
-    premultiplied_image(list, id_of(texture), sprite, {sprite.x + kSpriteSize, sprite.y + kSpriteSize});
+    draw_region(list, *sprite_region, sprite, {sprite.x + kSpriteSize, sprite.y + kSpriteSize});
     text_x = sprite.x + kSpriteSize + style.ItemSpacing.x;
   }
   const ImVec4 clip{min.x, min.y, max.x, max.y};
@@ -160,9 +154,9 @@ bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string
   return clicked;
 }
 
-bool tool_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-              bool selected, std::string_view hover) {
-  return toggleable_sprite_button(gui, sheet, cache, key, kSpriteSize, cx, cy, selected, hover);
+bool tool_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+              std::string_view hover) {
+  return toggleable_sprite_button(sheet, key, kSpriteSize, cx, cy, selected, hover);
 }
 
 void draw(PanelContext& context) {

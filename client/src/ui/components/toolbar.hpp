@@ -7,7 +7,6 @@
 #include "texture.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/panel_context.hpp"
-#include "ui/gui.hpp"
 
 namespace qm::ui::toolbar {
 
@@ -19,16 +18,16 @@ inline constexpr float kSpriteSize = 26.0f;
 // sprite, so that a sheet missing a sprite does not shift the column.
 float bar_btn_height();
 
-// A button as wide as the space left in the current window: the 1 x 1 sprite at (cx, cy) cut under
-// `key` and the label beside it, or the label alone when no texture can be made. `hover` shows as a
-// tooltip. True when clicked with the primary button.
-bool bar_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-             bool selected, std::string_view label, std::string_view hover);
+// A button known by `key`, as wide as the space left in the current window: the 1 x 1 sprite at
+// (cx, cy) and the label beside it, or the label alone when the sheet lacks the sprite. `hover` shows
+// as a tooltip. True when clicked with the primary button.
+bool bar_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+             std::string_view label, std::string_view hover);
 
-// A square sprite button of kSpriteSize, for the rows of tools in the flyout. True when clicked with
-// the primary button.
-bool tool_btn(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx, uint32_t cy,
-              bool selected, std::string_view hover);
+// A square sprite button of kSpriteSize known by `key`, for the rows of tools in the flyout. True when
+// clicked with the primary button.
+bool tool_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint32_t cy, bool selected,
+              std::string_view hover);
 
 void draw(PanelContext& context);
 

@@ -2,11 +2,11 @@
 #include "ui/screens/embark.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
-#include "ui/spritesheet_atlas.hpp"
 #include "ui/text_fields.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
@@ -29,8 +29,8 @@ float button_side(float size) {
   return std::max({size + 2.0f * padding.x, size + 2.0f * padding.y, kMinInteractiveHeight});
 }
 
-void colonist_column(Gui& gui, ColonistInput& colonist, int index, const ColumnLayout& layout,
-                     const SpriteSheet& sheet, SpriteCache& cache, const TextureRef& preview, Pcg32& rng) {
+void colonist_column(ColonistInput& colonist, int index, const ColumnLayout& layout, const SpriteSheet& sheet,
+                     Pcg32& rng) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float die_cell = layout.die_cell;
   const float name_width = layout.name_field;
@@ -51,27 +51,28 @@ void colonist_column(Gui& gui, ColonistInput& colonist, int index, const ColumnL
   const float side = button_side(kColumnSprite);
   ImGui::SetCursorScreenPos({names_top.x + name_width + style.ItemSpacing.x + (die_cell - side) * 0.5f,
                              names_top.y + (block_height - side) * 0.5f});
-  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", kColumnSprite, kDieCell.first,
-                               kDieCell.second, false, "Randomize")) {
+  if (toggleable_sprite_button(sheet, "embark:randomize", kColumnSprite, kDieCell.first, kDieCell.second, false,
+                               "Randomize")) {
     colonist = ColonistInput::random(rng);
   }
   mark_item(fmt::format("colonist{}:randomize", index));
   ImGui::SetCursorScreenPos({names_top.x, names_top.y + block_height + style.ItemSpacing.y});
 
-  if (preview) {
-    texture_image(gui, preview, {kPreviewSize, kPreviewSize});
+  const auto [look_x, look_y] = appearance_cell(colonist.appearance);
+  if (const std::optional<SheetRegion> look = sheet_region(sheet, look_x, look_y, 1, 1)) {
+    region_image(*look, {kPreviewSize, kPreviewSize});
   } else {
     ImGui::Dummy({kPreviewSize, kPreviewSize});
   }
   mark_item(fmt::format("colonist{}:preview", index));
 
-  if (toggleable_sprite_button(gui, sheet, cache, "embark:arrow:left", kColumnSprite, kLeftArrowCell.first,
-                               kLeftArrowCell.second, false, "Previous appearance")) {
+  if (toggleable_sprite_button(sheet, "embark:arrow:left", kColumnSprite, kLeftArrowCell.first, kLeftArrowCell.second,
+                               false, "Previous appearance")) {
     colonist.appearance = colonist.appearance == 0 ? kAppearanceCount - 1 : colonist.appearance - 1;
   }
   mark_item(fmt::format("colonist{}:previous", index));
   ImGui::SameLine();
-  if (toggleable_sprite_button(gui, sheet, cache, "embark:arrow:right", kColumnSprite, kRightArrowCell.first,
+  if (toggleable_sprite_button(sheet, "embark:arrow:right", kColumnSprite, kRightArrowCell.first,
                                kRightArrowCell.second, false, "Next appearance")) {
     colonist.appearance = (colonist.appearance + 1) % kAppearanceCount;
   }
@@ -106,17 +107,7 @@ msg::InitializeNewPlayer initialize_message(const EmbarkState& embark) {
   return m;
 }
 
-std::array<TextureRef, 3> make_previews(Gui& gui, const EmbarkState& embark, const SpriteSheet& sheet) {
-  std::array<TextureRef, 3> previews;
-  for (size_t i = 0; i < previews.size(); ++i) {
-    const auto [cx, cy] = appearance_cell(embark.colonists[i].appearance);
-    previews[i] = uncached_region_texture(gui, sheet, fmt::format("colonist_preview_{}", i), cx, cy, 1, 1);
-  }
-  return previews;
-}
-
-void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& cache,
-          const std::array<TextureRef, 3>& previews, Pcg32& rng, bool& requested) {
+void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, Pcg32& rng, bool& requested) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ImVec2 centre{viewport->Pos.x + viewport->Size.x * 0.5f, viewport->Pos.y + viewport->Size.y * 0.5f};
   ImGui::SetCursorScreenPos({centre.x - kBox.x * 0.5f, centre.y - kBox.y * 0.5f});
@@ -152,8 +143,8 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   mark_item("island");
   ImGui::SameLine();
   ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, row.y + (row_height - die_side) * 0.5f});
-  if (toggleable_sprite_button(gui, sheet, cache, "embark:randomize", die_sprite, kDieCell.first, kDieCell.second,
-                               false, "Randomize")) {
+  if (toggleable_sprite_button(sheet, "embark:randomize", die_sprite, kDieCell.first, kDieCell.second, false,
+                               "Randomize")) {
     embark.island_name = roll_island_name(rng);
   }
   mark_item("island:randomize");
@@ -173,8 +164,7 @@ void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& 
   ImGui::BeginGroup();
   for (int i = 0; i < 3; ++i) {
     ImGui::SetCursorScreenPos({columns_top.x + static_cast<float>(i) * (layout.column + spacing), columns_top.y});
-    colonist_column(gui, embark.colonists[static_cast<size_t>(i)], i, layout, sheet, cache,
-                    previews[static_cast<size_t>(i)], rng);
+    colonist_column(embark.colonists[static_cast<size_t>(i)], i, layout, sheet, rng);
   }
   ImGui::EndGroup();
   mark_item("columns");

@@ -1,8 +1,6 @@
 // The embark screen: naming the island and the three colonists, choosing their looks.
 #pragma once
 
-#include <array>
-
 #include "random.hpp"
 #include "state.hpp"
 #include "ui/gui.hpp"
@@ -10,12 +8,8 @@
 namespace qm::ui::embark {
 
 // The form for this frame, editing `embark` in place; sets `requested` when "Embark!" is clicked.
-// `previews` are the three colonists' appearance textures made for this pass.
-void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, SpriteCache& cache,
-          const std::array<TextureRef, 3>& previews, Pcg32& rng, bool& requested);
-
-// The three preview textures "colonist_preview_{i}", each the cell of that colonist's appearance.
-std::array<TextureRef, 3> make_previews(Gui& gui, const EmbarkState& embark, const SpriteSheet& sheet);
+// Each colonist's preview shows the sheet's cell of its appearance.
+void draw(Gui& gui, EmbarkState& embark, const SpriteSheet& sheet, Pcg32& rng, bool& requested);
 
 // The founding order built from the form: every name trimmed, each look as its sheet cell.
 msg::InitializeNewPlayer initialize_message(const EmbarkState& embark);

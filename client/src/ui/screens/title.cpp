@@ -2,6 +2,7 @@
 #include "ui/screens/title.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include <fmt/format.h>
@@ -58,18 +59,17 @@ void draw(Gui& gui, AppContext& app) {
   mark_item("title");
   stack.space(24.0f);
 
-  // The splash row: cells whose texture cannot be made are left out without a gap.
+  // The splash row: cells the sheet lacks are left out without a gap.
   stack.left();
   float x = stack.x() + std::max(0.0f, (stack.width() - splash_width) * 0.5f);
   const float row_y = ImGui::GetCursorScreenPos().y;
   bool any = false;
   for (size_t i = 0; i < app.title_splash.size(); ++i) {
     const auto [cx, cy] = app.title_splash[i];
-    const TextureRef texture = texture_for_atlas_region(gui, app.atlas, app.game.sprite_textures,
-                                                        fmt::format("title_splash:{}:{}:{}", i, cx, cy), cx, cy, 1, 1);
-    if (!texture) continue;
+    const std::optional<SheetRegion> region = sheet_region(app.atlas, cx, cy, 1, 1);
+    if (!region) continue;
     ImGui::SetCursorScreenPos({x, row_y});
-    texture_image(gui, texture, {kSplashSize, kSplashSize});
+    region_image(*region, {kSplashSize, kSplashSize});
     mark_item(fmt::format("splash{}", i));
     x += kSplashSize + spacing;
     any = true;

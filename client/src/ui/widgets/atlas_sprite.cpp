@@ -4,15 +4,8 @@
 #include <algorithm>
 #include <string>
 
-#include "ui/gui_draw.hpp"
-#include "ui/spritesheet_atlas.hpp"
-
 namespace qm::ui {
 namespace {
-
-ImTextureID id_of(const TextureRef& texture) {
-  return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(texture->native_handle()));
-}
 
 void show_tooltip(std::string_view tooltip) {
   if (!ImGui::IsItemHovered() || tooltip.empty()) return;
@@ -23,29 +16,27 @@ void show_tooltip(std::string_view tooltip) {
 
 }  // namespace
 
-void texture_image(Gui& gui, const TextureRef& texture, ImVec2 size) {
-  gui.frame_textures.push_back(texture);
+void region_image(const SheetRegion& region, ImVec2 size) {
   const ImVec2 at = ImGui::GetCursorScreenPos();
   ImGui::Dummy(size);
-  premultiplied_image(ImGui::GetWindowDrawList(), id_of(texture), at, {at.x + size.x, at.y + size.y});
+  draw_region(ImGui::GetWindowDrawList(), region, at, {at.x + size.x, at.y + size.y});
 }
 
-bool sprite_image(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
-                  uint32_t cy, uint32_t w, uint32_t h) {
-  const TextureRef texture = texture_for_atlas_region(gui, sheet, cache, key, cx, cy, w, h);
-  if (!texture) return false;
+bool sprite_image(const SpriteSheet& sheet, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h) {
+  const std::optional<SheetRegion> region = sheet_region(sheet, cx, cy, w, h);
+  if (!region) return false;
   const float ratio = static_cast<float>(std::max<uint32_t>(w, 1)) / static_cast<float>(std::max<uint32_t>(h, 1));
-  texture_image(gui, texture, {kSpriteImageHeight * ratio, kSpriteImageHeight});
+  region_image(*region, {kSpriteImageHeight * ratio, kSpriteImageHeight});
   return true;
 }
 
-bool button_with_label(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key, uint32_t cx,
-                       uint32_t cy, uint32_t w, uint32_t h, std::string_view label) {
-  // Rows of one list often share a label ("Take"), so the key names the button. The label is drawn
+bool button_with_label(const SpriteSheet& sheet, std::string_view id, uint32_t cx, uint32_t cy, uint32_t w, uint32_t h,
+                       std::string_view label) {
+  // Rows of one list often share a label ("Take"), so the id names the button. The label is drawn
   // by hand: ImGui would take a "##" in it for the start of an id and hide the rest.
-  ImGui::PushID(key.data(), key.data() + key.size());
+  ImGui::PushID(id.data(), id.data() + id.size());
   ImGui::BeginGroup();
-  if (sprite_image(gui, sheet, cache, key, cx, cy, w, h)) ImGui::SameLine();
+  if (sprite_image(sheet, cx, cy, w, h)) ImGui::SameLine();
   ImGui::AlignTextToFramePadding();
   const char* text_begin = label.data();
   const char* text_end = label.data() + label.size();
@@ -60,16 +51,15 @@ bool button_with_label(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, s
   return clicked;
 }
 
-bool toggleable_sprite_button(Gui& gui, const SpriteSheet& sheet, SpriteCache& cache, std::string_view key,
-                              float size, uint32_t cx, uint32_t cy, bool selected, std::string_view tooltip) {
+bool toggleable_sprite_button(const SpriteSheet& sheet, std::string_view id, float size, uint32_t cx, uint32_t cy,
+                              bool selected, std::string_view tooltip) {
   const ImGuiStyle& style = ImGui::GetStyle();
   const float side = std::max({size + 2.0f * style.FramePadding.x, size + 2.0f * style.FramePadding.y,
                                kMinInteractiveHeight});
-  const std::string id(key);
-  ImGui::PushID(id.c_str());
+  ImGui::PushID(id.data(), id.data() + id.size());
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  const TextureRef texture = texture_for_atlas_region(gui, sheet, cache, key, cx, cy, 1, 1);
-  if (!texture) {
+  const std::optional<SheetRegion> region = sheet_region(sheet, cx, cy, 1, 1);
+  if (!region) {
     // Keeps the layout of a drawn button, so nothing shifts while the sheet lacks the sprite.
     const bool clicked = ImGui::InvisibleButton("##placeholder", {size, size});
     show_tooltip(tooltip);
@@ -83,9 +73,8 @@ bool toggleable_sprite_button(Gui& gui, const SpriteSheet& sheet, SpriteCache& c
                                                  : ImGuiCol_Button;
   ImDrawList* list = ImGui::GetWindowDrawList();
   list->AddRectFilled(at, {at.x + side, at.y + side}, ImGui::GetColorU32(fill), style.FrameRounding);
-  gui.frame_textures.push_back(texture);
   const float inset = (side - size) * 0.5f;
-  premultiplied_image(list, id_of(texture), {at.x + inset, at.y + inset}, {at.x + inset + size, at.y + inset + size});
+  draw_region(list, *region, {at.x + inset, at.y + inset}, {at.x + inset + size, at.y + inset + size});
   show_tooltip(tooltip);
   ImGui::PopID();
   return clicked;
