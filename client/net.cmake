@@ -1,5 +1,5 @@
 # Address parsing and the network worker. Beast stays inside network.cpp: it is slow to compile.
-find_package(Boost 1.81.0 EXACT REQUIRED CONFIG)
+find_package(Boost 1.81 REQUIRED CONFIG)
 find_package(OpenSSL 3 REQUIRED)
 
 # net_internal/ holds what only this library and its tests read: how a URL becomes a connection

@@ -5,10 +5,32 @@ find_package(OpenGL REQUIRED)
 find_package(Freetype REQUIRED)
 pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)
 
-# The compiled-in copy of the sprite sheet; the client uses it only for the window icon.
+# The GUI is written against Dear ImGui 1.86: its input fields (io.MousePos, io.KeysDown) and its SDL
+# backend's header name changed in later releases, so another version fails here, not in mid-build.
+include(CheckCXXSourceCompiles)
+set(CMAKE_REQUIRED_LIBRARIES PkgConfig::IMGUI)
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY)  # the interface is what matters: compile, do not link
+check_cxx_source_compiles([=[
+#include <imgui.h>
+#include <backends/imgui_impl_sdl.h>
+static_assert(IMGUI_VERSION_NUM >= 18600 && IMGUI_VERSION_NUM < 18700);
+void press(ImGuiIO& io) { io.KeysDown[0] = io.MouseDown[0]; }
+]=] QM_IMGUI_IS_1_86)
+unset(CMAKE_TRY_COMPILE_TARGET_TYPE)
+unset(CMAKE_REQUIRED_LIBRARIES)
+if(NOT QM_IMGUI_IS_1_86)
+  unset(QM_IMGUI_IS_1_86 CACHE)  # checked again on the next configure, once another ImGui is installed
+  message(FATAL_ERROR "Quillmere needs Dear ImGui 1.86 with its SDL2 and OpenGL3 backends and FreeType built "
+                      "in (Debian 12: libimgui-dev). The imgui found through pkg-config (version "
+                      "'${IMGUI_VERSION}', headers in ${IMGUI_INCLUDE_DIRS}) does not offer that interface: "
+                      "later releases changed the input API and renamed backends/imgui_impl_sdl.h.")
+endif()
+
+# The compiled-in copy of the sprite sheet: the window icon, and the client's sheet when it finds no
+# gfx.png file.
 add_custom_command(
   OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/embedded_gfx.cpp
-  COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/embed.py ${PROJECT_SOURCE_DIR}/assets/gfx.png
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/embed.py ${PROJECT_SOURCE_DIR}/assets/gfx.png
           ${CMAKE_CURRENT_BINARY_DIR}/embedded_gfx.cpp gfx_png
   DEPENDS ${PROJECT_SOURCE_DIR}/tools/embed.py ${PROJECT_SOURCE_DIR}/assets/gfx.png
   COMMENT "Embedding assets/gfx.png"

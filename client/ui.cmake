@@ -6,10 +6,10 @@ foreach(font IN ITEMS DejaVuSans:dejavu_sans_ttf DejaVuSansMono:dejavu_sans_mono
   string(REPLACE ":" ";" parts ${font})
   list(GET parts 0 file)
   list(GET parts 1 function)
-  set(ttf /usr/share/fonts/truetype/dejavu/${file}.ttf)
+  set(ttf ${QM_FONT_DIR}/${file}.ttf)
   add_custom_command(
     OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp
-    COMMAND /usr/bin/python3 ${PROJECT_SOURCE_DIR}/tools/embed.py ${ttf}
+    COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/embed.py ${ttf}
             ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp ${function}
     DEPENDS ${PROJECT_SOURCE_DIR}/tools/embed.py ${ttf}
     COMMENT "Embedding ${file}.ttf"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing, benchmarking and the sandbox world need.
+# Installs every Debian package that building, testing, benchmarking, packaging and the sandbox world
+# need.
 # Idempotent: packages already present are left alone and apt-get update runs at most once.
 set -euo pipefail
 
@@ -12,6 +13,7 @@ packages=(
   clang libclang-rt-14-dev
   python3 python3-websockets python3-msgpack python3-pytest
   xvfb xauth x11-utils xdotool mesa-utils libgl1-mesa-dri libegl1 libegl-mesa0 imagemagick
+  dpkg-dev file lintian desktop-file-utils
 )
 
 missing=()

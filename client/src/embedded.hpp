@@ -5,7 +5,7 @@
 
 namespace qm::embedded {
 
-// The sprite sheet as PNG; the client draws from the gfx.png file and uses this copy only for the icon.
+// The sprite sheet as PNG: the window icon, and what the client draws from when it finds no gfx.png.
 std::span<const unsigned char> gfx_png();
 std::span<const unsigned char> dejavu_sans_ttf();
 std::span<const unsigned char> dejavu_sans_mono_ttf();

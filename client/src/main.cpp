@@ -2,11 +2,16 @@
 #include <SDL.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <string_view>
+#include <vector>
 
+#include "command_line.hpp"
+#include "embedded.hpp"
 #include "frame_loop.hpp"
 #include "platform/window.hpp"
 #include "startup.hpp"
@@ -23,10 +28,31 @@ std::optional<std::filesystem::path> executable_path() {
   return path;
 }
 
+// The source tree this client was built from, when the build asked it to read the sheet there.
+std::optional<std::filesystem::path> source_tree() {
+#ifdef QM_SOURCE_TREE
+  return std::filesystem::path(QM_SOURCE_TREE);
+#else
+  return std::nullopt;
+#endif
+}
+
 }  // namespace
 
-int main(int, char**) {
+int main(int argc, char** argv) {
   using namespace qm;
+  const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
+  const auto request = parse_command_line(arguments);
+  if (const auto* error = std::get_if<std::string>(&request)) {
+    std::fprintf(stderr, "quillmere: %s\n", error->c_str());
+    return 2;
+  }
+  if (std::get<Request>(request) != Request::play) {
+    const std::string text = std::get<Request>(request) == Request::help ? help_text() : version_text();
+    std::fputs(text.c_str(), stdout);
+    return 0;
+  }
+
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
   ImGuiIO& io = ImGui::GetIO();
@@ -46,15 +72,16 @@ int main(int, char**) {
   {
     AppContext app;
     app.rng = Pcg32(wall_clock_seed());
-    const auto sheet_path = find_sprite_sheet(executable_path(), [](const std::filesystem::path& p) {
+    const SheetSource source = find_sprite_sheet(executable_path(), source_tree(), [](const std::filesystem::path& p) {
       std::error_code ignored;
       return std::filesystem::exists(p, ignored);
     });
-    if (!sheet_path) {
-      std::fprintf(stderr, "quillmere: cannot find the sprite sheet gfx.png\n");
-      return 1;
-    }
-    auto sheet = load_sprite_sheet(*sheet_path, window->textures());
+    const auto* sheet_path = std::get_if<std::filesystem::path>(&source);
+    if (!sheet_path)
+      std::fprintf(stderr, "quillmere: gfx.png not found; drawing from the sheet built into the program\n");
+    auto sheet = sheet_path
+                     ? load_sprite_sheet(*sheet_path, window->textures())
+                     : decode_sprite_sheet(embedded::gfx_png(), "gfx.png built into the program", window->textures());
     if (auto* error = std::get_if<std::string>(&sheet)) {
       std::fprintf(stderr, "quillmere: %s\n", error->c_str());
       return 1;

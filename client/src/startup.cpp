@@ -13,26 +13,35 @@
 
 namespace qm {
 
-std::optional<std::filesystem::path> find_sprite_sheet(
-    const std::optional<std::filesystem::path>& executable,
-    const std::function<bool(const std::filesystem::path&)>& exists) {
+SheetSource find_sprite_sheet(const std::optional<std::filesystem::path>& executable,
+                              const std::optional<std::filesystem::path>& source_tree,
+                              const std::function<bool(const std::filesystem::path&)>& exists) {
   std::vector<std::filesystem::path> candidates;
   if (executable && executable->has_parent_path()) {
     const std::filesystem::path directory = executable->parent_path();
-    if (directory.has_parent_path() && directory.parent_path() != directory)
+    if (directory.has_parent_path() && directory.parent_path() != directory) {
+      // Where the install rules put the sheet (packaging/CMakeLists.txt).
+      candidates.push_back(directory.parent_path() / "share" / "quillmere" / "gfx.png");
       candidates.push_back(directory.parent_path() / "Resources" / "gfx.png");
+    }
     candidates.push_back(directory / "assets" / "gfx.png");
   }
-  candidates.emplace_back(std::filesystem::path("assets") / "gfx.png");
+  if (source_tree) candidates.push_back(*source_tree / "assets" / "gfx.png");
   for (const auto& candidate : candidates)
     if (exists(candidate)) return candidate;
-  return std::nullopt;
+  return CompiledInSheet{};
 }
 
 std::variant<SpriteSheet, std::string> load_sprite_sheet(const std::filesystem::path& path, TextureFactory& textures) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return "cannot read the sprite sheet " + path.string();
   const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+  return decode_sprite_sheet(bytes, path, textures);
+}
+
+std::variant<SpriteSheet, std::string> decode_sprite_sheet(std::span<const unsigned char> bytes,
+                                                           const std::filesystem::path& path,
+                                                           TextureFactory& textures) {
   int width = 0;
   int height = 0;
   int channels = 0;

@@ -14,29 +14,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-TEST(SpriteSheetLookup, BundleResourcesThenBesideTheExecutableThenTheWorkingDirectory) {
-  const fs::path exe = "/Apps/Quillmere.app/Contents/MacOS/quillmere";
-  const fs::path bundle = "/Apps/Quillmere.app/Contents/Resources/gfx.png";
-  const fs::path beside = "/Apps/Quillmere.app/Contents/MacOS/assets/gfx.png";
-  const fs::path working = "assets/gfx.png";
+TEST(SpriteSheetLookup, InstalledPrefixBundleBesideTheExecutableSourceTreeThenTheCompiledInCopy) {
+  const fs::path exe = "/opt/games/bin/quillmere";
+  const fs::path source = "/home/dev/quillmere";
+  const fs::path prefix = "/opt/games/share/quillmere/gfx.png";
+  const fs::path bundle = "/opt/games/Resources/gfx.png";
+  const fs::path beside = "/opt/games/bin/assets/gfx.png";
+  const fs::path tree = "/home/dev/quillmere/assets/gfx.png";
+  const SheetSource compiled_in = CompiledInSheet{};
   struct Case {
     std::set<fs::path> present;
-    std::optional<fs::path> expected;
+    SheetSource expected;
   };
   const Case cases[] = {
-      {{bundle, beside, working}, bundle},
-      {{beside, working}, beside},
-      {{working}, working},
-      {{}, std::nullopt},
+      {{prefix, bundle, beside, tree}, prefix},
+      {{bundle, beside, tree}, bundle},
+      {{beside, tree}, beside},
+      {{tree}, tree},
+      {{}, compiled_in},
+      // The working directory is never looked at, whatever it holds.
+      {{"assets/gfx.png", "gfx.png", "share/quillmere/gfx.png"}, compiled_in},
   };
   for (const auto& [present, expected] : cases) {
-    EXPECT_EQ(find_sprite_sheet(exe, [&](const fs::path& p) { return present.contains(p); }), expected);
+    EXPECT_EQ(find_sprite_sheet(exe, source, [&](const fs::path& p) { return present.contains(p); }), expected);
   }
-  // Without an executable path, or with too few parent folders, those candidates are skipped.
-  const std::set<fs::path> everywhere{bundle, beside, working, "/assets/gfx.png", "/Resources/gfx.png"};
+
+  // A macOS bundle: the executable in Contents/MacOS, the sheet in Contents/Resources.
+  EXPECT_EQ(find_sprite_sheet(
+                "/Applications/Quillmere.app/Contents/MacOS/quillmere", std::nullopt,
+                [](const fs::path& p) { return p == "/Applications/Quillmere.app/Contents/Resources/gfx.png"; }),
+            SheetSource(fs::path("/Applications/Quillmere.app/Contents/Resources/gfx.png")));
+
+  // Without an executable path, or with too few parent folders, those candidates are skipped; a build
+  // that does not look in its source tree passes none.
+  const std::set<fs::path> everywhere{
+      prefix, bundle, beside, tree, "/assets/gfx.png", "/share/quillmere/gfx.png", "/Resources/gfx.png"};
   auto exists = [&](const fs::path& p) { return everywhere.contains(p); };
-  EXPECT_EQ(find_sprite_sheet(std::nullopt, exists), working);
-  EXPECT_EQ(find_sprite_sheet(fs::path("/quillmere"), exists), fs::path("/assets/gfx.png"));
+  EXPECT_EQ(find_sprite_sheet(std::nullopt, source, exists), SheetSource(tree));
+  EXPECT_EQ(find_sprite_sheet(std::nullopt, std::nullopt, exists), compiled_in);
+  EXPECT_EQ(find_sprite_sheet(fs::path("/quillmere"), std::nullopt, exists), SheetSource(fs::path("/assets/gfx.png")));
 }
 
 TEST(SpriteSheetLoading, UploadsTheWorldsTextureAndTheGuisOrSaysWhyNot) {
