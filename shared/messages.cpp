@@ -18,12 +18,25 @@ std::vector<uint8_t> encode_server_message(const ServerMessage& message) {
   return out;
 }
 
-std::optional<ServerMessage> decode_server_message(std::span<const uint8_t> payload) {
+namespace {
+
+template <class Message>
+std::optional<Message> decode_message(std::span<const uint8_t> payload) {
   // The message's own top-level map is not counted against the nesting limit.
   wire::Reader r(payload, wire::kMaxNesting + 1);
-  ServerMessage message;
+  Message message;
   if (!codec::read_value(r, message) || !r.at_end()) return std::nullopt;
   return message;
+}
+
+}  // namespace
+
+std::optional<ServerMessage> decode_server_message(std::span<const uint8_t> payload) {
+  return decode_message<ServerMessage>(payload);
+}
+
+std::optional<ClientMessage> decode_client_message(std::span<const uint8_t> payload) {
+  return decode_message<ClientMessage>(payload);
 }
 
 }  // namespace qm

@@ -887,6 +887,9 @@ std::vector<uint8_t> encode_client_message(const ClientMessage& message);
 // One binary WebSocket payload as a ServerMessage; none when it is not exactly one valid message.
 std::optional<ServerMessage> decode_server_message(std::span<const uint8_t> payload);
 
+// The same for a ClientMessage: what a recorded session's client sent, read back by tools and the replay.
+std::optional<ClientMessage> decode_client_message(std::span<const uint8_t> payload);
+
 // The positional form of any ServerMessage; servers write it, the client never does. Used by tools,
 // tests and benchmarks to produce payloads.
 std::vector<uint8_t> encode_server_message(const ServerMessage& message);

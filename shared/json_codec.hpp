@@ -1,11 +1,12 @@
-// The protocol model as JSON, for people reading captures: one generic mapping driven by the same
-// field declarations as the MessagePack codec.
+// The protocol model as JSON, for people reading captures and recordings: one generic mapping driven
+// by the same field declarations as the MessagePack codec.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <string>
 
 #include "shared/messages.hpp"
+#include "shared/recording.hpp"
 
 namespace qm::json_codec {
 
@@ -66,5 +67,14 @@ json to_json(const T& v) {
 
 // Reads a ClientMessage from its JSON form. On failure returns false and says why in `error`.
 bool client_message_from_json(const json& j, ClientMessage& out, std::string& error);
+
+// A message as one line of compact JSON (without the newline), bytes that are not UTF-8 replaced:
+// what qm-wire decode prints, and what a replay's log shows of an order it did not send.
+std::string message_text(const ServerMessage& message);
+std::string message_text(const ClientMessage& message);
+
+// A record as one line of JSON: {"t": seconds, "dir": "in" | "out", "message": message_text} when
+// its bytes decode as a message of its direction, else {"t": ..., "dir": ..., "bytes": "<hex>"}.
+std::string record_text(const recording::Record& record);
 
 }  // namespace qm::json_codec

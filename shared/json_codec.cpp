@@ -1,7 +1,10 @@
-// Reading client messages from JSON, strictly: every field by name, each with its exact kind and range.
-#include "json_codec.hpp"
+// Reading client messages from JSON, strictly: every field by name, each with its exact kind and
+// range; messages and records as lines of text.
+#include "shared/json_codec.hpp"
 
 #include <limits>
+
+#include <fmt/format.h>
 
 namespace qm::json_codec {
 namespace {
@@ -159,6 +162,36 @@ bool client_message_from_json(const json& j, ClientMessage& out, std::string& er
   if (i < 0) return f.fail("", "unknown client message '" + name + "'");
   static const json none;
   return readers[static_cast<size_t>(i)](payload ? *payload : none, payload != nullptr, out, f);
+}
+
+namespace {
+
+template <class Message>
+std::string text_of(const Message& message) {
+  return to_json(message).dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::string message_text(const ServerMessage& message) { return text_of(message); }
+std::string message_text(const ClientMessage& message) { return text_of(message); }
+
+std::string record_text(const recording::Record& record) {
+  const bool in = record.direction == recording::Direction::In;
+  std::string line =
+      fmt::format(R"({{"t":{:.6f},"dir":"{}",)", std::chrono::duration<double>(record.time).count(), in ? "in" : "out");
+  std::optional<std::string> message;
+  if (in) {
+    if (auto decoded = decode_server_message(record.bytes)) message = message_text(*decoded);
+  } else if (auto decoded = decode_client_message(record.bytes)) {
+    message = message_text(*decoded);
+  }
+  if (message) {
+    line += R"("message":)" + *message + "}";
+  } else {
+    line += fmt::format(R"("bytes":"{:02x}"}})", fmt::join(record.bytes, ""));
+  }
+  return line;
 }
 
 }  // namespace qm::json_codec

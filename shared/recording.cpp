@@ -1,0 +1,79 @@
+// Writing and reading the recording file.
+#include "shared/recording.hpp"
+
+#include <algorithm>
+#include <limits>
+
+namespace qm::recording {
+namespace {
+
+template <class T>
+void put(std::vector<uint8_t>& out, T value) {
+  for (size_t i = 0; i < sizeof(T); ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+template <class T>
+T get(const uint8_t* at) {
+  T value = 0;
+  for (size_t i = 0; i < sizeof(T); ++i) value |= static_cast<T>(at[i]) << (8 * i);
+  return value;
+}
+
+}  // namespace
+
+std::vector<uint8_t> header() {
+  std::vector<uint8_t> out(kMagic.begin(), kMagic.end());
+  put<uint32_t>(out, kVersion);
+  return out;
+}
+
+bool append_record(std::vector<uint8_t>& out, Direction direction, std::chrono::microseconds time,
+                   std::span<const uint8_t> message) {
+  if (message.size() > std::numeric_limits<uint32_t>::max()) return false;
+  out.reserve(out.size() + kRecordHeaderBytes + message.size());
+  out.push_back(static_cast<uint8_t>(direction));
+  put<uint64_t>(out, static_cast<uint64_t>(std::max<int64_t>(time.count(), 0)));
+  put<uint32_t>(out, static_cast<uint32_t>(message.size()));
+  out.insert(out.end(), message.begin(), message.end());
+  return true;
+}
+
+std::variant<Reader, std::string> Reader::open(std::span<const uint8_t> file) {
+  if (file.size() < kHeaderBytes || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
+    return std::string("not a Quillmere recording");
+  const auto version = get<uint32_t>(file.data() + kMagic.size());
+  if (version != kVersion)
+    return "recording format version " + std::to_string(version) + " is not supported (this client reads version " +
+           std::to_string(kVersion) + ")";
+  return Reader(file);
+}
+
+std::optional<Record> Reader::next() {
+  const size_t left = file_.size() - offset_;
+  if (left == 0) {
+    ending_ = Ending::Complete;
+    return std::nullopt;
+  }
+  if (left < kRecordHeaderBytes) {
+    ending_ = Ending::Cut;
+    return std::nullopt;
+  }
+  const uint8_t* at = file_.data() + offset_;
+  if (at[0] != static_cast<uint8_t>(Direction::In) && at[0] != static_cast<uint8_t>(Direction::Out)) {
+    ending_ = Ending::Damaged;
+    return std::nullopt;
+  }
+  const auto length = get<uint32_t>(at + 9);
+  if (length > left - kRecordHeaderBytes) {
+    ending_ = Ending::Cut;
+    return std::nullopt;
+  }
+  // Times beyond what microseconds hold in a signed count are clamped: no file can make them wrap.
+  const auto micros = std::min<uint64_t>(get<uint64_t>(at + 1), std::numeric_limits<int64_t>::max());
+  Record record{static_cast<Direction>(at[0]), std::chrono::microseconds(static_cast<int64_t>(micros)),
+                file_.subspan(offset_ + kRecordHeaderBytes, length)};
+  offset_ += kRecordHeaderBytes + length;
+  return record;
+}
+
+}  // namespace qm::recording
