@@ -1,5 +1,5 @@
-# The game state, the application of server messages, camera math and the world renderer: no window,
-# no GUI, testable on their own.
+# The game state, the application of server messages, camera math, the world renderer, recording
+# sessions and playing them back: no window, no GUI, testable on their own.
 add_library(quillmere_core STATIC
   src/random.cpp
   src/state/entity_map.cpp
@@ -13,10 +13,13 @@ add_library(quillmere_core STATIC
   src/state/app_context.cpp
   src/state/debug_form.cpp
   src/net_messages.cpp
+  src/recorder.cpp
+  src/replay.cpp
   src/input/camera.cpp
   src/input/handle_input.cpp
   src/input/order_tools.cpp
   src/input/placement.cpp
   src/renderer.cpp)
 target_include_directories(quillmere_core PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net quillmere_text fmt::fmt PRIVATE qm_warnings)
+target_link_libraries(quillmere_core PUBLIC quillmere_shared quillmere_net quillmere_text fmt::fmt
+                      PRIVATE qm_warnings quillmere_json Threads::Threads)

@@ -183,8 +183,9 @@ using Transport = std::conditional_t<Tls, beast::ssl_stream<beast::tcp_stream>, 
 template <bool Tls>
 struct Session {
   Session(asio::strand<asio::io_context::executor_type> executor, std::shared_ptr<Queues> q,
-          std::unique_ptr<ssl::context> context)
+          std::unique_ptr<ssl::context> context, std::shared_ptr<WireTap> wire_tap)
       : queues(std::move(q)),
+        tap(std::move(wire_tap)),
         tls_context(std::move(context)),
         ws(make_stream(executor, tls_context.get())),
         resolver(executor) {}
@@ -215,6 +216,7 @@ struct Session {
   }
 
   std::shared_ptr<Queues> queues;
+  std::shared_ptr<WireTap> tap;  // may be null
   std::unique_ptr<ssl::context> tls_context;
   websocket::stream<Transport<Tls>, false> ws;
   tcp::resolver resolver;
@@ -289,8 +291,10 @@ asio::awaitable<void> reader_task(std::shared_ptr<Session<Tls>> s) {
     std::optional<ServerMessage> message;
     // Text messages are not part of the protocol; Beast has already answered pings and closes.
     if (s->ws.got_binary()) {
-      const auto bytes = buffer.cdata();
-      message = decode_server_message({static_cast<const uint8_t*>(bytes.data()), bytes.size()});
+      const auto data = buffer.cdata();
+      const std::span<const uint8_t> bytes{static_cast<const uint8_t*>(data.data()), data.size()};
+      if (s->tap) s->tap->received(bytes);
+      message = decode_server_message(bytes);
     }
     buffer.clear();
     if (!message) continue;
@@ -338,7 +342,7 @@ std::variant<std::unique_ptr<ssl::context>, std::string> make_tls_context() {
 
 template <bool Tls>
 asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queues, ConnectionTarget target,
-                                     std::string player_name) {
+                                     std::string player_name, std::shared_ptr<WireTap> tap) {
   std::unique_ptr<ssl::context> tls_context;
   if constexpr (Tls) {
     auto made = make_tls_context();
@@ -350,7 +354,7 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
     tls_context = std::move(std::get<std::unique_ptr<ssl::context>>(made));
   }
 
-  auto s = std::make_shared<Session<Tls>>(strand, queues, std::move(tls_context));
+  auto s = std::make_shared<Session<Tls>>(strand, queues, std::move(tls_context), std::move(tap));
   const Finish<Tls> finish(*s);
   asio::co_spawn(strand, watch_for_drop(s), asio::detached);
   std::optional<std::string> failure = co_await open(*s, target);
@@ -363,6 +367,9 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
   // One frame per message: there is nothing to interleave, and servers see whole messages at once.
   s->ws.auto_fragment(false);
   const std::vector<uint8_t> hello = encode_client_message(msg::Connect{std::move(player_name)});
+  // Tapped before writing: the answer to a message may be read before its write's completion has run,
+  // and a recording must hold every request before its answer.
+  if (s->tap) s->tap->sent(hello);
   if (auto [hello_error, n] = co_await s->ws.async_write(asio::buffer(hello), use_tuple); hello_error) co_return;
 
   asio::co_spawn(strand, reader_task(s), asio::detached);
@@ -371,12 +378,13 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
     auto [receive_error, message] = co_await queues->outgoing.async_receive(use_tuple);
     if (receive_error) co_return;  // the handle was dropped
     const std::vector<uint8_t> bytes = encode_client_message(message);
+    if (s->tap) s->tap->sent(bytes);
     if (auto [write_error, n] = co_await s->ws.async_write(asio::buffer(bytes), use_tuple); write_error) co_return;
   }
 }
 
 asio::awaitable<void> connection_task(Strand strand, std::shared_ptr<Queues> queues, std::string url,
-                                      std::string player_name) {
+                                      std::string player_name, std::shared_ptr<WireTap> tap) {
   auto parsed = parse_connection_target(url);
   if (auto* reason = std::get_if<std::string>(&parsed)) {
     co_await report(*queues, "URL error: " + *reason);
@@ -385,9 +393,10 @@ asio::awaitable<void> connection_task(Strand strand, std::shared_ptr<Queues> que
   }
   ConnectionTarget& target = std::get<ConnectionTarget>(parsed);
   if (target.tls) {
-    co_await run_connection<true>(strand, std::move(queues), std::move(target), std::move(player_name));
+    co_await run_connection<true>(strand, std::move(queues), std::move(target), std::move(player_name), std::move(tap));
   } else {
-    co_await run_connection<false>(strand, std::move(queues), std::move(target), std::move(player_name));
+    co_await run_connection<false>(strand, std::move(queues), std::move(target), std::move(player_name),
+                                   std::move(tap));
   }
 }
 
@@ -395,7 +404,8 @@ void fatal(const char* what, const std::exception& e) { std::fprintf(stderr, "[n
 
 // The worker thread: a runtime with one thread per logical processor (this one among them), the
 // connection task on it, and nothing more once the runtime has run out of work.
-void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string player_name) {
+void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string player_name,
+                std::shared_ptr<WireTap> tap) {
   const unsigned threads = std::max(1u, std::thread::hardware_concurrency());
   std::optional<asio::io_context> runtime;
   std::vector<std::thread> helpers;
@@ -404,7 +414,7 @@ void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string pla
     const auto work = asio::make_work_guard(*runtime);
     for (unsigned i = 1; i < threads; ++i) helpers.emplace_back([&runtime] { runtime->run(); });
     const Strand strand = asio::make_strand(*runtime);
-    asio::co_spawn(strand, connection_task(strand, queues, std::move(url), std::move(player_name)),
+    asio::co_spawn(strand, connection_task(strand, queues, std::move(url), std::move(player_name), std::move(tap)),
                    [](std::exception_ptr failure) {
                      if (!failure) return;
                      try {
@@ -432,18 +442,53 @@ void run_worker(std::shared_ptr<Queues> queues, std::string url, std::string pla
 
 namespace {
 
-void drop(const std::shared_ptr<Network::Queues>& queues) {
-  if (!queues) return;
-  queues->handle_dropped.store(true);
-  // This thread is the only sender, and it is here, so no send is blocked and close() is safe.
-  queues->outgoing.close();
-  queues->incoming.cancel();
-  queues->dropped.close();
-}
+// The worker's queues, as the frame loop meets them.
+class QueueLink final : public Network::Link {
+ public:
+  explicit QueueLink(std::shared_ptr<Network::Queues> queues) : queues_(std::move(queues)) {}
+  QueueLink(const QueueLink&) = delete;
+  QueueLink& operator=(const QueueLink&) = delete;
+
+  ~QueueLink() override {
+    queues_->handle_dropped.store(true);
+    // This thread is the only sender, and it is here, so no send is blocked and close() is safe.
+    queues_->outgoing.close();
+    queues_->incoming.cancel();
+    queues_->dropped.close();
+  }
+
+  void send(ClientMessage message) override {
+    Network::Queues& queues = *queues_;
+    if (queues.writer_gone.load()) return;
+    if (queues.outgoing.try_send(net_worker::error_code{}, std::move(message))) return;
+
+    std::promise<void> woken;
+    std::future<void> done = woken.get_future();
+    queues.outgoing.async_send(
+        net_worker::error_code{}, std::move(message),
+        boost::asio::bind_executor(net_worker::WakeExecutor{},
+                                   [woken = std::move(woken)](net_worker::error_code) mutable { woken.set_value(); }));
+    // The writer may have stopped between the check above and this send joining the queue, after its
+    // own cancel; then nobody else would wake us.
+    if (queues.writer_gone.load()) queues.outgoing.cancel();
+    done.wait();
+  }
+
+  std::optional<ServerMessage> try_receive() override {
+    std::optional<ServerMessage> received;
+    queues_->incoming.try_receive([&received](net_worker::error_code ec, ServerMessage message) {
+      if (!ec) received = std::move(message);
+    });
+    return received;
+  }
+
+ private:
+  std::shared_ptr<Network::Queues> queues_;
+};
 
 }  // namespace
 
-Network Network::connect(std::string url, std::string player_name) {
+Network Network::connect(std::string url, std::string player_name, std::shared_ptr<WireTap> tap) {
   // Workers are never joined, so one may still be inside OpenSSL when the process exits. OpenSSL's
   // clean-up at exit would free its state under that worker; the system reclaims it anyway. This
   // only takes effect as the process's first use of OpenSSL, which it is in the client.
@@ -451,59 +496,31 @@ Network Network::connect(std::string url, std::string player_name) {
   (void)openssl_ready;
   auto queues = std::make_shared<Queues>();
   try {
-    std::thread(net_worker::run_worker, queues, std::move(url), std::move(player_name)).detach();
+    std::thread(net_worker::run_worker, queues, std::move(url), std::move(player_name), std::move(tap)).detach();
   } catch (const std::system_error& e) {
     net_worker::fatal("cannot start the network thread", e);
     std::abort();
   }
-  return Network(std::move(queues));
+  return Network(std::make_unique<QueueLink>(std::move(queues)));
 }
 
 std::pair<Network, NetworkTestPeer> Network::in_memory() {
   auto queues = std::make_shared<Queues>();
-  return {Network(queues), NetworkTestPeer(queues)};
+  return {Network(std::make_unique<QueueLink>(queues)), NetworkTestPeer(queues)};
 }
 
-Network::Network(std::shared_ptr<Queues> queues) : queues_(std::move(queues)) {}
-Network::Network(Network&&) noexcept = default;
-
-Network& Network::operator=(Network&& other) noexcept {
-  if (this != &other) {
-    drop(queues_);
-    queues_ = std::move(other.queues_);
-  }
-  return *this;
-}
-
-Network::~Network() { drop(queues_); }
+Network::Network(std::unique_ptr<Link> link) : link_(std::move(link)) {}
 
 void Network::send(ClientMessage message) const {
-  if (!queues_) return;
-  Queues& queues = *queues_;
-  if (queues.writer_gone.load()) return;
-  if (queues.outgoing.try_send(net_worker::error_code{}, std::move(message))) return;
-
-  std::promise<void> woken;
-  std::future<void> done = woken.get_future();
-  queues.outgoing.async_send(net_worker::error_code{}, std::move(message),
-                             boost::asio::bind_executor(net_worker::WakeExecutor{},
-                                                        [woken = std::move(woken)](net_worker::error_code) mutable {
-                                                          woken.set_value();
-                                                        }));
-  // The writer may have stopped between the check above and this send joining the queue, after its
-  // own cancel; then nobody else would wake us.
-  if (queues.writer_gone.load()) queues.outgoing.cancel();
-  done.wait();
+  if (link_) link_->send(std::move(message));
 }
 
 std::optional<ServerMessage> Network::try_receive() const {
-  if (!queues_) return std::nullopt;
-  std::optional<ServerMessage> received;
-  queues_->incoming.try_receive([&received](net_worker::error_code ec, ServerMessage message) {
-    if (!ec) received = std::move(message);
-  });
-  return received;
+  if (!link_) return std::nullopt;
+  return link_->try_receive();
 }
+
+Replay* Network::replay() const { return link_ ? link_->replay() : nullptr; }
 
 NetworkTestPeer::NetworkTestPeer(std::shared_ptr<Network::Queues> queues) : queues_(std::move(queues)) {}
 

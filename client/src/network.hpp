@@ -1,9 +1,12 @@
 // The connection to the game server: a worker thread of its own, met only through two bounded queues.
+// A recorded session played back is met through the same interface.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +16,17 @@
 namespace qm {
 
 class NetworkTestPeer;
+class Replay;
+
+// Sees every binary WebSocket message of one connection as it crosses the wire, on the worker's
+// threads: a sent message just before it is written, a received one before it is decoded. This is how
+// a session is recorded without the frame loop taking any part.
+class WireTap {
+ public:
+  virtual ~WireTap() = default;
+  virtual void sent(std::span<const uint8_t> message) = 0;
+  virtual void received(std::span<const uint8_t> message) = 0;
+};
 
 // One connection. The frame loop holds it, queues orders with send() and drains what arrived with
 // try_receive(). Dropping it closes both queues; the worker then winds down by itself and is never
@@ -21,19 +35,25 @@ class Network {
  public:
   static constexpr size_t kQueueCapacity = 256;
 
+  // What a Network is met through: the worker's queues, or a recording played back.
+  class Link {
+   public:
+    virtual ~Link() = default;
+    virtual void send(ClientMessage message) = 0;
+    virtual std::optional<ServerMessage> try_receive() = 0;
+    virtual Replay* replay() { return nullptr; }
+  };
+
   // Starts the worker for `url`, which first sends Connect with `player_name`, and returns at once.
-  // A failure to connect arrives later as a msg::Error in the incoming queue.
-  static Network connect(std::string url, std::string player_name);
+  // A failure to connect arrives later as a msg::Error in the incoming queue. A `tap` sees every
+  // message the connection sends and receives.
+  static Network connect(std::string url, std::string player_name, std::shared_ptr<WireTap> tap = nullptr);
 
   // A Network whose far ends are held by a test instead of a worker: the test sees every message
   // sent, in order, and delivers server messages, without a socket.
   static std::pair<Network, NetworkTestPeer> in_memory();
 
-  Network(Network&&) noexcept;
-  Network& operator=(Network&&) noexcept;
-  Network(const Network&) = delete;
-  Network& operator=(const Network&) = delete;
-  ~Network();
+  explicit Network(std::unique_ptr<Link> link);
 
   // Queues one message for the writer. Waits while kQueueCapacity messages are queued; once the
   // worker has ended the message is discarded without a word. Main thread only.
@@ -42,11 +62,13 @@ class Network {
   // The next received message, without waiting; none when nothing is queued or the worker is gone.
   std::optional<ServerMessage> try_receive() const;
 
+  // The recording this Network plays back, if it plays one.
+  Replay* replay() const;
+
   struct Queues;
 
  private:
-  explicit Network(std::shared_ptr<Queues> queues);
-  std::shared_ptr<Queues> queues_;
+  std::unique_ptr<Link> link_;
 };
 
 // The worker's side of an in-memory Network, for tests.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <map>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -113,6 +114,51 @@ TEST_F(NetworkWorker, SkipsWhatDoesNotDecodeAndIgnoresTextThenGoesOn) {
   EXPECT_EQ(receive_within(network, 10s), first);
   EXPECT_EQ(receive_within(network, 10s), second);
   EXPECT_EQ(receive_within(network, 200ms), std::nullopt);
+}
+
+// Every binary message each way, in the order they crossed, as a recording keeps them.
+struct TapLog final : WireTap {
+  struct Seen {
+    bool sent;
+    std::vector<uint8_t> bytes;
+    bool operator==(const Seen&) const = default;
+  };
+  std::mutex mutex;
+  std::vector<Seen> seen;
+  void sent(std::span<const uint8_t> m) override { add(true, m); }
+  void received(std::span<const uint8_t> m) override { add(false, m); }
+  void add(bool out, std::span<const uint8_t> m) {
+    const std::lock_guard lock(mutex);
+    seen.push_back({out, {m.begin(), m.end()}});
+  }
+  std::vector<Seen> taken() {
+    const std::lock_guard lock(mutex);
+    return seen;
+  }
+};
+
+TEST_F(NetworkWorker, ATapSeesEveryBinaryMessageEachWayRequestsBeforeTheirAnswers) {
+  LoopbackServer server;
+  const auto tap = std::make_shared<TapLog>();
+  const Network network = Network::connect(server.url(), "Ada", tap);
+  auto peer = accept_and_greet(server, "Ada");
+  ASSERT_TRUE(peer);
+
+  const std::vector<uint8_t> undecodable{0xC1};
+  const auto answer = encode_server_message(msg::PlayerStatus{false, "home"});
+  network.send(msg::CheckPlayer{});
+  const auto request = peer->read();
+  ASSERT_TRUE(request);
+  ASSERT_TRUE(peer->write_text("{\"Pong\": null}"));  // not part of the protocol, not recorded
+  ASSERT_TRUE(peer->write_binary(undecodable));
+  ASSERT_TRUE(peer->write_binary(answer));
+  EXPECT_EQ(receive_within(network, 10s), ServerMessage(msg::PlayerStatus{false, "home"}));
+
+  const std::vector<TapLog::Seen> expected{{true, encode_client_message(msg::Connect{"Ada"})},
+                                           {true, encode_client_message(msg::CheckPlayer{})},
+                                           {false, undecodable},
+                                           {false, answer}};
+  EXPECT_EQ(tap->taken(), expected);
 }
 
 TEST_F(NetworkWorker, SendPastTheQueuesCapacityWaitsForTheWriter) {

@@ -1,0 +1,63 @@
+// Recordings written by hand for tests, and loaded as the client loads them.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "replay.hpp"
+#include "shared/recording.hpp"
+
+namespace qm::test {
+
+struct RecordingBuilder {
+  std::vector<uint8_t> bytes = recording::header();
+
+  RecordingBuilder& raw(double seconds, recording::Direction direction, const std::vector<uint8_t>& message) {
+    const auto time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds));
+    EXPECT_TRUE(recording::append_record(bytes, direction, time, message));
+    return *this;
+  }
+  RecordingBuilder& in(double seconds, const ServerMessage& message) {
+    return raw(seconds, recording::Direction::In, encode_server_message(message));
+  }
+  RecordingBuilder& out(double seconds, const ClientMessage& message) {
+    return raw(seconds, recording::Direction::Out, encode_client_message(message));
+  }
+};
+
+// A file of this process's own in the temporary folder, removed when the test is done with it.
+struct TemporaryFile {
+  std::filesystem::path path;
+  explicit TemporaryFile(const std::string& name, const std::vector<uint8_t>& bytes)
+      : path(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()) + ".qmrec")) {
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ~TemporaryFile() { std::filesystem::remove(path); }
+  TemporaryFile(const TemporaryFile&) = delete;
+  TemporaryFile& operator=(const TemporaryFile&) = delete;
+};
+
+// What load_replay_file makes of `bytes`: the file, or the reason it was refused.
+inline std::variant<std::shared_ptr<const ReplayFile>, std::string> load_bytes(const std::vector<uint8_t>& bytes) {
+  const TemporaryFile file("replay", bytes);
+  return load_replay_file(file.path);
+}
+
+inline std::shared_ptr<const ReplayFile> loaded(const std::vector<uint8_t>& bytes) {
+  auto result = load_bytes(bytes);
+  if (auto* reason = std::get_if<std::string>(&result)) {
+    ADD_FAILURE() << *reason;
+    return nullptr;
+  }
+  return std::get<std::shared_ptr<const ReplayFile>>(result);
+}
+
+}  // namespace qm::test
