@@ -1,6 +1,7 @@
 // The client's command line: what the player asked for, or why it cannot be read.
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -10,9 +11,19 @@ namespace qm {
 
 enum class Request { play, help, version };
 
-// Reads the arguments after the program name. The client takes no arguments but --help and --version
-// (the first of those wins); anything else is the one-line text saying what was not understood.
-std::variant<Request, std::string> parse_command_line(std::span<const std::string_view> arguments);
+struct Options {
+  Request request = Request::play;
+  std::optional<std::string> record;  // --record FILE: the session from Connect on goes into FILE
+  std::optional<std::string> replay;  // --replay FILE: FILE is played back instead of connecting
+  double speed = 1.0;                 // --speed X: the replay's pace, recorded times divided by X
+  bool operator==(const Options&) const = default;
+};
+
+// Reads the arguments after the program name: --help and --version (the first of those wins),
+// --record FILE, --replay FILE and --speed X. Anything else, an option without its value, a speed that
+// is not a number above 0, --speed without --replay or --record with --replay, is the one-line text
+// saying what was not understood.
+std::variant<Options, std::string> parse_command_line(std::span<const std::string_view> arguments);
 
 // What --help and --version print.
 std::string help_text();

@@ -7,7 +7,7 @@
 
 namespace qm {
 
-enum class Key : uint8_t { Escape, Left, Right, Up, Down, B, C, F, G, H, M, O, P, V, X, Z, Count };
+enum class Key : uint8_t { Escape, Left, Right, Up, Down, B, C, F, G, H, M, O, P, V, X, Z, Space, Count };
 
 enum class MouseButton : uint8_t { Left, Right };
 

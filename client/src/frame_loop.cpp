@@ -7,7 +7,9 @@
 
 #include "input/handle_input.hpp"
 #include "net_messages.hpp"
+#include "replay.hpp"
 #include "state/tools.hpp"
+#include "ui/pointer_over_gui.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
 #include "ui/screens/title.hpp"
@@ -34,6 +36,7 @@ void FrameLoop::pace() {
 double FrameLoop::frame_clock() const { return std::chrono::duration<double>(clock_.now() - loop_start_).count(); }
 
 void FrameLoop::step(const FrameInput& input, Painter& painter) {
+  replay_step(input);
   switch (screen_) {
     case Screen::Title: title_step(); break;
     case Screen::Connecting: connecting_step(input); break;
@@ -47,6 +50,16 @@ void FrameLoop::finish_frame() {
   ScreenTransition transition = std::move(*pending_);
   pending_.reset();
   apply(std::move(transition));
+}
+
+void FrameLoop::start_with(ScreenTransition transition) { apply(std::move(transition)); }
+
+// A replay's own keys and clock, on every screen it plays through. Space in a text field is a space.
+void FrameLoop::replay_step(const FrameInput& input) {
+  Replay* replay = app_.network ? app_.network->replay() : nullptr;
+  if (!replay) return;
+  if (input.pressed(Key::Space) && !ui::typing_in_gui()) replay->toggle_pause();
+  replay->advance(frame_clock());
 }
 
 void FrameLoop::title_step() {
@@ -85,6 +98,8 @@ void FrameLoop::embark_step(const FrameInput& input) {
 
   std::optional<ScreenTransition> ignored;
   poll_phase(ignored, app_, Phase::Embark, frame_clock());
+  if (Replay* replay = app_.network ? app_.network->replay() : nullptr; replay && replay->reached_recorded_embark())
+    app_.embark_requested = true;
 
   if (app_.embark_requested) {
     app_.embark_requested = false;

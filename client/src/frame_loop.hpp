@@ -45,12 +45,15 @@ class FrameLoop {
   void step(const FrameInput& input, Painter& painter);
   // After the frame has been rendered: applies the pending transition.
   void finish_frame();
+  // Applies a transition before the first frame: a replay starts on the connecting screen.
+  void start_with(ScreenTransition transition);
 
   Screen screen() const { return screen_; }
   // Seconds since the loop started, on the monotonic clock: the clock of toasts.
   double frame_clock() const;
 
  private:
+  void replay_step(const FrameInput& input);
   void title_step();
   void connecting_step(const FrameInput& input);
   void embark_step(const FrameInput& input);

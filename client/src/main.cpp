@@ -13,7 +13,11 @@
 #include "command_line.hpp"
 #include "embedded.hpp"
 #include "frame_loop.hpp"
+#include "log.hpp"
+#include "mirror_file.hpp"
 #include "platform/window.hpp"
+#include "recorder.hpp"
+#include "replay.hpp"
 #include "startup.hpp"
 #include "ui/item_log_file.hpp"
 #include "ui/style.hpp"
@@ -42,15 +46,37 @@ std::optional<std::filesystem::path> source_tree() {
 int main(int argc, char** argv) {
   using namespace qm;
   const std::vector<std::string_view> arguments(argv + std::min(argc, 1), argv + argc);
-  const auto request = parse_command_line(arguments);
-  if (const auto* error = std::get_if<std::string>(&request)) {
+  const auto parsed = parse_command_line(arguments);
+  if (const auto* error = std::get_if<std::string>(&parsed)) {
     std::fprintf(stderr, "quillmere: %s\n", error->c_str());
     return 2;
   }
-  if (std::get<Request>(request) != Request::play) {
-    const std::string text = std::get<Request>(request) == Request::help ? help_text() : version_text();
+  const Options& options = std::get<Options>(parsed);
+  if (options.request != Request::play) {
+    const std::string text = options.request == Request::help ? help_text() : version_text();
     std::fputs(text.c_str(), stdout);
     return 0;
+  }
+
+  // The files to replay or record to are tried before the window opens: whoever asked hears at once.
+  std::shared_ptr<const ReplayFile> replay_file;
+  if (options.replay) {
+    auto loaded = load_replay_file(*options.replay);
+    if (const auto* reason = std::get_if<std::string>(&loaded)) {
+      std::fprintf(stderr, "quillmere: %s: %s\n", options.replay->c_str(), reason->c_str());
+      return 1;
+    }
+    replay_file = std::move(std::get<std::shared_ptr<const ReplayFile>>(loaded));
+    if (const auto note = ending_note(*replay_file)) log_line(*note);
+  }
+  std::optional<Recorder> recorder;
+  if (options.record) {
+    auto output = Recorder::open_file(*options.record);
+    if (const auto* reason = std::get_if<std::string>(&output)) {
+      std::fprintf(stderr, "quillmere: %s: %s\n", options.record->c_str(), reason->c_str());
+      return 1;
+    }
+    recorder.emplace(std::move(std::get<std::unique_ptr<Recorder::Output>>(output)), *options.record);
   }
 
   IMGUI_CHECKVERSION();
@@ -91,7 +117,19 @@ int main(int argc, char** argv) {
 
     ui::Gui gui{fonts};
     SteadyFrameClock clock;
-    FrameLoop loop(app, gui, clock, &Network::connect);
+    FrameLoop::Connector connect = [&recorder](std::string url, std::string player_name) {
+      return Network::connect(std::move(url), std::move(player_name),
+                              recorder ? recorder->begin_connection() : nullptr);
+    };
+    // A replay starts where a connection would, and Connect on the title screen plays it again.
+    if (replay_file) {
+      connect = [replay_file, speed = options.speed](std::string, std::string) {
+        return Replay::network(replay_file, speed);
+      };
+      app.player_name = replay_file->player_name;
+    }
+    FrameLoop loop(app, gui, clock, connect);
+    if (replay_file) loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
     std::optional<ui::ItemLogFile> item_log;
     if (const char* path = std::getenv("QM_ITEM_LOG"); path && *path) item_log.emplace(path);
     FrameInput input;
@@ -104,6 +142,10 @@ int main(int argc, char** argv) {
       if (item_log) item_log->end_frame();
       window->end_frame();
       loop.finish_frame();
+    }
+    if (const char* path = std::getenv("QM_MIRROR_LOG"); path && *path) {
+      if (const auto failure = write_mirror_file(path, app.game))
+        std::fprintf(stderr, "quillmere: %s\n", failure->c_str());
     }
   }  // textures held by the game go before the window and its GL context
   window.reset();

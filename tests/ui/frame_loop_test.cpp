@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include "../client/fixtures.hpp"
+#include "../client/recording_fixture.hpp"
 #include "frame_loop.hpp"
 #include "support.hpp"
+#include "ui/components/hud.hpp"
 
 namespace qm {
 namespace {
@@ -148,6 +150,131 @@ TEST_F(Loop, ANewPlayerEmbarksAndTheOrderGoesOut) {
   EXPECT_EQ(order.colonists[2].sprite_x, appearance_cell(chosen.colonists[2].appearance).first);
 }
 
+// A recorded session played back at ten times its pace: the screens follow the recording, the
+// recorded "Embark!" included, Space pauses, the HUD says how far it is, and Escape leaves.
+struct ReplayLoop : ::testing::Test {
+  test::HeadlessGui gui;
+  AppContext app;
+  FakeClock clock;
+  test::RecordingPainter painter;
+  std::shared_ptr<const ReplayFile> file = recorded();
+  FrameLoop loop{app, gui.gui, clock, [this](std::string, std::string) { return Replay::network(file, 10.0); }};
+
+  ReplayLoop() {
+    app.atlas = test::patterned_sheet(gui.textures);
+    loop.start_with(transition::Connect{file->name, file->player_name});
+  }
+
+  static std::shared_ptr<const ReplayFile> recorded() {
+    msg::AreaState area;
+    area.area_id = "home";
+    area.map_width = area.map_height = 16;
+    area.grid.assign(16, std::vector<TileKind>(16, TileKind::Grass));
+    area.entities = {test::entity("tree", "home", 3, 4), test::entity("rock", "home", 5, 6)};
+    const msg::StateUpdate update{"home", {{"tree", delta::Position{{7, 8, "home"}}}, {"rock", delta::Destroy{}}}};
+    return test::loaded(test::RecordingBuilder{}
+                            .out(0.0, msg::Connect{"Ada"})
+                            .in(0.1, msg::Welcome{"Ada"})
+                            .out(0.11, msg::CheckPlayer{})
+                            .in(0.2, msg::PlayerStatus{true, std::nullopt})
+                            .out(5.0, msg::InitializeNewPlayer{"Testholm", {}})
+                            .in(5.1, msg::PlayerInitialized{"home"})
+                            .out(5.11, msg::SubscribeToArea{"home"})
+                            .out(5.12, msg::FetchAreaState{"home"})
+                            .in(5.2, area)
+                            .in(30.0, update)
+                            .bytes);
+  }
+
+  void frame(const FrameInput& input = {}) {
+    loop.pace();
+    gui.frame([&] { loop.step(input, painter); });
+    loop.finish_frame();
+  }
+  // Frames until `done` holds, at most a thousand.
+  template <class P>
+  void frames_until(P done) {
+    for (int n = 0; !done() && n < 1000; ++n) frame();
+  }
+  Replay& replay() { return *app.network->replay(); }
+  static FrameInput pressing(Key key) {
+    FrameInput input;
+    input.press(key);
+    return input;
+  }
+};
+
+TEST_F(ReplayLoop, FollowsTheRecordedScreensAndSendsNothing) {
+  ASSERT_TRUE(file);
+  test::StderrCapture log;
+  EXPECT_EQ(loop.screen(), Screen::Connecting);
+  EXPECT_EQ(app.status_line, "Connecting as 'Ada'...");
+  frames_until([&] { return loop.screen() == Screen::Embark; });
+  ASSERT_EQ(loop.screen(), Screen::Embark);
+  EXPECT_EQ(app.game.my_player_id, "Ada");
+
+  // The screen leaves in the frame in which the recording reaches the recorded "Embark!".
+  frames_until([&] { return loop.screen() != Screen::Embark; });
+  const double per_frame = 10.0 * std::chrono::duration<double>(kFramePeriod).count();
+  EXPECT_GE(replay().time(), 5.0);
+  EXPECT_LT(replay().time(), 5.0 + per_frame);
+  EXPECT_EQ(loop.screen(), Screen::Connecting);
+  EXPECT_EQ(app.status_line, "Creating your island...");
+  frames_until([&] { return loop.screen() == Screen::Playing; });
+  ASSERT_EQ(loop.screen(), Screen::Playing);
+  EXPECT_EQ(app.game.active_area_id, "home");
+
+  frames_until([&] { return replay().ended(); });
+  ASSERT_TRUE(replay().ended());
+  frame();
+  const auto& entities = app.game.areas.at("home").entities;
+  ASSERT_EQ(entities.size(), 1u);
+  EXPECT_EQ(entities.find("tree")->second.position, (Position{7, 8, "home"}));
+  EXPECT_TRUE(gui.has("text:Replay ended"));
+  EXPECT_EQ(loop.screen(), Screen::Playing);  // the last state stays on screen
+
+  // What the handlers and the embark screen would have sent was only logged.
+  const std::string text = log.text();
+  for (const char* line : {"[replay] not sent: \"CheckPlayer\"\n", "[replay] not sent: {\"InitializeNewPlayer\":",
+                           "[replay] not sent: {\"SubscribeToArea\":{\"area_id\":\"home\"}}\n",
+                           "[replay] not sent: {\"FetchAreaState\":{\"area_id\":\"home\"}}\n"}) {
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  }
+
+  frame(pressing(Key::Escape));
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_FALSE(app.network.has_value());
+}
+
+TEST_F(ReplayLoop, SpacePausesAndResumesAndTheHudSaysWhere) {
+  ASSERT_TRUE(file);
+  test::StderrCapture quiet;
+  frames_until([&] { return loop.screen() == Screen::Playing; });
+  ASSERT_EQ(loop.screen(), Screen::Playing);
+  frame(pressing(Key::Space));
+  ASSERT_TRUE(replay().paused());
+  const double at = replay().time();
+  for (int i = 0; i < 120; ++i) frame();
+  EXPECT_EQ(replay().time(), at);
+  EXPECT_TRUE(gui.has("text:" + ui::hud::replay_label(at, 30.0, true, false))) << at;
+  EXPECT_TRUE(app.game.areas.at("home").entities.contains("rock"));
+
+  // In a text field Space is a space.
+  app.game.rename_dialog = RenameDialog{"home", ""};
+  app.game.areas.at("home").map_owner_id = "Ada";
+  frame();
+  frame();
+  frame(pressing(Key::Space));
+  EXPECT_TRUE(replay().paused());
+  app.game.rename_dialog.reset();
+  frame();
+
+  frame(pressing(Key::Space));
+  EXPECT_FALSE(replay().paused());
+  frames_until([&] { return replay().ended(); });
+  EXPECT_FALSE(app.game.areas.at("home").entities.contains("rock"));
+}
+
 TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
   connect_as("Ada");
   ASSERT_TRUE(peers[0].deliver(msg::PlayerStatus{true, std::nullopt}));
@@ -256,7 +383,8 @@ TEST(LoopWithARealNetwork, NoServerShowsAnIoErrorAndEscapeReturnsToTheTitle) {
   AppContext app;
   app.atlas = test::patterned_sheet(gui.textures);
   SteadyFrameClock clock;
-  FrameLoop loop(app, gui.gui, clock, &Network::connect);
+  FrameLoop loop(app, gui.gui, clock,
+                 [](std::string url, std::string name) { return Network::connect(std::move(url), std::move(name)); });
   test::RecordingPainter painter;
   auto frame = [&](const FrameInput& input) {
     loop.pace();

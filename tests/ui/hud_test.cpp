@@ -26,6 +26,23 @@ TEST(HudTexts, ClockLabel) {
   for (const auto& [tick, text] : cases) EXPECT_EQ(ui::hud::clock_label(tick), text) << tick;
 }
 
+TEST(HudTexts, ReplayLabelSaysHowFarOfHowLongAndWhetherPausedOrEnded) {
+  struct Case {
+    double seconds, duration;
+    bool paused, ended;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0.0, 0.0, false, false, "Replay 0:00 / 0:00"},
+      {59.99, 61.0, false, false, "Replay 0:59 / 1:01"},
+      {125.0, 4000.0, true, false, "Replay 2:05 / 66:40 (paused)"},
+      {61.0, 61.0, false, true, "Replay ended"},
+      {61.0, 61.0, true, true, "Replay ended"},
+      {-3.0, std::numeric_limits<double>::infinity(), false, false, "Replay 0:00 / 16666666666666:40"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ui::hud::replay_label(c.seconds, c.duration, c.paused, c.ended), c.text);
+}
+
 TEST(HudTexts, AreaLabelPrefersTheDisplayNameElseStripsEveryMapPrefix) {
   GameState game;
   game.active_area_id = "map_abc_map_7";

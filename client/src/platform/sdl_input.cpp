@@ -32,6 +32,7 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_v: return Key::V;
     case SDLK_x: return Key::X;
     case SDLK_z: return Key::Z;
+    case SDLK_SPACE: return Key::Space;
     default: return std::nullopt;
   }
 }

@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "replay.hpp"
 #include "shared/calendar.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -35,7 +36,19 @@ uint32_t rate_of(double frame_seconds) {
   return static_cast<uint32_t>(rate);
 }
 
+// Whole seconds as m:ss, minutes without bound.
+std::string minutes_seconds(double seconds) {
+  const auto whole = static_cast<uint64_t>(std::clamp(seconds, 0.0, 1e15));
+  return fmt::format("{}:{:02}", whole / 60, whole % 60);
+}
+
 }  // namespace
+
+std::string replay_label(double seconds, double duration, bool paused, bool ended) {
+  if (ended) return "Replay ended";
+  return fmt::format("Replay {} / {}{}", minutes_seconds(seconds), minutes_seconds(duration),
+                     paused ? " (paused)" : "");
+}
 
 std::string clock_label(uint64_t world_tick) {
   const uint64_t years = world_tick / kTicksPerYear;
@@ -97,6 +110,13 @@ void draw(PanelContext& context) {
     ImGui::SetCursorPos({kPadLeft, text_y});
     ImGui::TextUnformatted(clock.c_str());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Game clock (year / season / day / hour)");
+
+    if (const Replay* replay = context.network.replay()) {
+      const std::string label = replay_label(replay->time(), replay->duration(), replay->paused(), replay->ended());
+      ImGui::SameLine(0.0f, 2.0f * ImGui::GetStyle().ItemSpacing.x);
+      ImGui::TextUnformatted(label.c_str());
+      mark_text(label);
+    }
 
     const std::string area = area_label(game);
     const float area_width = ImGui::CalcTextSize(area.c_str()).x;

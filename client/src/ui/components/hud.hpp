@@ -1,4 +1,4 @@
-// The HUD bar across the top of the playing screen: game clock, area name, statistics, "Rename map".
+// The HUD bar across the top of the playing screen: game clock, replay, area name, statistics, "Rename map".
 #pragma once
 
 #include <cstddef>
@@ -15,6 +15,10 @@ inline constexpr float kHeight = kHudHeight;
 
 // "Y{} {} {} {:02}:00": year, season, day and hour of the world tick.
 std::string clock_label(uint64_t world_tick);
+
+// While a recording plays: "Replay {m:ss} / {m:ss}" (time played, length), "(paused)" after it when
+// paused; "Replay ended" once every record has been played.
+std::string replay_label(double seconds, double duration, bool paused, bool ended);
 
 // The active area's display name, else its id with every "map_" removed.
 std::string area_label(const GameState& game);
