@@ -15,6 +15,7 @@ import subprocess
 import time
 
 from quillmere_sandbox import codec
+from quillmere_sandbox.pathfinding import find_path
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUILT_CLIENT = os.path.join(ROOT, "build", "client", "quillmere")   # the README's build folder
@@ -38,6 +39,14 @@ def client_under_test():
     assert os.access(client, os.X_OK), (f"no game client at {client}: build it (cmake --build build) or set "
                                         "QUILLMERE_CLIENT to its path")
     return client
+
+
+def qm_wire_under_test():
+    """The protocol inspector: QM_WIRE, which CTest sets to the one it built, or else the one in the
+    README's build folder; a missing one fails the test."""
+    tool = os.environ.get("QM_WIRE") or os.path.join(ROOT, "build", "tools", "qm-wire", "qm-wire")
+    assert os.access(tool, os.X_OK), f"no qm-wire at {tool}: build it (cmake --build build) or set QM_WIRE to its path"
+    return tool
 
 
 class Display:
@@ -238,6 +247,47 @@ def free_block(area, camera, width, height, avoid):
     raise AssertionError(f"no free block of {width}x{height} tiles in view")
 
 
+def spots_for_a_walk(area, camera, others):
+    """A free tile to stand on and another a few steps away that a colonist reaches in a straight
+    line (each step one tile nearer), both inside MAP_SPOTS and away from the other colonists."""
+    def usable(t):
+        return free_in_view(area, camera, t, others, 3)
+
+    tiles = tiles_nearest(area, (int(camera.cx) - 2, int(camera.cy) - 2))
+    for start in filter(usable, tiles):
+        for dx, dy in ((5, 3), (-5, 3), (5, -3), (-5, -3), (4, 4), (-4, 4), (6, 0), (0, 6), (-6, 0), (0, -6)):
+            goal = (start[0] + dx, start[1] + dy)
+            if usable(goal):
+                path = find_path(area, start, {goal})
+                if path is not None and len(path) == chebyshev(start, goal):
+                    return start, goal
+    raise AssertionError("no free, reachable pair of tiles near the middle of the map")
+
+
+def trees_in(area, x0, y0, x1, y1):
+    """The ids of the trees not yet designated that stand on tiles x0..x1, y0..y1."""
+    found = set()
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            for e in area.entities_at(x, y):
+                if "choppable" in e.c and "designated" not in e.c:
+                    found.add(e.id)
+    return found
+
+
+def tree_block(area, camera):
+    """A 3 x 3 block of tiles inside MAP_SPOTS holding at least two trees, with those trees."""
+    left, top, right, bottom = MAP_SPOTS
+    for y in range(area.height - 2):
+        for x in range(area.width - 2):
+            (ax, ay), (bx, by) = camera.centre((x, y)), camera.centre((x + 2, y + 2))
+            if left <= ax and bx <= right and top <= ay and by <= bottom:
+                trees = trees_in(area, x, y, x + 2, y + 2)
+                if len(trees) >= 2:
+                    return (x, y), trees
+    raise AssertionError("no two trees near each other in view")
+
+
 class Orders(list):
     """The orders a server received, decoded, as (name, fields) in arrival order."""
 
@@ -338,11 +388,13 @@ class ItemLog:
 
 
 class ClientRun:
-    """The client running in `display`, its log at build/e2e/<name>.log and its item log beside it."""
+    """The client running in `display`, its log at build/e2e/<name>.log and its item log beside it,
+    started with `args` and `env` added to its environment."""
 
-    def __init__(self, display, binary, name):
+    def __init__(self, display, binary, name, args=(), env=None):
         os.makedirs(SHOTS, exist_ok=True)
         self.display, self.binary = display, binary
+        self.args, self.extra_env = list(args), dict(env or {})
         self.log_path = os.path.join(SHOTS, name + ".log")
         self.items = ItemLog(os.path.join(SHOTS, name + ".items.json"))
         if os.path.exists(self.items.path):
@@ -351,8 +403,8 @@ class ClientRun:
 
     async def __aenter__(self):
         self.log_file = open(self.log_path, "wb")
-        env = dict(self.display.env(), QM_ITEM_LOG=self.items.path)
-        self.proc = await asyncio.create_subprocess_exec(self.binary, env=env, stderr=self.log_file,
+        env = dict(self.display.env(), QM_ITEM_LOG=self.items.path, **self.extra_env)
+        self.proc = await asyncio.create_subprocess_exec(self.binary, *self.args, env=env, stderr=self.log_file,
                                                          stdout=self.log_file)
         self.window = await client_window(self.display)
         await run(self.display, "xdotool", "windowfocus", "--sync", self.window)

@@ -18,10 +18,9 @@ import os
 import subprocess
 import time
 
-from e2e_support import (MAP_SPOTS, SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test,
-                         free_block, free_in_view, hold_colonists_still, outline_on_screen, outlined, record_orders,
-                         run, tiles_nearest, until_done, wait_for)
-from quillmere_sandbox.pathfinding import find_path
+from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test, free_block,
+                         hold_colonists_still, outline_on_screen, outlined, record_orders, run, spots_for_a_walk,
+                         tree_block, until_done, wait_for)
 
 SCREENSHOT = os.path.join(SHOTS, "first_session.png")
 PLAYING = os.path.join(SHOTS, "playing.png")
@@ -30,47 +29,6 @@ INTERIOR = os.path.join(SHOTS, "interior.png")
 
 DESIGNATION = (255, 140, 0)    # the outline of an entity designated for work (drawn at alpha 200)
 NEW_NAME = "  Sunlit Isle  "   # no letter of it is a key of the map (H, C, M, X, G, F, V, O, Z, B, P)
-
-
-def spots_for_a_walk(area, camera, others):
-    """A free tile to stand on and another a few steps away that a colonist reaches in a straight
-    line (each step one tile nearer), both inside MAP_SPOTS and away from the other colonists."""
-    def usable(t):
-        return free_in_view(area, camera, t, others, 3)
-
-    tiles = tiles_nearest(area, (int(camera.cx) - 2, int(camera.cy) - 2))
-    for start in filter(usable, tiles):
-        for dx, dy in ((5, 3), (-5, 3), (5, -3), (-5, -3), (4, 4), (-4, 4), (6, 0), (0, 6), (-6, 0), (0, -6)):
-            goal = (start[0] + dx, start[1] + dy)
-            if usable(goal):
-                path = find_path(area, start, {goal})
-                if path is not None and len(path) == chebyshev(start, goal):
-                    return start, goal
-    raise AssertionError("no free, reachable pair of tiles near the middle of the map")
-
-
-def trees_in(area, x0, y0, x1, y1):
-    """The ids of the trees not yet designated that stand on tiles x0..x1, y0..y1."""
-    found = set()
-    for y in range(y0, y1 + 1):
-        for x in range(x0, x1 + 1):
-            for e in area.entities_at(x, y):
-                if "choppable" in e.c and "designated" not in e.c:
-                    found.add(e.id)
-    return found
-
-
-def tree_block(area, camera):
-    """A 3 x 3 block of tiles inside MAP_SPOTS holding at least two trees, with those trees."""
-    left, top, right, bottom = MAP_SPOTS
-    for y in range(area.height - 2):
-        for x in range(area.width - 2):
-            (ax, ay), (bx, by) = camera.centre((x, y)), camera.centre((x + 2, y + 2))
-            if left <= ax and bx <= right and top <= ay and by <= bottom:
-                trees = trees_in(area, x, y, x + 2, y + 2)
-                if len(trees) >= 2:
-                    return (x, y), trees
-    raise AssertionError("no two trees near each other in view")
 
 
 def test_first_session_and_play_in_the_real_client(world_server):

@@ -1,0 +1,171 @@
+"""End to end: a session recorded with --record, then played back with --replay, without any server.
+
+The recorded session is played in the real client against the sandbox world: a new player founds a
+colony, walks a colonist to another tile and has trees chopped. Then the world stops and sends one last
+message, which marks the end: once the client has applied it, it has applied everything before it,
+and it is closed. The recording is read with qm-wire dump: every order the server received is there,
+in order, and the marker is the last message in. Played back at ten times its pace, the client goes
+through the same screens to the same mirror of the world (the area in view, every entity with its
+position) as the live client had when it was closed; an order given during the replay is only logged.
+The recording cut in its last record plays up to the record before and says so, and Escape then leaves
+for the title screen. Files that are not recordings end the client before any window opens, with one
+line naming the file and the reason."""
+
+import asyncio
+import json
+import os
+import subprocess
+
+from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, client_under_test, free_block,
+                         hold_colonists_still, qm_wire_under_test, record_orders, spots_for_a_walk, tree_block,
+                         until_done, wait_for)
+
+MARK = "the live session ends here"
+
+
+def name_of(message):
+    return message if isinstance(message, str) else next(iter(message))
+
+
+def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server):
+    client, qm_wire = client_under_test(), qm_wire_under_test()
+    os.makedirs(SHOTS, exist_ok=True)
+    recording = os.path.join(SHOTS, "session.qmrec")
+    cut = os.path.join(SHOTS, "session-cut.qmrec")
+    live_mirror = os.path.join(SHOTS, "recorded.mirror.json")
+    replay_mirror = os.path.join(SHOTS, "replayed.mirror.json")
+    for path in (recording, cut, live_mirror, replay_mirror):
+        if os.path.exists(path):
+            os.remove(path)
+    display = Display()
+    received = Orders()
+    played = {}
+
+    async def live(server):
+        record_orders(server, received)
+        async with ClientRun(display, client, "recorded", args=["--record", recording],
+                             env={"QM_MIRROR_LOG": live_mirror}) as c:
+            hand = c.hand
+            await c.first_session(server.port, "Ada", "Testholm", received)
+            world = server.world
+            home = world.players["Ada"].home_area
+            area = world.areas[home]
+            camera = Camera(area)
+
+            # A colonist walks to another tile.
+            hold_colonists_still(server, "Ada")
+            colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
+            others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
+            start, goal = spots_for_a_walk(area, camera, others)
+            world.move(colonist, *start)
+            selected = f'[input] Selected: Some("{colonist.id}")'
+            await until_done(lambda: hand.click_at(*camera.centre(start)), lambda: selected in c.log(),
+                             "the colonist's selection", patience=3.0)
+            await hand.click_at(*camera.centre(goal), button=3)
+            await wait_for(lambda: (colonist.pos["x"], colonist.pos["y"]) == goal, "the colonist's walk")
+
+            # Trees marked for chopping with C and a drag, after a click on free ground has cleared the
+            # selection.
+            colonist_tiles = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada")]
+            (tx, ty), trees = tree_block(area, camera)
+            ground = free_block(area, camera, 1, 1, colonist_tiles)
+            await hand.click_at(*camera.centre(ground))
+            await wait_for(lambda: c.log().rstrip().endswith("[input] Selected: None at ({}, {})".format(*ground)),
+                           "the selection cleared")
+            await hand.key("c")
+            await wait_for(lambda: "[input] Bulk Chop: drag rectangle on map" in c.log(), "the Chop tool")
+            await hand.drag([camera.centre(t) for t in ((tx, ty), (tx + 1, ty + 1), (tx + 2, ty + 2))])
+            await wait_for(lambda: all("designated" in world.entity(t).c for t in trees), "designated trees")
+
+            # The world stops, sends what changed since its last tick, and then one last message.
+            server.tick_task.cancel()
+            server.broadcast_deltas()
+            conn = next(k for k in server.conns.values() if k.player_id == "Ada")
+            conn.send(("Error", {"message": MARK}))
+            await wait_for(lambda: f"[client] Server error: {MARK}" in c.log(), "the last message applied")
+            played.update(home=home, colonist=colonist.id, goal=list(goal))
+        # Leaving the block ends the client as a closed window does: it writes its mirror and the rest
+        # of the recording on the way out.
+        assert c.proc.returncode == 0, c.log()
+
+    async def replays():
+        async with ClientRun(display, client, "replayed", args=["--replay", recording, "--speed", "10"],
+                             env={"QM_MIRROR_LOG": replay_mirror}) as r:
+            await wait_for(lambda: r.items.shows("Replay ended"), "the end of the replay", timeout=120)
+            log = r.log()
+            assert f"[client] Server error: {MARK}" in log
+            assert '[replay] not sent: "CheckPlayer"' in log, log
+            # An order given now goes nowhere, and says so.
+            await r.hand.click("toolbar.save")
+            await wait_for(lambda: '[replay] not sent: "SaveGame"' in r.log(), "the unsent save")
+            assert r.running()
+        assert r.proc.returncode == 0, r.log()
+
+        # Cut in the middle of its last record, the marker, the recording plays every message before it.
+        with open(recording, "rb") as f:
+            data = f.read()
+        with open(cut, "wb") as f:
+            f.write(data[:-3])
+        async with ClientRun(display, client, "replayed_cut", args=["--replay", cut, "--speed", "100"]) as r:
+            await wait_for(lambda: r.items.shows("Replay ended"), "the end of the cut replay", timeout=120)
+            log = r.log()
+            whole = len(played["records"]) - 1
+            notes = [line for line in log.splitlines() if line.startswith("[replay] ") and "not sent" not in line]
+            assert notes == [f"[replay] {cut} is cut in the middle of a record: replaying its {whole} whole messages"]
+            assert MARK not in log
+            await r.hand.key("Escape")
+            await wait_for(lambda: "Connect" in r.items.now(), "the title screen")
+
+    try:
+        world_server(live)
+
+        # qm-wire dump reads the recording: every order the server received, in order, and the marker
+        # as the last message in.
+        dump = subprocess.run([qm_wire, "dump", recording], capture_output=True, text=True, check=True)
+        assert dump.stderr == ""
+        records = [json.loads(line) for line in dump.stdout.splitlines()]
+        played["records"] = records
+        assert all("message" in r for r in records), [r for r in records if "message" not in r]
+        times = [r["t"] for r in records]
+        assert times == sorted(times) and times[0] >= 0
+        sent = [r["message"] for r in records if r["dir"] == "out"]
+        assert sent[0] == {"Connect": {"player_name": "Ada"}}
+        assert [name_of(m) for m in sent] == [name for name, _ in received]
+        assert [r["message"] for r in records if r["dir"] == "in"][-1] == {"Error": {"message": MARK}}
+
+        asyncio.run(replays())
+    finally:
+        display.close()
+
+    with open(live_mirror, encoding="utf-8") as f:
+        live_state = json.load(f)
+    with open(replay_mirror, encoding="utf-8") as f:
+        replayed_state = json.load(f)
+    home = played["home"]
+    assert live_state["active_area_id"] == home
+    assert live_state["areas"][home][played["colonist"]] == played["goal"] + [home]
+    assert replayed_state == live_state
+
+
+def test_a_file_that_cannot_be_played_or_written_ends_the_client_with_the_reason(tmp_path):
+    client = client_under_test()
+    header = b"\x89QMREC\r\n"
+    cases = [
+        ("empty.qmrec", b"", "not a Quillmere recording"),
+        ("picture.png", b"\x89PNG\r\n\x1a\n" + bytes(8), "not a Quillmere recording"),
+        ("future.qmrec", header + (9).to_bytes(4, "little"),
+         "recording format version 9 is not supported (this client reads version 1)"),
+    ]
+    runs = []
+    for name, data, reason in cases:
+        (tmp_path / name).write_bytes(data)
+        runs.append((["--replay", str(tmp_path / name)], f"quillmere: {tmp_path / name}: {reason}\n"))
+    missing = tmp_path / "missing.qmrec"
+    runs.append((["--replay", str(missing)], f"quillmere: {missing}: No such file or directory\n"))
+    nowhere = tmp_path / "no-such-folder" / "session.qmrec"
+    runs.append((["--record", str(nowhere)], f"quillmere: {nowhere}: No such file or directory\n"))
+    # No display: the files are tried before any window opens.
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    for args, stderr in runs:
+        done = subprocess.run([client, *args], capture_output=True, text=True, env=env, timeout=60)
+        assert (done.returncode, done.stderr, done.stdout) == (1, stderr, ""), args
