@@ -9,7 +9,11 @@
 // Every update carries its sequence number in the position of its first entity, so each frame knows
 // how many updates it applied and that they arrived in order.
 //
-//   flood_bench [--seconds S] [--runs N]
+// With --recording DIR every run is made twice, in alternating order: once as above, and once with the
+// session recorded to a file in DIR as --record does. The plain run is the recorded one's peer: the
+// drain's time per applied update, by the wall clock and by the main thread's CPU clock, compared.
+//
+//   flood_bench [--seconds S] [--runs N] [--recording DIR]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -27,6 +32,7 @@
 #include "loopback_server.hpp"
 #include "net_messages.hpp"
 #include "network.hpp"
+#include "recorder.hpp"
 #include "state.hpp"
 
 namespace {
@@ -174,17 +180,19 @@ struct RunResult {
   size_t frames = 0, over_two_periods = 0;
   int64_t updates = 0, most_updates = 0, longest_updates = 0;
   double longest_ms = 0, p99_ms = 0, median_ms = 0, longest_cpu_ms = 0;
+  double drain_ms = 0, drain_cpu_ms = 0;  // summed over the frames
   double peer_apply_ms = 0, peer_apply_cpu_ms = 0, peer_decode_ms = 0;
 };
 
-std::optional<RunResult> run_once(double seconds) {
+// With a `recorder`, the session is recorded as the client records it.
+std::optional<RunResult> run_once(double seconds, Recorder* recorder = nullptr) {
   const auto snapshot = encode_server_message(bench::make_area_state(256, kDeltas));
   Update update = make_update();
   Peer peer(snapshot);
   FloodServer server(snapshot, update);
 
   AppContext app;
-  app.network = Network::connect(server.url(), "bench");
+  app.network = Network::connect(server.url(), "bench", recorder ? recorder->begin_connection() : nullptr);
   const auto poll = [&app] {
     std::optional<ScreenTransition> ignored;
     poll_phase(ignored, app, Phase::Playing, 0.0);
@@ -237,6 +245,10 @@ std::optional<RunResult> run_once(double seconds) {
   app.network.reset();  // the worker aborts the socket, which ends the server's write
 
   r.frames = frame_ms.size();
+  for (size_t i = 0; i < r.frames; ++i) {
+    r.drain_ms += frame_ms[i];
+    r.drain_cpu_ms += frame_cpu_ms[i];
+  }
   r.updates = last - first;
   r.p99_ms = quantile(frame_ms, 0.99);
   r.median_ms = quantile(frame_ms, 0.5);
@@ -249,21 +261,78 @@ std::optional<RunResult> run_once(double seconds) {
   return r;
 }
 
+// Each run plain and recorded, in alternating order, so a drift of the machine's load falls on both.
+int compare_recording(double seconds, int runs, const std::filesystem::path& dir) {
+  const std::string path = (dir / "flood_bench.qmrec").string();
+  std::printf(
+      "StateUpdates of %u Full deltas, as fast as the socket takes them; %.0f s of frames a run, each run\n"
+      "once plain and once recorded to %s. The drain (poll_phase and the release of retired entities)\n"
+      "per update applied, by the wall clock and the main thread's CPU clock; ratios recorded / plain.\n\n",
+      kDeltas, seconds, path.c_str());
+  std::printf("%-4s %-15s %12s %12s   %9s %9s %7s   %9s %9s %7s   %9s\n", "run", "load average", "updates/s",
+              "updates/s", "ms/update", "ms/update", "ratio", "cpu ms", "cpu ms", "ratio", "recorded");
+  std::printf("%-4s %-15s %12s %12s   %9s %9s %7s   %9s %9s %7s   %9s\n", "", "", "plain", "recorded", "plain",
+              "recorded", "", "plain", "recorded", "", "MB");
+  std::vector<double> wall_ratios, cpu_ratios;
+  for (int run = 0; run < runs; ++run) {
+    std::optional<RunResult> plain, recorded;
+    uintmax_t bytes = 0;
+    for (int half = 0; half < 2; ++half) {
+      if ((half == 0) == (run % 2 == 0)) {
+        plain = run_once(seconds);
+        continue;
+      }
+      auto output = Recorder::open_file(path);
+      if (auto* reason = std::get_if<std::string>(&output)) {
+        std::fprintf(stderr, "cannot record to %s: %s\n", path.c_str(), reason->c_str());
+        return 1;
+      }
+      {
+        Recorder recorder(std::move(std::get<std::unique_ptr<Recorder::Output>>(output)), path);
+        recorded = run_once(seconds, &recorder);
+      }
+      bytes = std::filesystem::file_size(path);
+    }
+    if (!plain || !recorded) return 1;
+    const auto per_update = [](double total, const RunResult& r) { return total / static_cast<double>(r.updates); };
+    const double wall_plain = per_update(plain->drain_ms, *plain),
+                 wall_recorded = per_update(recorded->drain_ms, *recorded);
+    const double cpu_plain = per_update(plain->drain_cpu_ms, *plain);
+    const double cpu_recorded = per_update(recorded->drain_cpu_ms, *recorded);
+    std::printf("%-4d %-15s %12.0f %12.0f   %9.3f %9.3f %7.3f   %9.3f %9.3f %7.3f   %9.1f\n", run + 1,
+                recorded->load.c_str(), static_cast<double>(plain->updates) / seconds,
+                static_cast<double>(recorded->updates) / seconds, wall_plain, wall_recorded, wall_recorded / wall_plain,
+                cpu_plain, cpu_recorded, cpu_recorded / cpu_plain, static_cast<double>(bytes) / 1e6);
+    wall_ratios.push_back(wall_recorded / wall_plain);
+    cpu_ratios.push_back(cpu_recorded / cpu_plain);
+  }
+  const auto [wall_min, wall_max] = std::minmax_element(wall_ratios.begin(), wall_ratios.end());
+  const auto [cpu_min, cpu_max] = std::minmax_element(cpu_ratios.begin(), cpu_ratios.end());
+  std::printf("\nrecorded / plain, median (range): wall %.3f (%.3f to %.3f), cpu %.3f (%.3f to %.3f)\n",
+              quantile(wall_ratios, 0.5), *wall_min, *wall_max, quantile(cpu_ratios, 0.5), *cpu_min, *cpu_max);
+  std::filesystem::remove(path);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 10.0;
   int runs = 3;
+  std::optional<std::filesystem::path> recording_dir;
   for (int i = 1; i < argc; i += 2) {
     if (i + 1 < argc && std::strcmp(argv[i], "--seconds") == 0) {
       seconds = std::atof(argv[i + 1]);
     } else if (i + 1 < argc && std::strcmp(argv[i], "--runs") == 0) {
       runs = std::atoi(argv[i + 1]);
+    } else if (i + 1 < argc && std::strcmp(argv[i], "--recording") == 0) {
+      recording_dir = argv[i + 1];
     } else {
-      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--seconds S] [--runs N] [--recording DIR]\n", argv[0]);
       return 2;
     }
   }
+  if (recording_dir) return compare_recording(seconds, runs, *recording_dir);
   std::printf(
       "StateUpdates of %u Full deltas, as fast as the socket takes them; %.0f s of frames a run; the drain\n"
       "takes at most %zu entities and deltas a frame (plus one message). A frame is the drain and the\n"

@@ -34,8 +34,9 @@ class Recorder {
   // connection; the reason when it cannot be written.
   static std::variant<std::unique_ptr<Output>, std::string> open_file(const std::string& path);
 
-  // Records waiting for the disk, in bytes: about four seconds of a server flooding at full speed
-  // over loopback. A disk that falls further behind ends the recording, never the game.
+  // Records waiting for the disk, in bytes: one and a half seconds of the heaviest flood the frame
+  // loop drains (flood_bench: about 40 MB a second). A disk that falls further behind ends the
+  // recording, never the game.
   static constexpr size_t kBufferBytes = size_t{64} << 20;
 
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
