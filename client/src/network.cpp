@@ -510,6 +510,9 @@ std::pair<Network, NetworkTestPeer> Network::in_memory() {
 }
 
 Network::Network(std::unique_ptr<Link> link) : link_(std::move(link)) {}
+Network::Network(Network&&) noexcept = default;
+Network& Network::operator=(Network&&) noexcept = default;
+Network::~Network() = default;
 
 void Network::send(ClientMessage message) const {
   if (link_) link_->send(std::move(message));

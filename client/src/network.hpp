@@ -54,6 +54,11 @@ class Network {
   static std::pair<Network, NetworkTestPeer> in_memory();
 
   explicit Network(std::unique_ptr<Link> link);
+  // Out of line: inlined where a caller holds an optional Network, GCC 12 warns of a link that may be
+  // uninitialized, which it never is.
+  Network(Network&&) noexcept;
+  Network& operator=(Network&&) noexcept;
+  ~Network();
 
   // Queues one message for the writer. Waits while kQueueCapacity messages are queued; once the
   // worker has ended the message is discarded without a word. Main thread only.
