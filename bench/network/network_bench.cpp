@@ -34,6 +34,7 @@
 
 #include "fixtures.hpp"
 #include "loopback_server.hpp"
+#include "machine.hpp"
 #include "network.hpp"
 #include "shared/messages.hpp"
 
@@ -467,4 +468,11 @@ BENCHMARK(BM_MainThread_DrainEmpty_MutexDeque);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  qm::bench::print_machine();
+  benchmark::Shutdown();
+  return 0;
+}
