@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "machine.hpp"
+
 namespace qm::bench {
 
 // Keeps, for each benchmark, the median run's value of `measure` and its counters.
@@ -56,6 +58,7 @@ inline int run_for_medians(int argc, char** argv, benchmark::BenchmarkReporter& 
   benchmark::Initialize(&count, args.data());
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 1;
   benchmark::RunSpecifiedBenchmarks(&reporter);
+  print_machine();
   benchmark::Shutdown();
   return 0;
 }

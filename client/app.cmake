@@ -1,5 +1,7 @@
-# The frame loop, the start-up steps, the command line, the mirror file tests read, and the program.
-add_library(quillmere_app STATIC src/frame_loop.cpp src/startup.cpp src/command_line.cpp src/mirror_file.cpp)
+# The frame loop, its statistics, the start-up steps, the command line, the mirror file tests read, and
+# the program.
+add_library(quillmere_app STATIC src/frame_loop.cpp src/frame_stats.cpp src/startup.cpp src/command_line.cpp
+                                 src/mirror_file.cpp)
 target_include_directories(quillmere_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(quillmere_app PUBLIC quillmere_ui quillmere_core quillmere_net
                       PRIVATE qm_warnings nlohmann_json::nlohmann_json)

@@ -30,6 +30,7 @@
 
 #include "fixtures.hpp"
 #include "loopback_server.hpp"
+#include "machine.hpp"
 #include "net_messages.hpp"
 #include "network.hpp"
 #include "recorder.hpp"
@@ -369,5 +370,6 @@ int main(int argc, char** argv) {
                 r.p99_ms / r.peer_apply_ms, r.longest_ms / (r.peer_apply_ms + r.peer_decode_ms),
                 r.longest_cpu_ms / r.peer_apply_cpu_ms);
   }
+  bench::print_machine();
   return 0;
 }

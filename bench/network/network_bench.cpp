@@ -34,6 +34,7 @@
 
 #include "fixtures.hpp"
 #include "loopback_server.hpp"
+#include "machine.hpp"
 #include "network.hpp"
 #include "shared/messages.hpp"
 
@@ -170,11 +171,13 @@ struct MutexDeque {
 // ---- memory under a flood ----------------------------------------------------------------------------
 // First in the run, before the other benchmarks leave freed memory in the allocator.
 
-constexpr int kFloodMessages = 2000;
-constexpr size_t kFloodText = 64 * 1024;
+// Updates of 750 Full deltas, as a busy server sends them: each about 100 kB on the wire and several
+// times that decoded, which is what a queue bounded only by its count lets grow.
+constexpr int kFloodMessages = 400;
+constexpr uint32_t kFloodDeltas = 750;
 
 const std::vector<uint8_t>& flood_message() {
-  static const auto bytes = encode_server_message(msg::Error{std::string(kFloodText, 'x')});
+  static const auto bytes = encode_server_message(bench::make_full_update(kFloodDeltas));
   return bytes;
 }
 
@@ -193,13 +196,14 @@ bool reset_peak_rss() {
   return static_cast<bool>(std::ofstream("/proc/self/clear_refs") << "5");
 }
 
-// Drains one message a millisecond, far slower than the server writes, until all have arrived.
+// Drains one message every 5 ms, far slower than the server writes and the reader decodes, until all
+// have arrived.
 template <class TryReceive>
 void drain_slowly(TryReceive&& try_receive) {
   for (int drained = 0; drained < kFloodMessages;) {
     if (try_receive()) {
       ++drained;
-      std::this_thread::sleep_for(1ms);
+      std::this_thread::sleep_for(5ms);
     } else {
       std::this_thread::sleep_for(100us);
     }
@@ -210,8 +214,8 @@ void report_memory(benchmark::State& state, double baseline, bool peak_reset) {
   state.counters["peak_rss_growth_MB"] = status_mb("VmHWM").value_or(0) - baseline;
   state.counters["peak_reset"] = peak_reset ? 1 : 0;
   state.counters["flood_MB"] = kFloodMessages * static_cast<double>(flood_message().size()) / (1024 * 1024);
-  state.counters["queue_bound_MB"] =
-      static_cast<double>(Network::kQueueCapacity) * static_cast<double>(flood_message().size()) / (1024 * 1024);
+  state.counters["message_kB"] = static_cast<double>(flood_message().size()) / 1024;
+  state.counters["queue_byte_bound_MB"] = static_cast<double>(Network::kQueueByteCapacity) / (1024 * 1024);
 }
 
 void BM_FloodSlowDrain_Worker(benchmark::State& state) {
@@ -464,4 +468,11 @@ BENCHMARK(BM_MainThread_DrainEmpty_MutexDeque);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  qm::bench::print_machine();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -36,6 +36,7 @@ void FrameLoop::pace() {
 double FrameLoop::frame_clock() const { return std::chrono::duration<double>(clock_.now() - loop_start_).count(); }
 
 void FrameLoop::step(const FrameInput& input, Painter& painter) {
+  drain_time_ = std::chrono::nanoseconds{0};
   replay_step(input);
   switch (screen_) {
     case Screen::Title: title_step(); break;
@@ -76,8 +77,15 @@ void FrameLoop::title_step() {
   pending_ = transition::Connect{std::move(std::get<std::string>(url)), app_.player_name};
 }
 
+void FrameLoop::drain(std::optional<ScreenTransition>& transition, Phase phase) {
+  const auto start = clock_.now();
+  poll_phase(transition, app_, phase, frame_clock());
+  if (phase == Phase::Playing) app_.game.retired.release(kEntitiesFreedPerFrame);
+  drain_time_ += clock_.now() - start;
+}
+
 void FrameLoop::connecting_step(const FrameInput& input) {
-  poll_phase(pending_, app_, Phase::Connecting, frame_clock());
+  drain(pending_, Phase::Connecting);
   if (!pending_ && input.pressed(Key::Escape)) {
     app_.drop_connection();
     pending_ = transition::ToTitle{};
@@ -97,7 +105,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
   ui::end_full_window();
 
   std::optional<ScreenTransition> ignored;
-  poll_phase(ignored, app_, Phase::Embark, frame_clock());
+  drain(ignored, Phase::Embark);
   if (Replay* replay = app_.network ? app_.network->replay() : nullptr; replay && replay->reached_recorded_embark())
     app_.embark_requested = true;
 
@@ -122,8 +130,7 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
     game.toast.clear();
   }
   std::optional<ScreenTransition> ignored;
-  poll_phase(ignored, app_, Phase::Playing, frame_clock());
-  game.retired.release(kEntitiesFreedPerFrame);
+  drain(ignored, Phase::Playing);
 
   // Escape closes the rename dialog first, without renaming. In any other text field it only lets go of
   // the field: leaving the game mid-word would be harsh.

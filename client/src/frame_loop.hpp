@@ -7,6 +7,7 @@
 #include <string>
 
 #include "frame_input.hpp"
+#include "net_messages.hpp"
 #include "painter.hpp"
 #include "renderer.hpp"
 #include "state.hpp"
@@ -49,6 +50,8 @@ class FrameLoop {
   void start_with(ScreenTransition transition);
 
   Screen screen() const { return screen_; }
+  // How long the last step spent taking server messages and releasing what they retired.
+  std::chrono::nanoseconds drain_time() const { return drain_time_; }
   // Seconds since the loop started, on the monotonic clock: the clock of toasts.
   double frame_clock() const;
 
@@ -58,6 +61,8 @@ class FrameLoop {
   void connecting_step(const FrameInput& input);
   void embark_step(const FrameInput& input);
   void playing_step(const FrameInput& input, Painter& painter);
+  // Takes this frame's share of server messages for `phase` (and, playing, frees retired entities).
+  void drain(std::optional<ScreenTransition>& transition, Phase phase);
   void apply(ScreenTransition transition);
 
   AppContext& app_;
@@ -68,6 +73,7 @@ class FrameLoop {
   std::optional<ScreenTransition> pending_;
   std::chrono::nanoseconds loop_start_;
   std::optional<std::chrono::nanoseconds> frame_start_;
+  std::chrono::nanoseconds drain_time_{0};
   // The playing screen's world, with the drawing order it keeps between frames: it lasts as long as
   // the screen shows, so a new game starts without anything an old one left.
   WorldRenderer world_;

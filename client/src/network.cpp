@@ -11,6 +11,9 @@
 //             on drop, sets handle_dropped and cancels, which wakes a reader blocked on a full queue;
 //             a reader that joins after that is woken by the worker's own cancel when it finishes,
 //             which runs on the connection's strand, after which the reader never sends again.
+//   room:     the incoming queue's byte bound. The frame loop puts a token in it (capacity one, so
+//             a token is never lost) when its drain takes the queue's bytes below the bound; the
+//             reader waits for one while the bound is reached. Cancelled as `incoming` is.
 // A third channel, `dropped`, carries nothing: the handle closes it on drop to wake the worker
 // wherever it waits, and the worker cancels it when it finishes.
 // Every operation a worker starts on a channel is therefore completed before its runtime runs out of
@@ -70,7 +73,13 @@ using boost::system::error_code;
 using tcp = asio::ip::tcp;
 
 using OutgoingQueue = asio::experimental::concurrent_channel<void(error_code, ClientMessage)>;
-using IncomingQueue = asio::experimental::concurrent_channel<void(error_code, ServerMessage)>;
+// A received message with the size it had on the wire, which the incoming queue's byte bound counts.
+struct Arrival {
+  ServerMessage message;
+  size_t bytes = 0;
+};
+
+using IncomingQueue = asio::experimental::concurrent_channel<void(error_code, Arrival)>;
 using Signal = asio::experimental::concurrent_channel<void(error_code)>;
 
 // The queues outlive every worker's runtime, so their own executor belongs to a context that never
@@ -98,6 +107,10 @@ struct WakeExecutor {
 struct Network::Queues {
   net_worker::OutgoingQueue outgoing{net_worker::queue_home().get_executor(), kQueueCapacity};
   net_worker::IncomingQueue incoming{net_worker::queue_home().get_executor(), kQueueCapacity};
+  // The wire bytes of what `incoming` holds, and of a message the reader is about to put in it.
+  std::atomic<size_t> incoming_bytes{0};
+  // A token when the drain has taken `incoming_bytes` below kQueueByteCapacity (see the top of the file).
+  net_worker::Signal room{net_worker::queue_home().get_executor(), 1};
   std::atomic<bool> handle_dropped{false};  // the Network is gone: nobody drains `incoming`
   std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
   std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
@@ -110,6 +123,16 @@ struct Network::Queues {
     writer_gone.store(true);
     outgoing.cancel();
   }
+
+  // The drain took a message of `bytes` out of `incoming`: if that brings the queue below its byte
+  // bound, a waiting reader may go on.
+  void taken(size_t bytes) {
+    const size_t before = incoming_bytes.fetch_sub(bytes);
+    if (before >= kQueueByteCapacity && before - bytes < kQueueByteCapacity) room.try_send(net_worker::error_code{});
+  }
+  // Whether a message may join `incoming` now as far as its bytes go: while the queue is below its
+  // bound, whatever the message's size, so one as large as the largest the socket accepts still gets in.
+  bool below_byte_bound() const { return incoming_bytes.load() < kQueueByteCapacity; }
 };
 
 namespace net_worker {
@@ -147,26 +170,20 @@ std::string open_failure(const error_code& ec, const websocket::response_type& r
         if (!reason.empty() && reason != "<unknown-status>") text += " " + std::string(reason);
         return text;
       }
-      case websocket::error::closed:
-        return "Connection closed normally";
+      case websocket::error::closed: return "Connection closed normally";
       case websocket::error::buffer_overflow:
-      case websocket::error::message_too_big:
-        return "Space limit exceeded: " + ec.message();
-      default:
-        return "WebSocket protocol error: " + ec.message();
+      case websocket::error::message_too_big: return "Space limit exceeded: " + ec.message();
+      default: return "WebSocket protocol error: " + ec.message();
     }
   }
   if (category == http::make_error_code(http::error::end_of_stream).category()) {
     switch (static_cast<http::error>(ec.value())) {
       case http::error::end_of_stream:
-      case http::error::partial_message:
-        return "IO error: " + ec.message();
+      case http::error::partial_message: return "IO error: " + ec.message();
       case http::error::header_limit:
       case http::error::body_limit:
-      case http::error::buffer_overflow:
-        return "Space limit exceeded: " + ec.message();
-      default:
-        return "HTTP format error: " + ec.message();
+      case http::error::buffer_overflow: return "Space limit exceeded: " + ec.message();
+      default: return "HTTP format error: " + ec.message();
     }
   }
   return "IO error: " + ec.message();
@@ -191,7 +208,7 @@ struct Session {
         resolver(executor) {}
 
   static websocket::stream<Transport<Tls>, false> make_stream(const asio::any_io_executor& executor,
-                                                               ssl::context* context) {
+                                                              ssl::context* context) {
     if constexpr (Tls) {
       return websocket::stream<Transport<Tls>, false>(executor, *context);
     } else {
@@ -277,9 +294,10 @@ asio::awaitable<std::optional<std::string>> open(Session<Tls>& s, const Connecti
 // Puts a failure into the incoming queue, unless nobody is left to read it.
 asio::awaitable<void> report(Queues& queues, std::string text) {
   if (queues.handle_dropped.load()) co_return;
-  ServerMessage message = msg::Error{std::move(text)};
-  if (queues.incoming.try_send(error_code{}, std::move(message))) co_return;
-  co_await queues.incoming.async_send(error_code{}, std::move(message), use_tuple);
+  // The last message of a connection, and a few bytes: it never waits for the byte bound.
+  Arrival arrival{msg::Error{std::move(text)}, 0};
+  if (queues.incoming.try_send(error_code{}, std::move(arrival))) co_return;
+  co_await queues.incoming.async_send(error_code{}, std::move(arrival), use_tuple);
 }
 
 template <bool Tls>
@@ -300,9 +318,16 @@ asio::awaitable<void> reader_task(std::shared_ptr<Session<Tls>> s) {
     if (!message) continue;
     Queues& queues = *s->queues;
     if (queues.handle_dropped.load() || s->finished) co_return;
-    if (queues.incoming.try_send(error_code{}, std::move(*message))) continue;
-    // A full queue holds back reading, so a slow frame loop slows the socket instead of growing memory.
-    auto [send_error] = co_await queues.incoming.async_send(error_code{}, std::move(*message), use_tuple);
+    // A full queue, by count or by bytes, holds back reading, so a slow frame loop slows the socket
+    // instead of growing memory.
+    while (!queues.below_byte_bound()) {
+      auto [room_error] = co_await queues.room.async_receive(use_tuple);
+      if (room_error || queues.handle_dropped.load() || s->finished) co_return;
+    }
+    queues.incoming_bytes += size;
+    Arrival arrival{std::move(*message), size};
+    if (queues.incoming.try_send(error_code{}, std::move(arrival))) continue;
+    auto [send_error] = co_await queues.incoming.async_send(error_code{}, std::move(arrival), use_tuple);
     if (send_error) co_return;
   }
 }
@@ -317,6 +342,7 @@ struct Finish {
     s.finished = true;
     s.queues->stop_taking();
     s.queues->incoming.cancel();
+    s.queues->room.cancel();
     s.queues->dropped.cancel();
     s.abort();
   }
@@ -364,6 +390,7 @@ asio::awaitable<void> run_connection(Strand strand, std::shared_ptr<Queues> queu
   }
 
   s->ws.binary(true);
+  s->ws.read_message_max(Network::kMaxMessageBytes);
   // One frame per message: there is nothing to interleave, and servers see whole messages at once.
   s->ws.auto_fragment(false);
   const std::vector<uint8_t> hello = encode_client_message(msg::Connect{std::move(player_name)});
@@ -454,6 +481,7 @@ class QueueLink final : public Network::Link {
     // This thread is the only sender, and it is here, so no send is blocked and close() is safe.
     queues_->outgoing.close();
     queues_->incoming.cancel();
+    queues_->room.cancel();
     queues_->dropped.close();
   }
 
@@ -476,9 +504,13 @@ class QueueLink final : public Network::Link {
 
   std::optional<ServerMessage> try_receive() override {
     std::optional<ServerMessage> received;
-    queues_->incoming.try_receive([&received](net_worker::error_code ec, ServerMessage message) {
-      if (!ec) received = std::move(message);
+    size_t bytes = 0;
+    queues_->incoming.try_receive([&](net_worker::error_code ec, net_worker::Arrival arrival) {
+      if (ec) return;
+      received = std::move(arrival.message);
+      bytes = arrival.bytes;
     });
+    if (received) queues_->taken(bytes);
     return received;
   }
 
@@ -536,9 +568,14 @@ std::vector<ClientMessage> NetworkTestPeer::take_sent() {
   return sent;
 }
 
-bool NetworkTestPeer::deliver(ServerMessage message) {
-  if (queues_->peer_closed.load() || queues_->handle_dropped.load()) return false;
-  return queues_->incoming.try_send(net_worker::error_code{}, std::move(message));
+bool NetworkTestPeer::deliver(ServerMessage message, size_t wire_bytes) {
+  if (queues_->peer_closed.load() || queues_->handle_dropped.load() || !queues_->below_byte_bound()) return false;
+  queues_->incoming_bytes += wire_bytes;
+  if (queues_->incoming.try_send(net_worker::error_code{}, net_worker::Arrival{std::move(message), wire_bytes})) {
+    return true;
+  }
+  queues_->incoming_bytes -= wire_bytes;
+  return false;
 }
 
 void NetworkTestPeer::close() {

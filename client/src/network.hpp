@@ -34,6 +34,13 @@ class WireTap {
 class Network {
  public:
   static constexpr size_t kQueueCapacity = 256;
+  // The largest message the worker reads; a larger one ends the connection.
+  static constexpr size_t kMaxMessageBytes = 16 * 1024 * 1024;
+  // The incoming queue also stops taking messages once those it holds came in this many bytes: a
+  // decoded update takes several times its wire size, so 256 large ones would hold hundreds of
+  // megabytes. Below the bound any message gets in, even one of kMaxMessageBytes; the bound leaves
+  // room for a 256 x 256 snapshot of 20 000 entities (2.7 MB) and the updates right behind it.
+  static constexpr size_t kQueueByteCapacity = 4 * 1024 * 1024;
 
   // What a Network is met through: the worker's queues, or a recording played back.
   class Link {
@@ -81,8 +88,9 @@ class NetworkTestPeer {
  public:
   // Messages sent so far and not yet taken, oldest first.
   std::vector<ClientMessage> take_sent();
-  // Queues a server message for try_receive; false when the incoming queue is full or closed.
-  bool deliver(ServerMessage message);
+  // Queues a server message for try_receive, counted as `wire_bytes` against the queue's byte bound;
+  // false when the incoming queue is full, by count or by bytes, or closed.
+  bool deliver(ServerMessage message, size_t wire_bytes = 0);
   // Ends the worker's side, as when the connection is gone: later sends are discarded.
   void close();
 

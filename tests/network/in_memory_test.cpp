@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "network.hpp"
 #include "test_support.hpp"
@@ -39,6 +40,33 @@ TEST(InMemoryNetwork, IncomingQueueHoldsExactlyItsCapacity) {
   EXPECT_FALSE(peer.deliver(msg::Error{"one too many"}));
   EXPECT_EQ(network.try_receive(), ServerMessage(msg::Error{"0"}));
   EXPECT_TRUE(peer.deliver(msg::Error{"room again"}));
+}
+
+// The byte bound: below it any message joins, however large; at it none does until the drain takes
+// the queue below it again.
+TEST(InMemoryNetwork, IncomingQueueStopsAtItsByteBoundAndTakesAnyMessageBelowIt) {
+  constexpr size_t kBound = Network::kQueueByteCapacity;
+  struct Case {
+    const char* name;
+    std::vector<size_t> held;  // wire sizes delivered first, all of which get in
+    bool one_more_gets_in;
+  };
+  const Case cases[] = {
+      {"one byte below the bound", {kBound - 1}, true},
+      {"exactly at the bound", {kBound / 2, kBound / 2}, false},
+      {"past it by the last message", {kBound - 1, Network::kMaxMessageBytes}, false},
+      {"the largest message alone", {Network::kMaxMessageBytes}, false},
+  };
+  for (const Case& c : cases) {
+    auto [network, peer] = Network::in_memory();
+    for (size_t bytes : c.held) ASSERT_TRUE(peer.deliver(msg::Pong{}, bytes)) << c.name;
+    EXPECT_EQ(peer.deliver(msg::Error{"one more"}, 1), c.one_more_gets_in) << c.name;
+    // Once drained, the queue takes messages again.
+    while (network.try_receive()) {
+    }
+    EXPECT_TRUE(peer.deliver(msg::Error{"after the drain"}, kBound - 1)) << c.name;
+    EXPECT_EQ(network.try_receive(), ServerMessage(msg::Error{"after the drain"})) << c.name;
+  }
 }
 
 TEST(InMemoryNetwork, SendPastCapacityWaitsUntilOneIsTaken) {

@@ -61,11 +61,10 @@ TEST_F(NetworkWorker, UpgradesWithStandardHeadersOnlyThenSendsConnectAndOrdersIn
   for (const auto& [name, value] : request->headers) {
     EXPECT_TRUE(headers.emplace(lower(name), value).second) << "repeated header " << name;
   }
-  const std::map<std::string, std::string> expected_without_key{
-      {"connection", "upgrade"},
-      {"host", "127.0.0.1:" + std::to_string(server.port())},
-      {"sec-websocket-version", "13"},
-      {"upgrade", "websocket"}};
+  const std::map<std::string, std::string> expected_without_key{{"connection", "upgrade"},
+                                                                {"host", "127.0.0.1:" + std::to_string(server.port())},
+                                                                {"sec-websocket-version", "13"},
+                                                                {"upgrade", "websocket"}};
   const std::string key = headers["sec-websocket-key"];
   headers.erase("sec-websocket-key");
   headers["connection"] = lower(headers["connection"]);
@@ -220,6 +219,46 @@ TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
     last = written;
   }
   EXPECT_LT(last, kMessages) << "the client kept reading although nothing was drained";
+
+  for (int i = 0; i < kMessages; ++i) {
+    const auto message = receive_within(network, 10s);
+    ASSERT_TRUE(message) << "message " << i << " did not arrive";
+    const auto* error = std::get_if<msg::Error>(&*message);
+    ASSERT_TRUE(error);
+    ASSERT_EQ(error->message.substr(0, error->message.find(':')), std::to_string(i));
+  }
+  flood.join();
+  EXPECT_EQ(written, kMessages);
+}
+
+// Large messages stop the reading at the queue's byte bound, long before its count: what the client
+// takes off the socket is the bound, one message past it, and what the kernel buffers on both sides.
+TEST_F(NetworkWorker, LargeMessagesHoldBackReadingAtTheQueuesByteBound) {
+  LoopbackServer server;
+  const Network network = Network::connect(server.url(), "Ada");
+  auto peer = accept_and_greet(server, "Ada");
+  ASSERT_TRUE(peer);
+
+  constexpr int kMessages = 64;
+  const std::string padding(2 * 1024 * 1024, 'x');
+  std::atomic<int> written{0};
+  std::thread flood([&] {
+    for (int i = 0; i < kMessages; ++i) {
+      if (!peer->write_binary(encode_server_message(msg::Error{std::to_string(i) + ":" + padding}))) return;
+      ++written;
+    }
+  });
+
+  int last = -1;
+  for (auto deadline = test::Clock::now() + 30s; test::Clock::now() < deadline;) {
+    std::this_thread::sleep_for(500ms);
+    if (written == last) break;
+    last = written;
+  }
+  // The queue's count alone would have taken all 64 (128 MB); the kernel's buffers on loopback hold
+  // at most 36 MB here (tcp_rmem and tcp_wmem), 18 of these messages.
+  const int bound_messages = int(Network::kQueueByteCapacity / padding.size()) + 1;
+  EXPECT_LE(last, bound_messages + 18 + 1) << "the client read on past its byte bound";
 
   for (int i = 0; i < kMessages; ++i) {
     const auto message = receive_within(network, 10s);
