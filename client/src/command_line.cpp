@@ -29,7 +29,8 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
       if (!asked) asked = Request::help;
     } else if (argument == "--version") {
       if (!asked) asked = Request::version;
-    } else if (argument == "--record" || argument == "--replay" || argument == "--speed") {
+    } else if (argument == "--record" || argument == "--replay" || argument == "--speed" ||
+               argument == "--frame-stats") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         const char* what = argument == "--speed" ? "a number" : "a file";
         return "option '" + std::string(argument) + "' needs " + what + kHint;
@@ -39,6 +40,8 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
         options.record = std::string(value);
       } else if (argument == "--replay") {
         options.replay = std::string(value);
+      } else if (argument == "--frame-stats") {
+        options.frame_stats = std::string(value);
       } else if (const auto speed = speed_of(value)) {
         options.speed = *speed;
         speed_given = true;
@@ -57,7 +60,8 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
 }
 
 std::string help_text() {
-  return "usage: quillmere [--record FILE | --replay FILE [--speed X]] [--help | --version]\n"
+  return "usage: quillmere [--record FILE | --replay FILE [--speed X]] [--frame-stats FILE]\n"
+         "                 [--help | --version]\n"
          "\n"
          "Opens the Quillmere window on its title screen. Type a player name and press Connect: the\n"
          "address starts as 127.0.0.1, where quillmere-sandbox serves a world on this machine.\n"
@@ -67,6 +71,10 @@ std::string help_text() {
          "  --replay FILE  play a recorded session back in the window, without any network; Space\n"
          "                 pauses and resumes, Escape leaves for the title screen\n"
          "  --speed X      replay X times as fast as recorded (default 1)\n"
+         "  --frame-stats FILE\n"
+         "                 append a line to FILE each second: frames drawn, the median, 99th\n"
+         "                 percentile and longest frame time, the time taken by server messages\n"
+         "                 and by drawing\n"
          "  -h, --help     print the options and exit\n"
          "  --version      print the version and exit\n";
 }

@@ -13,6 +13,7 @@
 #include "command_line.hpp"
 #include "embedded.hpp"
 #include "frame_loop.hpp"
+#include "frame_stats.hpp"
 #include "log.hpp"
 #include "mirror_file.hpp"
 #include "platform/window.hpp"
@@ -78,6 +79,15 @@ int main(int argc, char** argv) {
     }
     recorder.emplace(std::move(std::get<std::unique_ptr<Recorder::Output>>(output)), *options.record);
   }
+  std::optional<FrameStatsFile> stats_file;
+  if (options.frame_stats) {
+    auto opened = FrameStatsFile::open(*options.frame_stats);
+    if (const auto* reason = std::get_if<std::string>(&opened)) {
+      std::fprintf(stderr, "quillmere: %s\n", reason->c_str());
+      return 1;
+    }
+    stats_file.emplace(std::move(std::get<FrameStatsFile>(opened)));
+  }
 
   IMGUI_CHECKVERSION();
   ImGui::CreateContext();
@@ -133,14 +143,22 @@ int main(int argc, char** argv) {
     std::optional<ui::ItemLogFile> item_log;
     if (const char* path = std::getenv("QM_ITEM_LOG"); path && *path) item_log.emplace(path);
     FrameInput input;
+    FrameStats stats;
+    std::chrono::nanoseconds draw_time{0};
     for (;;) {
       loop.pace();
+      const std::chrono::nanoseconds start = clock.now();
+      if (stats_file) {
+        if (const auto line = stats.frame_started(start, loop.drain_time(), draw_time)) stats_file->append(*line);
+      }
       if (!window->begin_frame(input)) break;
       window->clear(kClearColour);
       if (item_log) item_log->begin_frame();
       loop.step(input, window->world_painter());
       if (item_log) item_log->end_frame();
       window->end_frame();
+      // Drawing is the frame's work less the drain: the GUI, the world, and handing the picture over.
+      draw_time = clock.now() - start - loop.drain_time();
       loop.finish_frame();
     }
     if (const char* path = std::getenv("QM_MIRROR_LOG"); path && *path) {

@@ -12,11 +12,28 @@ namespace {
 TEST(CommandLine, AsksForPlayHelpOrVersionOrSaysWhatWasNotUnderstood) {
   using Result = std::variant<Options, std::string>;
   const std::string hint = " (quillmere --help lists the options)";
-  const auto asking = [](Request request) { return Options{request, {}, {}, 1.0}; };
-  const auto recording = [](std::string file) { return Options{Request::play, std::move(file), {}, 1.0}; };
-  const auto replaying = [](std::string file, double speed) {
-    return Options{Request::play, {}, std::move(file), speed};
+  const auto asking = [](Request request) {
+    Options options;
+    options.request = request;
+    return options;
   };
+  const auto recording = [](std::string file) {
+    Options options;
+    options.record = std::move(file);
+    return options;
+  };
+  const auto replaying = [](std::string file, double speed) {
+    Options options;
+    options.replay = std::move(file);
+    options.speed = speed;
+    return options;
+  };
+  const auto counting_frames = [](Options options, std::string file) {
+    options.frame_stats = std::move(file);
+    return options;
+  };
+  Options version_of_replay = replaying("bug.qmrec", 1.0);
+  version_of_replay.request = Request::version;
   struct Case {
     std::vector<std::string_view> arguments;
     Result expected;
@@ -41,7 +58,7 @@ TEST(CommandLine, AsksForPlayHelpOrVersionOrSaysWhatWasNotUnderstood) {
       {{"--replay", "bug.qmrec"}, replaying("bug.qmrec", 1.0)},
       {{"--speed", "10", "--replay", "bug.qmrec"}, replaying("bug.qmrec", 10.0)},
       {{"--replay", "bug.qmrec", "--speed", "0.25"}, replaying("bug.qmrec", 0.25)},
-      {{"--replay", "bug.qmrec", "--version"}, Options{Request::version, {}, "bug.qmrec", 1.0}},
+      {{"--replay", "bug.qmrec", "--version"}, version_of_replay},
       {{"--record"}, "option '--record' needs a file" + hint},
       {{"--replay", ""}, "option '--replay' needs a file" + hint},
       {{"--replay", "bug.qmrec", "--speed"}, "option '--speed' needs a number" + hint},
@@ -51,6 +68,9 @@ TEST(CommandLine, AsksForPlayHelpOrVersionOrSaysWhatWasNotUnderstood) {
       {{"--replay", "f", "--speed", "inf"}, "invalid speed 'inf': a number above 0, such as 10 or 0.5" + hint},
       {{"--replay", "f", "--speed", "nan"}, "invalid speed 'nan': a number above 0, such as 10 or 0.5" + hint},
       {{"--speed", "2"}, "--speed applies only to --replay" + hint},
+      {{"--frame-stats", "frames.txt"}, counting_frames(Options{}, "frames.txt")},
+      {{"--replay", "b", "--frame-stats", "f"}, counting_frames(replaying("b", 1.0), "f")},
+      {{"--frame-stats"}, "option '--frame-stats' needs a file" + hint},
       {{"--record", "a", "--replay", "b"}, "--record and --replay cannot be used together" + hint},
   };
   for (const auto& [arguments, expected] : cases) {
