@@ -37,7 +37,8 @@ void apply_state_update(GameState& game, msg::StateUpdate& update);
 // How many areas the cache keeps while playing, the active one included.
 inline constexpr size_t kMaxCachedAreas = 8;
 
-// How many entities of replaced or evicted areas are freed per frame: about a millisecond's work.
+// How many entities of replaced or evicted areas are freed per frame, beyond those the frame's deltas
+// replaced: about a millisecond's work.
 inline constexpr size_t kEntitiesFreedPerFrame = 2000;
 
 // The drain's work per frame: the entities of snapshots and the deltas of updates it takes, any other

@@ -359,6 +359,35 @@ TEST_F(Loop, ToastsExpireOnTheFrameClock) {
   EXPECT_FALSE(app.game.toast_until.has_value());
 }
 
+// Updates that keep the drain at its bound every frame, as a flooding server does: six of 750 Full
+// deltas a frame, the last going whole past the bound. What they replace is freed as fast as it is
+// retired; it used to pile up by the difference each frame, to a hundred thousand entities.
+TEST_F(Loop, UnderAFloodOfUpdatesTheReplacedEntitiesDoNotPileUp) {
+  constexpr size_t kDeltas = 750;
+  connect_as("Ada");
+  msg::AreaState area;
+  area.area_id = "isle";
+  for (size_t i = 0; i < kDeltas; ++i) area.entities.push_back(test::entity("t" + std::to_string(i), "isle", 0, 0));
+  ASSERT_TRUE(peers[0].deliver(area));
+  frame();
+  ASSERT_EQ(loop.screen(), Screen::Playing);
+  const size_t per_frame = kEntitiesAppliedPerFrame / kDeltas + 1;
+  for (int32_t n = 0; n < 40; ++n) {
+    for (size_t m = 0; m < per_frame; ++m) {
+      msg::StateUpdate update;
+      update.area_id = "isle";
+      for (size_t i = 0; i < kDeltas; ++i) {
+        const std::string id = "t" + std::to_string(i);
+        update.events.push_back({id, delta::Full{test::entity(id, "isle", n, 0)}});
+      }
+      ASSERT_TRUE(peers[0].deliver(std::move(update)));
+    }
+    frame();
+    ASSERT_EQ(app.game.areas.at("isle").entities.at("t0").position->x, n) << "frame " << n;
+    EXPECT_LE(app.game.retired.size(), kEntitiesAppliedPerFrame) << "frame " << n;
+  }
+}
+
 }  // namespace
 }  // namespace qm
 

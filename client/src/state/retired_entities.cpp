@@ -29,9 +29,11 @@ void RetiredEntities::add(Map::NodePtr entity) {
   if (batches_.empty() || !batches_.back().singles || batches_.back().freed > 0) batches_.push_back({{}, 0, true});
   batches_.back().nodes.push_back(std::move(entity));
   ++held_;
+  ++singly_since_release_;
 }
 
 void RetiredEntities::release(size_t budget) {
+  singly_since_release_ = 0;
   budget = std::min(std::max(budget, held_ > kMaxHeld ? held_ - kMaxHeld : 0), held_);
   held_ -= budget;
   while (budget > 0) {

@@ -25,6 +25,9 @@ class RetiredEntities {
   // Frees up to `budget` entities (more when over kMaxHeld), oldest first.
   void release(size_t budget);
   size_t size() const { return held_; }
+  // How many entities were retired one at a time, by deltas, since the last release. A frame that
+  // frees at least these keeps pace with any stream of updates, so they never pile up to kMaxHeld.
+  size_t retired_singly() const { return singly_since_release_; }
   // The id of the entity that goes next; empty when none is held.
   std::string_view oldest() const;
 
@@ -38,6 +41,7 @@ class RetiredEntities {
   };
   std::deque<Batch> batches_;  // oldest first
   size_t held_ = 0;
+  size_t singly_since_release_ = 0;
 };
 
 }  // namespace qm
