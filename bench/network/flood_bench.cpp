@@ -197,7 +197,7 @@ std::optional<RunResult> run_once(double seconds, Recorder* recorder = nullptr) 
   const auto poll = [&app] {
     std::optional<ScreenTransition> ignored;
     poll_phase(ignored, app, Phase::Playing, 0.0);
-    app.game.retired.release(kEntitiesFreedPerFrame);
+    app.game.retired.release_frame(kEntitiesFreedPerFrame);
   };
 
   // Untimed: until the area is cached and the flood has reached the frames.

@@ -80,12 +80,7 @@ void FrameLoop::title_step() {
 void FrameLoop::drain(std::optional<ScreenTransition>& transition, Phase phase) {
   const auto start = clock_.now();
   poll_phase(transition, app_, phase, frame_clock());
-  // What this frame's deltas replaced goes now, with a share of what older snapshots left: under a
-  // flood of updates the retired entities would otherwise grow by the difference every frame.
-  if (phase == Phase::Playing) {
-    RetiredEntities& retired = app_.game.retired;
-    retired.release(kEntitiesFreedPerFrame + retired.retired_singly());
-  }
+  if (phase == Phase::Playing) app_.game.retired.release_frame(kEntitiesFreedPerFrame);
   drain_time_ += clock_.now() - start;
 }
 

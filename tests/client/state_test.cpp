@@ -443,6 +443,24 @@ TEST(RetiredEntities, FreedOldestFirstAcrossSinglesAndMapsAndPartlyFreedMaps) {
   r.release(10);  // nothing held: nothing to do
 }
 
+// A frame frees its budget and as many again as deltas retired since the last release, oldest first,
+// so a snapshot's leftovers still go a budget at a time while the singles never pile up.
+TEST(RetiredEntities, AFramesShareKeepsPaceWithWhatDeltasRetired) {
+  RetiredEntities r;
+  r.add(map_of({"a1", "a2", "a3", "a4", "a5", "a6"}));
+  r.add(single("s1"));
+  r.add(single("s2"));
+  r.release_frame(1);  // 1 + the 2 singles
+  EXPECT_EQ(r.size(), 5u);
+  EXPECT_EQ(r.oldest(), "a4");
+  r.release_frame(1);  // no singles since: the budget alone
+  EXPECT_EQ(r.oldest(), "a5");
+  r.add(single("s3"));
+  r.release_frame(0);
+  EXPECT_EQ(r.oldest(), "a6");
+  EXPECT_EQ(r.size(), 4u);
+}
+
 TEST(RetiredEntities, PastTheBoundTheOldestGoAtOnce) {
   RetiredEntities r;
   r.add(single("old"));

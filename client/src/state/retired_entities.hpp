@@ -24,10 +24,11 @@ class RetiredEntities {
   void add(Map::NodePtr entity);  // null: nothing to add
   // Frees up to `budget` entities (more when over kMaxHeld), oldest first.
   void release(size_t budget);
+  // A frame's share: `budget` of the oldest, and as many again as deltas retired one at a time since
+  // the last release. That keeps pace with any stream of updates, so they never pile up to kMaxHeld,
+  // while what a replaced snapshot left still goes `budget` a frame.
+  void release_frame(size_t budget) { release(budget + singly_since_release_); }
   size_t size() const { return held_; }
-  // How many entities were retired one at a time, by deltas, since the last release. A frame that
-  // frees at least these keeps pace with any stream of updates, so they never pile up to kMaxHeld.
-  size_t retired_singly() const { return singly_since_release_; }
   // The id of the entity that goes next; empty when none is held.
   std::string_view oldest() const;
 
