@@ -194,6 +194,52 @@ TEST_F(NetworkWorker, SendPastTheQueuesCapacityWaitsForTheWriter) {
   EXPECT_EQ(returned, orders.size());
 }
 
+// A server writing `count` numbered Error messages of `padding` bytes each as fast as the client
+// takes them, from a thread of its own.
+class Flood {
+ public:
+  Flood(test::Peer& peer, int count, size_t padding) : count_(count) {
+    writer_ = std::thread([this, &peer, padding = std::string(padding, 'x')] {
+      for (int i = 0; i < count_; ++i) {
+        if (!peer.write_binary(encode_server_message(msg::Error{std::to_string(i) + ":" + padding}))) return;
+        ++written_;
+      }
+    });
+  }
+  ~Flood() {
+    if (writer_.joinable()) writer_.join();
+  }
+
+  // How many were written once the server could write no more, with nothing drained meanwhile.
+  int stalled() {
+    int last = -1;
+    for (auto deadline = test::Clock::now() + 30s; test::Clock::now() < deadline;) {
+      std::this_thread::sleep_for(500ms);
+      if (written_ == last) break;
+      last = written_;
+    }
+    return last;
+  }
+
+  // Drains them all and checks that none was lost or reordered.
+  void expect_all_in_order(const Network& network) {
+    for (int i = 0; i < count_; ++i) {
+      const auto message = receive_within(network, 10s);
+      ASSERT_TRUE(message) << "message " << i << " did not arrive";
+      const auto* error = std::get_if<msg::Error>(&*message);
+      ASSERT_TRUE(error);
+      ASSERT_EQ(error->message.substr(0, error->message.find(':')), std::to_string(i));
+    }
+    writer_.join();
+    EXPECT_EQ(written_, count_);
+  }
+
+ private:
+  const int count_;
+  std::atomic<int> written_{0};
+  std::thread writer_;
+};
+
 TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
   LoopbackServer server;
   const Network network = Network::connect(server.url(), "Ada");
@@ -202,33 +248,9 @@ TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
 
   // 600 messages of 64 kB: far more than the queue and the socket buffers hold together.
   constexpr int kMessages = 600;
-  const std::string padding(64 * 1024, 'x');
-  std::atomic<int> written{0};
-  std::thread flood([&] {
-    for (int i = 0; i < kMessages; ++i) {
-      if (!peer->write_binary(encode_server_message(msg::Error{std::to_string(i) + ":" + padding}))) return;
-      ++written;
-    }
-  });
-
-  // Nothing is drained until the server can write no more.
-  int last = -1;
-  for (auto deadline = test::Clock::now() + 30s; test::Clock::now() < deadline;) {
-    std::this_thread::sleep_for(500ms);
-    if (written == last) break;
-    last = written;
-  }
-  EXPECT_LT(last, kMessages) << "the client kept reading although nothing was drained";
-
-  for (int i = 0; i < kMessages; ++i) {
-    const auto message = receive_within(network, 10s);
-    ASSERT_TRUE(message) << "message " << i << " did not arrive";
-    const auto* error = std::get_if<msg::Error>(&*message);
-    ASSERT_TRUE(error);
-    ASSERT_EQ(error->message.substr(0, error->message.find(':')), std::to_string(i));
-  }
-  flood.join();
-  EXPECT_EQ(written, kMessages);
+  Flood flood(*peer, kMessages, 64 * 1024);
+  EXPECT_LT(flood.stalled(), kMessages) << "the client kept reading although nothing was drained";
+  flood.expect_all_in_order(network);
 }
 
 // Large messages stop the reading at the queue's byte bound, long before its count: what the client
@@ -240,35 +262,13 @@ TEST_F(NetworkWorker, LargeMessagesHoldBackReadingAtTheQueuesByteBound) {
   ASSERT_TRUE(peer);
 
   constexpr int kMessages = 64;
-  const std::string padding(2 * 1024 * 1024, 'x');
-  std::atomic<int> written{0};
-  std::thread flood([&] {
-    for (int i = 0; i < kMessages; ++i) {
-      if (!peer->write_binary(encode_server_message(msg::Error{std::to_string(i) + ":" + padding}))) return;
-      ++written;
-    }
-  });
-
-  int last = -1;
-  for (auto deadline = test::Clock::now() + 30s; test::Clock::now() < deadline;) {
-    std::this_thread::sleep_for(500ms);
-    if (written == last) break;
-    last = written;
-  }
+  constexpr size_t kPadding = 2 * 1024 * 1024;
+  Flood flood(*peer, kMessages, kPadding);
   // The queue's count alone would have taken all 64 (128 MB); the kernel's buffers on loopback hold
   // at most 36 MB here (tcp_rmem and tcp_wmem), 18 of these messages.
-  const int bound_messages = int(Network::kQueueByteCapacity / padding.size()) + 1;
-  EXPECT_LE(last, bound_messages + 18 + 1) << "the client read on past its byte bound";
-
-  for (int i = 0; i < kMessages; ++i) {
-    const auto message = receive_within(network, 10s);
-    ASSERT_TRUE(message) << "message " << i << " did not arrive";
-    const auto* error = std::get_if<msg::Error>(&*message);
-    ASSERT_TRUE(error);
-    ASSERT_EQ(error->message.substr(0, error->message.find(':')), std::to_string(i));
-  }
-  flood.join();
-  EXPECT_EQ(written, kMessages);
+  const int bound_messages = int(Network::kQueueByteCapacity / kPadding) + 1;
+  EXPECT_LE(flood.stalled(), bound_messages + 18 + 1) << "the client read on past its byte bound";
+  flood.expect_all_in_order(network);
 }
 
 // A server that goes away is not reported: the worker ends at its next failed write, and every
