@@ -247,6 +247,25 @@ def free_block(area, camera, width, height, avoid):
     raise AssertionError(f"no free block of {width}x{height} tiles in view")
 
 
+def colonist_set_to_walk(server, area, camera, player_id):
+    """The player's first colonist, held still with the others (hold_colonists_still) and put on a
+    tile from which it can walk to another in view: (colonist, start, goal)."""
+    hold_colonists_still(server, player_id)
+    world = server.world
+    colonist = sorted(world.colonists_of(player_id), key=lambda e: e.id)[0]
+    others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of(player_id) if e is not colonist]
+    start, goal = spots_for_a_walk(area, camera, others)
+    world.move(colonist, *start)
+    return colonist, start, goal
+
+
+def fresh(*paths):
+    """Removes what an earlier run left at `paths`, so nothing old passes for what this run writes."""
+    for path in paths:
+        if os.path.exists(path):
+            os.remove(path)
+
+
 def spots_for_a_walk(area, camera, others):
     """A free tile to stand on and another a few steps away that a colonist reaches in a straight
     line (each step one tile nearer), both inside MAP_SPOTS and away from the other colonists."""

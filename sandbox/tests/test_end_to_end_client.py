@@ -19,7 +19,7 @@ import subprocess
 import time
 
 from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test, free_block,
-                         hold_colonists_still, outline_on_screen, outlined, record_orders, run, spots_for_a_walk,
+                         colonist_set_to_walk, outline_on_screen, outlined, record_orders, run,
                          tree_block, until_done, wait_for)
 
 SCREENSHOT = os.path.join(SHOTS, "first_session.png")
@@ -60,11 +60,7 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await wait_for(lambda: orders("RenameOwnedMap"), "RenameOwnedMap")
 
             # Hold the colonists, and put one on a free tile away from the others.
-            hold_colonists_still(server, "Ada")
-            colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
-            others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
-            start, goal = spots_for_a_walk(area, camera, others)
-            world.move(colonist, *start)
+            colonist, start, goal = colonist_set_to_walk(server, area, camera, "Ada")
 
             # Select it with a left click on its tile; until the client has its new position, a
             # click there selects nothing and is tried again.

@@ -14,7 +14,7 @@ import asyncio
 import json
 import os
 
-from e2e_support import SHOTS, ClientRun, Display, Orders, client_under_test, record_orders, wait_for
+from e2e_support import SHOTS, ClientRun, Display, Orders, client_under_test, fresh, record_orders, wait_for
 from flood_support import FRAME_PERIOD_MS, ISLAND, Flood, Memory, frame_lines, still_world
 
 MARK = "the flood ends here"
@@ -27,9 +27,7 @@ def test_the_client_comes_through_a_flood_whole_and_within_its_memory_bound(worl
     os.makedirs(SHOTS, exist_ok=True)
     stats = os.path.join(SHOTS, "flood.frames.txt")
     mirror = os.path.join(SHOTS, "flood.mirror.json")
-    for path in (stats, mirror):
-        if os.path.exists(path):
-            os.remove(path)
+    fresh(stats, mirror)
     display = Display()
     received = Orders()
     seen = {}

@@ -17,7 +17,7 @@ import os
 import subprocess
 
 from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, client_under_test, free_block,
-                         hold_colonists_still, qm_wire_under_test, record_orders, spots_for_a_walk, tree_block,
+                         colonist_set_to_walk, fresh, qm_wire_under_test, record_orders, tree_block,
                          until_done, wait_for)
 
 MARK = "the live session ends here"
@@ -34,9 +34,7 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
     cut = os.path.join(SHOTS, "session-cut.qmrec")
     live_mirror = os.path.join(SHOTS, "recorded.mirror.json")
     replay_mirror = os.path.join(SHOTS, "replayed.mirror.json")
-    for path in (recording, cut, live_mirror, replay_mirror):
-        if os.path.exists(path):
-            os.remove(path)
+    fresh(recording, cut, live_mirror, replay_mirror)
     display = Display()
     received = Orders()
     played = {}
@@ -53,11 +51,7 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             camera = Camera(area)
 
             # A colonist walks to another tile.
-            hold_colonists_still(server, "Ada")
-            colonist = sorted(world.colonists_of("Ada"), key=lambda e: e.id)[0]
-            others = [(e.pos["x"], e.pos["y"]) for e in world.colonists_of("Ada") if e is not colonist]
-            start, goal = spots_for_a_walk(area, camera, others)
-            world.move(colonist, *start)
+            colonist, start, goal = colonist_set_to_walk(server, area, camera, "Ada")
             selected = f'[input] Selected: Some("{colonist.id}")'
             await until_done(lambda: hand.click_at(*camera.centre(start)), lambda: selected in c.log(),
                              "the colonist's selection", patience=3.0)
