@@ -158,6 +158,7 @@ def test_a_file_that_cannot_be_played_or_written_ends_the_client_with_the_reason
     runs.append((["--replay", str(missing)], f"quillmere: {missing}: No such file or directory\n"))
     nowhere = tmp_path / "no-such-folder" / "session.qmrec"
     runs.append((["--record", str(nowhere)], f"quillmere: {nowhere}: No such file or directory\n"))
+    runs.append((["--frame-stats", str(nowhere)], f"quillmere: {nowhere}: No such file or directory\n"))
     # No display: the files are tried before any window opens.
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
     for args, stderr in runs:
