@@ -55,9 +55,11 @@ void FrameLoop::finish_frame() {
 
 void FrameLoop::start_with(ScreenTransition transition) { apply(std::move(transition)); }
 
+Replay* FrameLoop::replay() const { return app_.network ? app_.network->replay() : nullptr; }
+
 // A replay's own keys and clock, on every screen it plays through. Space in a text field is a space.
 void FrameLoop::replay_step(const FrameInput& input) {
-  Replay* replay = app_.network ? app_.network->replay() : nullptr;
+  Replay* replay = this->replay();
   if (!replay) return;
   if (input.pressed(Key::Space) && !ui::typing_in_gui()) replay->toggle_pause();
   replay->advance(frame_clock());
@@ -106,8 +108,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
 
   std::optional<ScreenTransition> ignored;
   drain(ignored, Phase::Embark);
-  if (Replay* replay = app_.network ? app_.network->replay() : nullptr; replay && replay->reached_recorded_embark())
-    app_.embark_requested = true;
+  if (const Replay* replay = this->replay(); replay && replay->reached_recorded_embark()) app_.embark_requested = true;
 
   if (app_.embark_requested) {
     app_.embark_requested = false;

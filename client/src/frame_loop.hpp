@@ -56,6 +56,8 @@ class FrameLoop {
   double frame_clock() const;
 
  private:
+  // The recording being played, when the connection is a replay.
+  Replay* replay() const;
   void replay_step(const FrameInput& input);
   void title_step();
   void connecting_step(const FrameInput& input);

@@ -259,11 +259,15 @@ def colonist_set_to_walk(server, area, camera, player_id):
     return colonist, start, goal
 
 
-def fresh(*paths):
-    """Removes what an earlier run left at `paths`, so nothing old passes for what this run writes."""
+def fresh_shots(*names):
+    """The paths of `names` in SHOTS, with what an earlier run left there removed, so nothing old
+    passes for what this run writes."""
+    os.makedirs(SHOTS, exist_ok=True)
+    paths = [os.path.join(SHOTS, name) for name in names]
     for path in paths:
         if os.path.exists(path):
             os.remove(path)
+    return paths
 
 
 def spots_for_a_walk(area, camera, others):

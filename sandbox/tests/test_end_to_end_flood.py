@@ -12,9 +12,8 @@ against the same window without the flood."""
 
 import asyncio
 import json
-import os
 
-from e2e_support import SHOTS, ClientRun, Display, Orders, client_under_test, fresh, record_orders, wait_for
+from e2e_support import ClientRun, Display, Orders, client_under_test, fresh_shots, record_orders, wait_for
 from flood_support import FRAME_PERIOD_MS, ISLAND, Flood, Memory, frame_lines, still_world
 
 MARK = "the flood ends here"
@@ -24,10 +23,7 @@ MEMORY_BOUND_MB = 100
 
 def test_the_client_comes_through_a_flood_whole_and_within_its_memory_bound(world_server):
     client = client_under_test()
-    os.makedirs(SHOTS, exist_ok=True)
-    stats = os.path.join(SHOTS, "flood.frames.txt")
-    mirror = os.path.join(SHOTS, "flood.mirror.json")
-    fresh(stats, mirror)
+    stats, mirror = fresh_shots("flood.frames.txt", "flood.mirror.json")
     display = Display()
     received = Orders()
     seen = {}

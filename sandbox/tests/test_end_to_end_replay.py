@@ -16,8 +16,8 @@ import json
 import os
 import subprocess
 
-from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, client_under_test, free_block,
-                         colonist_set_to_walk, fresh, qm_wire_under_test, record_orders, tree_block,
+from e2e_support import (ClientRun, Camera, Display, Orders, client_under_test, free_block,
+                         colonist_set_to_walk, fresh_shots, qm_wire_under_test, record_orders, tree_block,
                          until_done, wait_for)
 
 MARK = "the live session ends here"
@@ -29,12 +29,8 @@ def name_of(message):
 
 def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server):
     client, qm_wire = client_under_test(), qm_wire_under_test()
-    os.makedirs(SHOTS, exist_ok=True)
-    recording = os.path.join(SHOTS, "session.qmrec")
-    cut = os.path.join(SHOTS, "session-cut.qmrec")
-    live_mirror = os.path.join(SHOTS, "recorded.mirror.json")
-    replay_mirror = os.path.join(SHOTS, "replayed.mirror.json")
-    fresh(recording, cut, live_mirror, replay_mirror)
+    recording, cut, live_mirror, replay_mirror = fresh_shots(
+        "session.qmrec", "session-cut.qmrec", "recorded.mirror.json", "replayed.mirror.json")
     display = Display()
     received = Orders()
     played = {}
