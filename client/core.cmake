@@ -11,6 +11,7 @@ add_library(quillmere_core STATIC
   src/state/windows.cpp
   src/state/embark.cpp
   src/state/app_context.cpp
+  src/state/connection_loss.cpp
   src/state/debug_form.cpp
   src/net_messages.cpp
   src/recorder.cpp

@@ -12,4 +12,4 @@ add_library(quillmere_net STATIC
 target_include_directories(quillmere_net PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src
                            PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net_internal)
 target_link_libraries(quillmere_net PUBLIC quillmere_shared
-                      PRIVATE qm_warnings quillmere_text Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)
+                      PRIVATE qm_warnings quillmere_text quillmere_json fmt::fmt Boost::headers OpenSSL::SSL OpenSSL::Crypto Threads::Threads)

@@ -46,6 +46,7 @@ add_library(quillmere_ui STATIC
   src/ui/components/recipe.cpp
   src/ui/components/work_controls.cpp
   src/ui/components/toast.cpp
+  src/ui/components/connection_banner.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp
   src/ui/components/rename_dialog.cpp

@@ -3,6 +3,8 @@
 #include "shared/json_codec.hpp"
 
 #include <limits>
+#include <optional>
+#include <string_view>
 
 #include <fmt/format.h>
 
@@ -176,22 +178,54 @@ std::string text_of(const Message& message) {
 std::string message_text(const ServerMessage& message) { return text_of(message); }
 std::string message_text(const ClientMessage& message) { return text_of(message); }
 
+namespace {
+
+std::string_view kind_name(recording::Kind kind) {
+  switch (kind) {
+    case recording::Kind::In: return "in";
+    case recording::Kind::Out: return "out";
+    case recording::Kind::Began: return "began";
+    case recording::Kind::Ended: return "ended";
+  }
+  return "?";
+}
+
+// The rest of the line after "dir", for bytes that read as what their kind holds.
+std::optional<std::string> contents_text(const recording::Record& record) {
+  switch (record.kind) {
+    case recording::Kind::In:
+      if (auto decoded = decode_server_message(record.bytes)) return R"(,"message":)" + message_text(*decoded);
+      return std::nullopt;
+    case recording::Kind::Out:
+      if (auto decoded = decode_client_message(record.bytes)) return R"(,"message":)" + message_text(*decoded);
+      return std::nullopt;
+    case recording::Kind::Began:
+      if (record.bytes.empty()) return std::string();
+      return std::nullopt;
+    case recording::Kind::Ended:
+      if (const auto ended = recording::read_ended(record.bytes)) {
+        // read_ended has checked the text is UTF-8, so nothing is replaced.
+        const auto quoted = [](std::string_view text) {
+          return json(std::string(text)).dump(-1, ' ', false, json::error_handler_t::replace);
+        };
+        return R"(,"cause":)" + quoted(ended->cause) + R"(,"reason":)" + quoted(ended->reason);
+      }
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::string record_text(const recording::Record& record) {
-  const bool in = record.direction == recording::Direction::In;
-  std::string line =
-      fmt::format(R"({{"t":{:.6f},"dir":"{}",)", std::chrono::duration<double>(record.time).count(), in ? "in" : "out");
-  std::optional<std::string> message;
-  if (in) {
-    if (auto decoded = decode_server_message(record.bytes)) message = message_text(*decoded);
-  } else if (auto decoded = decode_client_message(record.bytes)) {
-    message = message_text(*decoded);
-  }
-  if (message) {
-    line += R"("message":)" + *message + "}";
+  std::string line = fmt::format(R"({{"t":{:.6f},"dir":"{}")", std::chrono::duration<double>(record.time).count(),
+                                 kind_name(record.kind));
+  if (const auto contents = contents_text(record)) {
+    line += *contents;
   } else {
-    line += fmt::format(R"("bytes":"{:02x}"}})", fmt::join(record.bytes, ""));
+    line += fmt::format(R"(,"bytes":"{:02x}")", fmt::join(record.bytes, ""));
   }
-  return line;
+  return line + "}";
 }
 
 }  // namespace qm::json_codec

@@ -74,7 +74,9 @@ std::string message_text(const ServerMessage& message);
 std::string message_text(const ClientMessage& message);
 
 // A record as one line of JSON: {"t": seconds, "dir": "in" | "out", "message": message_text} when
-// its bytes decode as a message of its direction, else {"t": ..., "dir": ..., "bytes": "<hex>"}.
+// its bytes decode as a message of its direction; {"t": ..., "dir": "began"} for the start of a
+// connection; {"t": ..., "dir": "ended", "cause": name, "reason": text} for its end. A record whose
+// bytes are not what its kind holds is {"t": ..., "dir": ..., "bytes": "<hex>"}.
 std::string record_text(const recording::Record& record);
 
 }  // namespace qm::json_codec

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "shared/wire.hpp"
+
 namespace qm::recording {
 namespace {
 
@@ -27,25 +29,40 @@ std::vector<uint8_t> header() {
   return out;
 }
 
-bool append_record(std::vector<uint8_t>& out, Direction direction, std::chrono::microseconds time,
-                   std::span<const uint8_t> message) {
-  if (message.size() > std::numeric_limits<uint32_t>::max()) return false;
-  out.reserve(out.size() + kRecordHeaderBytes + message.size());
-  out.push_back(static_cast<uint8_t>(direction));
+bool append_record(std::vector<uint8_t>& out, Kind kind, std::chrono::microseconds time,
+                   std::span<const uint8_t> bytes) {
+  if (bytes.size() > std::numeric_limits<uint32_t>::max()) return false;
+  out.reserve(out.size() + kRecordHeaderBytes + bytes.size());
+  out.push_back(static_cast<uint8_t>(kind));
   put<uint64_t>(out, static_cast<uint64_t>(std::max<int64_t>(time.count(), 0)));
-  put<uint32_t>(out, static_cast<uint32_t>(message.size()));
-  out.insert(out.end(), message.begin(), message.end());
+  put<uint32_t>(out, static_cast<uint32_t>(bytes.size()));
+  out.insert(out.end(), bytes.begin(), bytes.end());
   return true;
+}
+
+std::vector<uint8_t> ended_bytes(std::string_view cause, std::string_view reason) {
+  std::vector<uint8_t> out(cause.begin(), cause.end());
+  out.push_back('\n');
+  out.insert(out.end(), reason.begin(), reason.end());
+  return out;
+}
+
+std::optional<Ended> read_ended(std::span<const uint8_t> bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  const size_t newline = text.find('\n');
+  if (newline == std::string_view::npos || !wire::is_valid_utf8(text)) return std::nullopt;
+  return Ended{text.substr(0, newline), text.substr(newline + 1)};
 }
 
 std::variant<Reader, std::string> Reader::open(std::span<const uint8_t> file) {
   if (file.size() < kHeaderBytes || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
     return std::string("not a Quillmere recording");
   const auto version = get<uint32_t>(file.data() + kMagic.size());
-  if (version != kVersion)
-    return "recording format version " + std::to_string(version) + " is not supported (this client reads version " +
-           std::to_string(kVersion) + ")";
-  return Reader(file);
+  static_assert(kOldestVersion + 1 == kVersion, "the reason below names every version read");
+  if (version < kOldestVersion || version > kVersion)
+    return "recording format version " + std::to_string(version) + " is not supported (this client reads versions " +
+           std::to_string(kOldestVersion) + " and " + std::to_string(kVersion) + ")";
+  return Reader(file, version);
 }
 
 std::optional<Record> Reader::next() {
@@ -59,7 +76,9 @@ std::optional<Record> Reader::next() {
     return std::nullopt;
   }
   const uint8_t* at = file_.data() + offset_;
-  if (at[0] != static_cast<uint8_t>(Direction::In) && at[0] != static_cast<uint8_t>(Direction::Out)) {
+  // Version 1 had messages only.
+  const auto last_kind = static_cast<uint8_t>(version_ == 1 ? Kind::Out : Kind::Ended);
+  if (at[0] > last_kind) {
     ending_ = Ending::Damaged;
     return std::nullopt;
   }
@@ -70,7 +89,7 @@ std::optional<Record> Reader::next() {
   }
   // Times beyond what microseconds hold in a signed count are clamped: no file can make them wrap.
   const auto micros = std::min<uint64_t>(get<uint64_t>(at + 1), std::numeric_limits<int64_t>::max());
-  Record record{static_cast<Direction>(at[0]), std::chrono::microseconds(static_cast<int64_t>(micros)),
+  Record record{static_cast<Kind>(at[0]), std::chrono::microseconds(static_cast<int64_t>(micros)),
                 file_.subspan(offset_ + kRecordHeaderBytes, length)};
   offset_ += kRecordHeaderBytes + length;
   return record;

@@ -1,11 +1,16 @@
-// The recording file: a header, then one record per WebSocket message of a session, either way.
+// The recording file: a header, then one record per WebSocket message of a run, either way, with a
+// mark where each connection began and where it ended.
 //
 //   header  8 bytes of magic, then the format version as u32
-//   record  direction u8 (0 in, 1 out), microseconds since the recording began u64, length u32,
-//           then that many bytes: the message exactly as it crossed the wire
+//   record  kind u8, microseconds since the run's first connection began u64, length u32, then that
+//           many bytes:
+//             0 in, 1 out  the message exactly as it crossed the wire
+//             2 began      none
+//             3 ended      the cause's name, '\n', the reason: UTF-8
 //
 // Integers are little-endian. Records are appended as messages cross, so a file whose writer was
-// killed ends at most in one partial record, and every whole record before it is readable.
+// killed ends at most in one partial record, and every whole record before it is readable. Version 1
+// files hold messages of a single connection only (kinds 0 and 1), timed from its start.
 #pragma once
 
 #include <array>
@@ -15,36 +20,51 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
 namespace qm::recording {
 
 inline constexpr std::array<uint8_t, 8> kMagic{0x89, 'Q', 'M', 'R', 'E', 'C', 0x0d, 0x0a};
-inline constexpr uint32_t kVersion = 1;
+inline constexpr uint32_t kVersion = 2;        // what is written
+inline constexpr uint32_t kOldestVersion = 1;  // still read
 inline constexpr size_t kHeaderBytes = kMagic.size() + 4;
 inline constexpr size_t kRecordHeaderBytes = 1 + 8 + 4;
 
-enum class Direction : uint8_t { In = 0, Out = 1 };
+// What a record holds: a message in or out, or the mark of a connection that began or ended.
+enum class Kind : uint8_t { In = 0, Out = 1, Began = 2, Ended = 3 };
 
 struct Record {
-  Direction direction = Direction::In;
-  std::chrono::microseconds time{0};  // since the recording began
+  Kind kind = Kind::In;
+  std::chrono::microseconds time{0};  // since the run's first connection began
   std::span<const uint8_t> bytes;     // borrowed from the file's bytes
 };
 
 // The bytes a recording starts with.
 std::vector<uint8_t> header();
 
-// Appends one record to `out`; false, leaving `out` as it was, when the message is too long for a record.
-bool append_record(std::vector<uint8_t>& out, Direction direction, std::chrono::microseconds time,
-                   std::span<const uint8_t> message);
+// Appends one record to `out`; false, leaving `out` as it was, when the bytes are too long for a record.
+bool append_record(std::vector<uint8_t>& out, Kind kind, std::chrono::microseconds time,
+                   std::span<const uint8_t> bytes);
+
+// The bytes of an ended record. The cause is a name the client gives (its EndCause), kept as text
+// here so that the file's layout needs nothing from the client.
+std::vector<uint8_t> ended_bytes(std::string_view cause, std::string_view reason);
+
+// An ended record's bytes read back, borrowed from them.
+struct Ended {
+  std::string_view cause;
+  std::string_view reason;
+};
+// None when the bytes are not UTF-8 or hold no '\n'.
+std::optional<Ended> read_ended(std::span<const uint8_t> bytes);
 
 // How the readable part of a file ended.
 enum class Ending : uint8_t {
   Complete,  // after a whole record, at the end of the file
   Cut,       // in the middle of a record: the file ends before the record does
-  Damaged,   // at a record whose direction is neither in nor out
+  Damaged,   // at a record of a kind the file's version does not have
 };
 
 // Walks the records of a file's bytes, which it borrows. Every length is checked against the bytes
@@ -60,11 +80,13 @@ class Reader {
   Ending ending() const { return ending_; }
   // Where the next record starts, or where reading stopped: a byte offset into the file.
   size_t offset() const { return offset_; }
+  uint32_t version() const { return version_; }
 
  private:
-  explicit Reader(std::span<const uint8_t> file) : file_(file), offset_(kHeaderBytes) {}
+  Reader(std::span<const uint8_t> file, uint32_t version) : file_(file), offset_(kHeaderBytes), version_(version) {}
   std::span<const uint8_t> file_;
   size_t offset_;
+  uint32_t version_;
   Ending ending_ = Ending::Complete;
 };
 

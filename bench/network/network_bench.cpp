@@ -1,5 +1,7 @@
 // Network worker benchmarks against a WebSocket server in this process, each beside a peer measured
 // in the same run:
+//   keep-alive    our worker's round trips with its liveness timeout (idle timer, pings) against the
+//                 same worker without one;
 //   round trips   our worker (queues, codec, worker thread) against a bare Beast client on the same
 //                 server writing the same bytes and reading the replies without decoding them; the
 //                 same client decoding them too; and a bare client decoding them with Beast's
@@ -275,9 +277,10 @@ void set_labels(benchmark::State& state) {
   state.SetLabel(state.range(0) == 0 ? "small reply" : "1 MB snapshot");
 }
 
-void BM_RoundTrip_Worker(benchmark::State& state) {
+// Round trips through our worker with the given settings.
+void round_trips(benchmark::State& state, const ConnectionSettings& settings) {
   Responder server(reply_for(state.range(0)));
-  const Network network = Network::connect(server.url(), "bench");
+  const Network network = Network::connect(server.url(), "bench", nullptr, settings);
   const int64_t window = state.range(1);
   for (auto _ : state) {
     for (int64_t i = 0; i < window; ++i) network.send(order());
@@ -292,7 +295,19 @@ void BM_RoundTrip_Worker(benchmark::State& state) {
   }
   set_labels(state);
 }
+
+// With the keep-alive, as the client plays: Beast restarts its idle timer at every read.
+void BM_RoundTrip_Worker(benchmark::State& state) { round_trips(state, ConnectionSettings{}); }
 BENCHMARK(BM_RoundTrip_Worker)->Apply(round_trip_args);
+
+// The same worker without liveness: no idle timer, no pings. The keep-alive's cost is the ratio of
+// the two.
+void BM_RoundTrip_Worker_NoKeepAlive(benchmark::State& state) {
+  ConnectionSettings settings;
+  settings.liveness_timeout = std::chrono::milliseconds::zero();
+  round_trips(state, settings);
+}
+BENCHMARK(BM_RoundTrip_Worker_NoKeepAlive)->Apply(round_trip_args);
 
 void BM_RoundTrip_BareBeast(benchmark::State& state) {
   Responder server(reply_for(state.range(0)));

@@ -6,9 +6,11 @@
 #include <fmt/format.h>
 
 #include "input/handle_input.hpp"
+#include "log.hpp"
 #include "net_messages.hpp"
 #include "replay.hpp"
 #include "state/tools.hpp"
+#include "state/windows.hpp"
 #include "ui/pointer_over_gui.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
@@ -21,8 +23,13 @@ std::chrono::nanoseconds SteadyFrameClock::now() { return std::chrono::steady_cl
 
 void SteadyFrameClock::sleep_for(std::chrono::nanoseconds duration) { std::this_thread::sleep_for(duration); }
 
-FrameLoop::FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect)
-    : app_(app), gui_(gui), clock_(clock), connect_(std::move(connect)), loop_start_(clock.now()) {}
+FrameLoop::FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect, ConnectionSettings settings)
+    : app_(app),
+      gui_(gui),
+      clock_(clock),
+      connect_(std::move(connect)),
+      settings_(settings),
+      loop_start_(clock.now()) {}
 
 void FrameLoop::pace() {
   if (frame_start_) {
@@ -82,8 +89,124 @@ void FrameLoop::title_step() {
 void FrameLoop::drain(std::optional<ScreenTransition>& transition, Phase phase) {
   const auto start = clock_.now();
   poll_phase(transition, app_, phase, frame_clock());
-  if (phase == Phase::Playing) app_.game.retired.release_frame(kEntitiesFreedPerFrame);
+  if (phase == Phase::Playing || phase == Phase::Reconnecting) app_.game.retired.release_frame(kEntitiesFreedPerFrame);
+  if (app_.network) {
+    if (std::optional<ConnectionEnd> end = app_.network->take_end()) connection_ended(std::move(*end), phase);
+  }
   drain_time_ += clock_.now() - start;
+}
+
+void FrameLoop::connection_ended(ConnectionEnd end, Phase phase) {
+  switch (phase) {
+    case Phase::Connecting: on_error(app_, std::move(end.reason), false, frame_clock()); return;
+    case Phase::Embark:
+      // The island can no longer be founded: the connecting box says why, and Escape leads back.
+      on_error(app_, std::move(end.reason), false, frame_clock());
+      app_.embark.reset();
+      pending_ = transition::ToConnecting{app_.status_line};
+      return;
+    case Phase::Playing:
+      // Only a recording holds a connection the player left; its replay just plays on.
+      if (end.cause == EndCause::Left) return;
+      return lose_connection(std::move(end));
+    case Phase::Reconnecting: return reconnect_failed(std::move(end));
+  }
+}
+
+void FrameLoop::lose_connection(ConnectionEnd end) {
+  log_line(fmt::format("[client] Connection lost: {}", end.reason));
+  ConnectionLoss& loss = app_.loss.emplace();
+  loss.reason = std::move(end.reason);
+  // A replay plays on: its next connection comes when the recorded player's did.
+  if (!replay()) {
+    loss.ended = std::move(app_.network);
+    app_.network.reset();
+    loss.next_try = frame_clock() + std::chrono::duration<double>(reconnect_wait(0, settings_)).count();
+  }
+  // Nothing is pretended: a tool armed for orders that cannot go is left, and nothing waits for an
+  // answer that will not come.
+  GameState& game = app_.game;
+  if (!std::holds_alternative<mode::Normal>(game.input_mode)) leave_tool(game);
+  game.save_pending = false;
+}
+
+void FrameLoop::reconnect_step() {
+  ConnectionLoss& loss = *app_.loss;
+  if (!app_.network) {
+    if (loss.next_try && frame_clock() >= *loss.next_try) start_reconnect();
+    return;
+  }
+  std::optional<ScreenTransition> outcome;
+  drain(outcome, Phase::Reconnecting);
+  if (!app_.loss) return;
+  // A refused player is not let in by asking again: the try ends, and so do the automatic ones.
+  if (app_.loss->refusal && !replay()) app_.network.reset();
+  if (!outcome) return;
+  if (std::holds_alternative<transition::ToPlaying>(*outcome)) {
+    reconnected();
+  } else if (std::holds_alternative<transition::ToEmbark>(*outcome)) {
+    start_afresh();
+  }
+}
+
+void FrameLoop::start_reconnect() {
+  if (!last_connect_ || !app_.loss) return;
+  ConnectionLoss& loss = *app_.loss;
+  loss.next_try.reset();
+  loss.refusal.reset();
+  loss.starting_area.reset();
+  loss.asked_area.clear();
+  log_line(fmt::format("[client] Reconnecting as '{}'", last_connect_->player_name));
+  app_.network = connect_(last_connect_->url, last_connect_->player_name);
+}
+
+void FrameLoop::reconnect_failed(ConnectionEnd end) {
+  ConnectionLoss& loss = *app_.loss;
+  log_line(fmt::format("[client] Reconnect failed: {}", end.reason));
+  loss.last_failure = std::move(end.reason);
+  ++loss.failed_tries;
+  if (replay()) return;
+  app_.network.reset();
+  if (!loss.refusal) {
+    loss.next_try = frame_clock() + std::chrono::duration<double>(reconnect_wait(loss.failed_tries, settings_)).count();
+  }
+}
+
+void FrameLoop::reconnected() {
+  log_line("[client] Reconnected");
+  app_.loss.reset();  // the ended connection goes with it
+  GameState& game = app_.game;
+  game.toast = "Reconnected";
+  game.toast_until = frame_clock() + kToastSeconds;
+  ask_again(game, *app_.network);
+}
+
+void FrameLoop::start_afresh() {
+  Network network = std::move(*app_.network);
+  std::optional<EmbarkState> embark = std::move(app_.embark);
+  std::string player_id = std::move(app_.game.my_player_id);
+  app_.leave_game();
+  app_.network = std::move(network);
+  app_.embark = std::move(embark);
+  app_.game.my_player_id = std::move(player_id);
+  pending_ = transition::ToEmbark{};
+}
+
+void FrameLoop::after_playing_frame() {
+  if (app_.loss && app_.loss->leave_requested) {
+    app_.leave_game();
+    pending_ = transition::ToTitle{};
+    return;
+  }
+  if (app_.loss && std::exchange(app_.loss->reconnect_requested, false) && !app_.network) start_reconnect();
+  // An order refused this frame says so in the window; the log has a line for each.
+  size_t refused = 0;
+  if (app_.network) refused += app_.network->take_refused();
+  if (app_.loss && app_.loss->ended) refused += app_.loss->ended->take_refused();
+  if (refused > 0) {
+    app_.game.toast = "Not sent: the connection is lost";
+    app_.game.toast_until = frame_clock() + kToastSeconds;
+  }
 }
 
 void FrameLoop::connecting_step(const FrameInput& input) {
@@ -125,13 +248,17 @@ void FrameLoop::embark_step(const FrameInput& input) {
 
 void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
   GameState& game = app_.game;
-  if (app_.network) handle_input(game, *app_.network, input);
+  if (const Network* orders = app_.order_network()) handle_input(game, *orders, input);
   if (game.toast_until && frame_clock() >= *game.toast_until) {
     game.toast_until.reset();
     game.toast.clear();
   }
-  std::optional<ScreenTransition> ignored;
-  drain(ignored, Phase::Playing);
+  if (app_.loss) {
+    reconnect_step();
+  } else {
+    std::optional<ScreenTransition> ignored;
+    drain(ignored, Phase::Playing);
+  }
 
   // Escape closes the rename dialog first, without renaming. In any other text field it only lets go of
   // the field: leaving the game mid-word would be harsh.
@@ -148,6 +275,7 @@ void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
     }
   }
   ui::playing::draw(gui_, app_, world_, input, painter, frame_clock());
+  after_playing_frame();
 }
 
 void FrameLoop::apply(ScreenTransition transition) {
@@ -156,8 +284,10 @@ void FrameLoop::apply(ScreenTransition transition) {
         using T = std::decay_t<decltype(t)>;
         if constexpr (std::is_same_v<T, transition::Connect>) {
           // The new connection starts before the old one is dropped.
-          Network network = connect_(std::move(t.url), t.player_name);
+          Network network = connect_(t.url, t.player_name);
           app_.network = std::move(network);
+          app_.loss.reset();
+          last_connect_ = t;
           app_.game.my_player_id = t.player_name;
           app_.status_line = fmt::format("Connecting as '{}'...", t.player_name);
           screen_ = Screen::Connecting;

@@ -37,7 +37,8 @@ class FrameLoop {
   // Opens the connection a Connect transition asks for; the real one is Network::connect.
   using Connector = std::function<Network(std::string url, std::string player_name)>;
 
-  FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect);
+  // `settings` times the automatic reconnects after a lost connection.
+  FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect, ConnectionSettings settings = {});
 
   // Before each frame: sleeps out the rest of the frame period, then records the frame's start.
   void pace();
@@ -63,14 +64,30 @@ class FrameLoop {
   void connecting_step(const FrameInput& input);
   void embark_step(const FrameInput& input);
   void playing_step(const FrameInput& input, Painter& painter);
-  // Takes this frame's share of server messages for `phase` (and, playing, frees retired entities).
+  // Takes this frame's share of server messages for `phase` (and, playing, frees retired entities),
+  // then how the connection ended, if it has.
   void drain(std::optional<ScreenTransition>& transition, Phase phase);
+  // The one place a connection's end is handled, whatever the screen.
+  void connection_ended(ConnectionEnd end, Phase phase);
+  void lose_connection(ConnectionEnd end);
+  // The playing screen without a live connection: a reconnect logging in, or the wait for the next.
+  void reconnect_step();
+  void start_reconnect();
+  void reconnect_failed(ConnectionEnd end);
+  void reconnected();
+  // The reconnect found a world that no longer knows the player: a new colony, from the embark screen.
+  void start_afresh();
+  // The banner's buttons, and the note on orders refused this frame.
+  void after_playing_frame();
   void apply(ScreenTransition transition);
 
   AppContext& app_;
   ui::Gui& gui_;
   FrameClock& clock_;
   Connector connect_;
+  ConnectionSettings settings_;
+  // The address and player name of the last Connect: a reconnect uses them again.
+  std::optional<transition::Connect> last_connect_;
   Screen screen_ = Screen::Title;
   std::optional<ScreenTransition> pending_;
   std::chrono::nanoseconds loop_start_;

@@ -127,9 +127,10 @@ int main(int argc, char** argv) {
 
     ui::Gui gui{fonts};
     SteadyFrameClock clock;
-    FrameLoop::Connector connect = [&recorder](std::string url, std::string player_name) {
-      return Network::connect(std::move(url), std::move(player_name),
-                              recorder ? recorder->begin_connection() : nullptr);
+    const ConnectionSettings settings;
+    FrameLoop::Connector connect = [&recorder, &settings](std::string url, std::string player_name) {
+      return Network::connect(std::move(url), std::move(player_name), recorder ? recorder->begin_connection() : nullptr,
+                              settings);
     };
     // A replay starts where a connection would, and Connect on the title screen plays it again.
     if (replay_file) {
@@ -138,7 +139,7 @@ int main(int argc, char** argv) {
       };
       app.player_name = replay_file->player_name;
     }
-    FrameLoop loop(app, gui, clock, connect);
+    FrameLoop loop(app, gui, clock, connect, settings);
     if (replay_file) loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
     std::optional<ui::ItemLogFile> item_log;
     if (const char* path = std::getenv("QM_ITEM_LOG"); path && *path) item_log.emplace(path);
@@ -165,6 +166,9 @@ int main(int argc, char** argv) {
       if (const auto failure = write_mirror_file(path, app.game))
         std::fprintf(stderr, "quillmere: %s\n", failure->c_str());
     }
+    // Closing the window leaves the game: the server hears it from a close frame, which the end of
+    // the process would otherwise cut short.
+    if (app.network) app.network->leave_and_wait(settings.close_timeout);
   }  // textures held by the game go before the window and its GL context
   window.reset();
   ImGui::DestroyContext();

@@ -12,8 +12,6 @@
 namespace qm {
 namespace {
 
-constexpr double kToastSeconds = 2.0;
-
 // What one handler sees: the application, the frame clock, and the slot for a transition.
 struct Batch {
   AppContext& app;
@@ -91,6 +89,53 @@ void map_meta_updated(Batch& b, msg::MapMetaUpdated& m) {
   it->second.map_owner_id = std::move(m.map_owner_id);
 }
 
+// ---- reconnecting: the login again, on the playing screen -----------------------------------------
+
+void reconnect_error(Batch& b, msg::Error& m) {
+  if (!b.app.loss) return;
+  ConnectionLoss& loss = *b.app.loss;
+  // The area in view may be gone, or closed to the player: the starting area is the way back in.
+  if (loss.starting_area && !loss.starting_area->empty() && loss.asked_area != *loss.starting_area) {
+    log_line(fmt::format("[client] Server error: {}", m.message));
+    loss.asked_area = *loss.starting_area;
+    subscribe_and_fetch(b, loss.asked_area);
+    return;
+  }
+  log_line(fmt::format("[client] Reconnect refused: {}", m.message));
+  loss.refusal = std::move(m.message);
+  loss.next_try.reset();
+}
+
+void reconnect_status(Batch& b, msg::PlayerStatus& m) {
+  if (!b.app.loss) return;
+  if (m.is_new) {
+    // The world no longer knows the player: a new colony, as on a first login.
+    b.app.embark = roll_embark(b.app.rng);
+    b.transition = transition::ToEmbark{};
+    return;
+  }
+  ConnectionLoss& loss = *b.app.loss;
+  loss.starting_area = m.starting_area_id;
+  // Back to the map that was in view, with its camera.
+  loss.asked_area = b.game().active_area_id.empty() ? m.starting_area_id.value_or("") : b.game().active_area_id;
+  if (!loss.asked_area.empty()) subscribe_and_fetch(b, loss.asked_area);
+}
+
+void reconnect_snapshot(Batch& b, msg::AreaState& m) {
+  // Every other cached area goes: no entity of the old mirror may pass for current once the new
+  // snapshot is in. The area itself keeps its camera, as any snapshot of a cached area does.
+  GameState& game = b.game();
+  for (auto it = game.areas.begin(); it != game.areas.end();) {
+    if (it->first == m.area_id) {
+      ++it;
+      continue;
+    }
+    game.retired.add(std::move(it->second.entities));
+    it = game.areas.erase(it);
+  }
+  apply_area_snapshot(b.transition, b.app, std::move(m), SnapshotMode::Connecting);
+}
+
 // ---- entity lookups ------------------------------------------------------------------------------
 
 // Calls apply(i, hash of id(i)) for i = 0 .. count - 1, in order. A lookup in an area's entities
@@ -148,6 +193,8 @@ constexpr std::array<Handler, std::variant_size_v<ServerMessage>> handlers() {
 constexpr auto kConnecting = handlers<&welcome, &connecting_error, &connecting_snapshot, &player_initialized,
                                       &player_status, &my_colonists, &my_faction_goals>();
 constexpr auto kEmbark = handlers<&connecting_error>();
+constexpr auto kReconnecting =
+    handlers<&welcome, &reconnect_error, &reconnect_status, &reconnect_snapshot, &my_colonists, &my_faction_goals>();
 constexpr auto kPlaying = handlers<&playing_error, &playing_snapshot, &state_update, &buildable_list, &plantable_list,
                                    &recipe_list, &my_colonists, &my_faction_goals, &portal_list, &debug_world_meta,
                                    &save_complete, &world_clock, &map_meta_updated>();
@@ -156,6 +203,7 @@ const std::array<Handler, std::variant_size_v<ServerMessage>>& table_of(Phase ph
   switch (phase) {
     case Phase::Connecting: return kConnecting;
     case Phase::Embark: return kEmbark;
+    case Phase::Reconnecting: return kReconnecting;
     case Phase::Playing: break;
   }
   return kPlaying;

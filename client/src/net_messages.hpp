@@ -9,8 +9,9 @@
 
 namespace qm {
 
-// The screens that drain the incoming queue; each handles its own set of messages.
-enum class Phase : uint8_t { Connecting = 0, Embark = 1, Playing = 2 };
+// The screens that drain the incoming queue; each handles its own set of messages. Reconnecting is
+// the playing screen logging in again after its connection was lost (AppContext::loss).
+enum class Phase : uint8_t { Connecting = 0, Embark = 1, Playing = 2, Reconnecting = 3 };
 
 enum class SnapshotMode : uint8_t { Connecting, Playing };
 
@@ -33,6 +34,9 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppContext
 // Patches the entities of a cached area and drops a selection that was destroyed. The deltas' entities
 // are moved out of `update`; what they replace is retired, to be freed over later frames.
 void apply_state_update(GameState& game, msg::StateUpdate& update);
+
+// How long a toast ("Save complete") shows, in seconds.
+inline constexpr double kToastSeconds = 2.0;
 
 // How many areas the cache keeps while playing, the active one included.
 inline constexpr size_t kMaxCachedAreas = 8;

@@ -32,18 +32,23 @@ struct Recorder::Shared {
   // All below under `mutex`.
   std::vector<uint8_t> pending;  // whole records the writing thread has not taken yet
   uint64_t connection = 0;       // the connection being recorded, counted from 1
-  bool recording = false;        // false before the first connection and after a recording stopped
-  bool restart_pending = false;  // the output must start afresh before `pending` is written
+  // When the first connection began: every record of the run is timed from there.
+  std::optional<std::chrono::steady_clock::time_point> origin;
+  // Once the recording stops it stays stopped: records appended after a hole would pass for a whole run.
+  bool recording = true;
   bool closing = false;
 
-  void append(uint64_t from, recording::Direction direction, std::chrono::microseconds time,
-              std::span<const uint8_t> message) {
+  // Appends a record of connection `from`, timed now. The clock is read under the lock, so the file's
+  // times never go backwards, whichever of the worker's threads comes first.
+  void append(uint64_t from, recording::Kind kind, std::span<const uint8_t> bytes) {
     bool dropped = false;
     {
       const std::lock_guard lock(mutex);
       if (closing || !recording || from != connection) return;
-      if (pending.size() + recording::kRecordHeaderBytes + message.size() > capacity ||
-          !recording::append_record(pending, direction, time, message)) {
+      if (!origin) origin = clock();
+      const auto time = std::chrono::duration_cast<std::chrono::microseconds>(clock() - *origin);
+      if (pending.size() + recording::kRecordHeaderBytes + bytes.size() > capacity ||
+          !recording::append_record(pending, kind, time, bytes)) {
         recording = false;
         dropped = true;
       }
@@ -55,11 +60,11 @@ struct Recorder::Shared {
     wake.notify_one();
   }
 
-  // Stops recording connection `of` after a failed write; its records still buffered go with it.
-  void fail(uint64_t of, const std::string& reason) {
+  // Stops the recording after a failed write; what is still buffered goes with it.
+  void fail(const std::string& reason) {
     {
       const std::lock_guard lock(mutex);
-      if (of != connection || !recording) return;
+      if (!recording) return;
       recording = false;
       pending.clear();
     }
@@ -69,25 +74,15 @@ struct Recorder::Shared {
   void write_loop() {
     std::vector<uint8_t> batch;
     for (;;) {
-      bool restart = false;
-      uint64_t of = 0;
       {
         std::unique_lock lock(mutex);
-        wake.wait(lock, [&] { return closing || restart_pending || !pending.empty(); });
-        if (!restart_pending && pending.empty()) return;  // closing, and everything is written
-        restart = std::exchange(restart_pending, false);
+        wake.wait(lock, [&] { return closing || !pending.empty(); });
+        if (pending.empty()) return;  // closing, and everything is written
         batch.swap(pending);
-        of = connection;
       }
       // One write and one flush per batch: while the disk keeps up a batch is one record, and when it
       // lags, catching up costs one system call, not one per message.
-      std::optional<std::string> failure;
-      if (restart) {
-        failure = output->restart();
-        if (!failure) failure = output->append(recording::header());
-      }
-      if (!failure && !batch.empty()) failure = output->append(batch);
-      if (failure) fail(of, *failure);
+      if (auto failure = output->append(batch)) fail(*failure);
       batch.clear();
     }
   }
@@ -98,47 +93,37 @@ namespace {
 class ConnectionTap final : public WireTap {
  public:
   ConnectionTap(std::shared_ptr<Recorder::Shared> shared, uint64_t connection)
-      : shared_(std::move(shared)), connection_(connection), start_(shared_->clock()) {}
+      : shared_(std::move(shared)), connection_(connection) {}
 
-  void sent(std::span<const uint8_t> message) override { record(recording::Direction::Out, message); }
-  void received(std::span<const uint8_t> message) override { record(recording::Direction::In, message); }
-
- private:
-  void record(recording::Direction direction, std::span<const uint8_t> message) {
-    const auto time = std::chrono::duration_cast<std::chrono::microseconds>(shared_->clock() - start_);
-    shared_->append(connection_, direction, time, message);
+  void sent(std::span<const uint8_t> message) override { shared_->append(connection_, recording::Kind::Out, message); }
+  void received(std::span<const uint8_t> message) override {
+    shared_->append(connection_, recording::Kind::In, message);
+  }
+  void ended(const ConnectionEnd& end) override {
+    shared_->append(connection_, recording::Kind::Ended, recording::ended_bytes(end_cause_name(end.cause), end.reason));
   }
 
+ private:
   std::shared_ptr<Recorder::Shared> shared_;
   const uint64_t connection_;
-  const std::chrono::steady_clock::time_point start_;
 };
 
 class FileOutput final : public Recorder::Output {
  public:
-  FileOutput(std::string path, std::FILE* file) : path_(std::move(path)), file_(file) {}
+  explicit FileOutput(std::FILE* file) : file_(file) {}
   ~FileOutput() override {
     if (file_) std::fclose(file_);
   }
   FileOutput(const FileOutput&) = delete;
   FileOutput& operator=(const FileOutput&) = delete;
 
-  std::optional<std::string> restart() override {
-    if (file_) std::fclose(file_);
-    file_ = std::fopen(path_.c_str(), "wb");
-    if (!file_) return std::strerror(errno);
-    return std::nullopt;
-  }
-
   std::optional<std::string> append(std::span<const uint8_t> bytes) override {
-    if (!file_) return std::string("the file is not open");
     if (std::fwrite(bytes.data(), 1, bytes.size(), file_) != bytes.size() || std::fflush(file_) != 0)
       return std::strerror(errno);
     return std::nullopt;
   }
 
  private:
-  std::string path_;
   std::FILE* file_;
 };
 
@@ -147,7 +132,7 @@ class FileOutput final : public Recorder::Output {
 std::variant<std::unique_ptr<Recorder::Output>, std::string> Recorder::open_file(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return std::string(std::strerror(errno));
-  auto output = std::make_unique<FileOutput>(path, file);
+  auto output = std::make_unique<FileOutput>(file);
   if (auto failure = output->append(recording::header())) return *failure;
   return output;
 }
@@ -170,11 +155,8 @@ std::shared_ptr<WireTap> Recorder::begin_connection() {
   {
     const std::lock_guard lock(shared_->mutex);
     connection = ++shared_->connection;
-    shared_->recording = true;
-    shared_->restart_pending = true;
-    shared_->pending.clear();  // the end of the recording the new one replaces
   }
-  shared_->wake.notify_one();
+  shared_->append(connection, recording::Kind::Began, {});
   return std::make_shared<ConnectionTap>(shared_, connection);
 }
 

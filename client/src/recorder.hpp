@@ -1,5 +1,6 @@
-// Recording sessions: every message of the current connection appended to one file by a thread of its
-// own, so that neither the frame loop nor the network worker ever waits for the disk.
+// Recording sessions: every message of every connection of the run appended to one file, with a mark
+// where each connection began and ended, by a thread of its own, so that neither the frame loop nor the
+// network worker ever waits for the disk.
 #pragma once
 
 #include <chrono>
@@ -24,14 +25,12 @@ class Recorder {
   class Output {
    public:
     virtual ~Output() = default;
-    // Empties the destination: a new recording starts. The reason when it cannot.
-    virtual std::optional<std::string> restart() = 0;
     // Appends the bytes and hands them to the system, so they outlast the process.
     virtual std::optional<std::string> append(std::span<const uint8_t> bytes) = 0;
   };
 
   // The file at `path`, created or emptied, holding a recording without records until the first
-  // connection; the reason when it cannot be written.
+  // connection; the reason when it cannot be written. The recorder only ever appends to it.
   static std::variant<std::unique_ptr<Output>, std::string> open_file(const std::string& path);
 
   // Records waiting for the disk, in bytes: one and a half seconds of the heaviest flood the frame
@@ -49,8 +48,10 @@ class Recorder {
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
 
-  // The tap of a connection that starts now: the output starts afresh with its messages, timed from
-  // this call, and the taps of earlier connections record nothing more. Main thread.
+  // The tap of a connection that starts now: its "began" mark is appended, then its messages and its
+  // end as the tap sees them. Times count from the run's first connection, so the gaps between
+  // connections stay in the file. The taps of earlier connections record nothing more, not even their
+  // end. Main thread.
   std::shared_ptr<WireTap> begin_connection();
 
   struct Shared;

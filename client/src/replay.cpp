@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -22,9 +23,16 @@ recording::Reader reader_of(const ReplayFile& file) {
 }
 
 bool is_embark(const recording::Record& record) {
-  if (record.direction != recording::Direction::Out) return false;
+  if (record.kind != recording::Kind::Out) return false;
   const auto message = decode_client_message(record.bytes);
   return message && std::holds_alternative<msg::InitializeNewPlayer>(*message);
+}
+
+// A damaged end still ends the connection: what the player saw then was a connection lost.
+ConnectionEnd end_of(const recording::Record& record) {
+  const auto ended = recording::read_ended(record.bytes);
+  if (!ended) return {EndCause::ReadError, "the recorded end cannot be read"};
+  return {end_cause_named(ended->cause).value_or(EndCause::ReadError), std::string(ended->reason)};
 }
 
 std::variant<std::vector<uint8_t>, std::string> read_whole(const std::filesystem::path& path) {
@@ -56,7 +64,7 @@ std::variant<std::shared_ptr<const ReplayFile>, std::string> load_replay_file(co
   while (const auto record = reader.next()) {
     ++file->records;
     file->duration = std::max(file->duration, record->time);
-    if (record->direction == recording::Direction::Out && !connect_seen) {
+    if (record->kind == recording::Kind::Out && !connect_seen) {
       connect_seen = true;
       const auto message = decode_client_message(record->bytes);
       if (const auto* connect = message ? std::get_if<msg::Connect>(&*message) : nullptr)
@@ -91,17 +99,24 @@ Network Replay::network(std::shared_ptr<const ReplayFile> file, double speed) {
 void Replay::send(ClientMessage message) { log_line("[replay] not sent: " + json_codec::message_text(message)); }
 
 std::optional<ServerMessage> Replay::try_receive() {
-  while (next_ && !embark_reached_ && seconds(next_->time) <= time_) {
+  while (next_ && !embark_reached_ && !end_ && seconds(next_->time) <= time_) {
     const recording::Record record = *next_;
     next_ = reader_.next();
-    if (record.direction == recording::Direction::In) {
-      if (auto message = decode_server_message(record.bytes)) return message;
-    } else if (is_embark(record)) {
-      embark_reached_ = true;
+    switch (record.kind) {
+      case recording::Kind::In:
+        if (auto message = decode_server_message(record.bytes)) return message;
+        break;
+      case recording::Kind::Out:
+        if (is_embark(record)) embark_reached_ = true;
+        break;
+      case recording::Kind::Began: break;  // the messages that follow say all it meant
+      case recording::Kind::Ended: end_ = end_of(record); break;
     }
   }
   return std::nullopt;
 }
+
+std::optional<ConnectionEnd> Replay::take_end() { return std::exchange(end_, std::nullopt); }
 
 void Replay::advance(double now) {
   embark_reached_ = false;

@@ -91,15 +91,18 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             assert r.running()
         assert r.proc.returncode == 0, r.log()
 
-        # Cut in the middle of its last record, the marker, the recording plays every message before it.
+        # Cut in the middle of the marker's record, the recording plays every message before it. After
+        # the marker come at most the mark of how the connection ended, as the client was closed.
         with open(recording, "rb") as f:
             data = f.read()
+        after_marker = sum(13 + len(f"{r['cause']}\n{r['reason']}".encode())
+                           for r in played["records"][played["marker"] + 1:])
         with open(cut, "wb") as f:
-            f.write(data[:-3])
+            f.write(data[:len(data) - after_marker - 3])
         async with ClientRun(display, client, "replayed_cut", args=["--replay", cut, "--speed", "100"]) as r:
             await wait_for(lambda: r.items.shows("Replay ended"), "the end of the cut replay", timeout=120)
             log = r.log()
-            whole = len(played["records"]) - 1
+            whole = played["marker"]
             notes = [line for line in log.splitlines() if line.startswith("[replay] ") and "not sent" not in line]
             assert notes == [f"[replay] {cut} is cut in the middle of a record: replaying its {whole} whole messages"]
             assert MARK not in log
@@ -115,13 +118,20 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
         assert dump.stderr == ""
         records = [json.loads(line) for line in dump.stdout.splitlines()]
         played["records"] = records
-        assert all("message" in r for r in records), [r for r in records if "message" not in r]
+        # The connection's marks around its messages: where it began, and (if the client heard it before
+        # it ended) that the player left.
+        assert records[0] == {"t": records[0]["t"], "dir": "began"}, records[0]
+        marks = [r for r in records if r["dir"] in ("began", "ended")]
+        assert marks[1:] in ([], [{"t": records[-1]["t"], "dir": "ended", "cause": "Left", "reason": "the player left"}])
+        messages = [r for r in records if r["dir"] in ("in", "out")]
+        assert all("message" in r for r in messages), [r for r in messages if "message" not in r]
         times = [r["t"] for r in records]
         assert times == sorted(times) and times[0] >= 0
-        sent = [r["message"] for r in records if r["dir"] == "out"]
+        sent = [r["message"] for r in messages if r["dir"] == "out"]
         assert sent[0] == {"Connect": {"player_name": "Ada"}}
         assert [name_of(m) for m in sent] == [name for name, _ in received]
-        assert [r["message"] for r in records if r["dir"] == "in"][-1] == {"Error": {"message": MARK}}
+        assert [r["message"] for r in messages if r["dir"] == "in"][-1] == {"Error": {"message": MARK}}
+        played["marker"] = max(i for i, r in enumerate(records) if r.get("message") == {"Error": {"message": MARK}})
 
         asyncio.run(replays())
     finally:
@@ -144,7 +154,7 @@ def test_a_file_that_cannot_be_played_or_written_ends_the_client_with_the_reason
         ("empty.qmrec", b"", "not a Quillmere recording"),
         ("picture.png", b"\x89PNG\r\n\x1a\n" + bytes(8), "not a Quillmere recording"),
         ("future.qmrec", header + (9).to_bytes(4, "little"),
-         "recording format version 9 is not supported (this client reads version 1)"),
+         "recording format version 9 is not supported (this client reads versions 1 and 2)"),
     ]
     runs = []
     for name, data, reason in cases:

@@ -50,10 +50,22 @@ struct App {
   }
 };
 
-// Captures what the code under test writes to standard error.
+// Captures what the code under test writes to standard error. Only one capture may run at a time, so
+// one a failed assertion left behind ends with its test instead of aborting the next.
 struct StderrCapture {
   StderrCapture() { testing::internal::CaptureStderr(); }
-  std::string text() { return testing::internal::GetCapturedStderr(); }
+  StderrCapture(const StderrCapture&) = delete;
+  StderrCapture& operator=(const StderrCapture&) = delete;
+  ~StderrCapture() {
+    if (!taken_) testing::internal::GetCapturedStderr();
+  }
+  std::string text() {
+    taken_ = true;
+    return testing::internal::GetCapturedStderr();
+  }
+
+ private:
+  bool taken_ = false;
 };
 
 }  // namespace qm::test

@@ -1,6 +1,7 @@
-// Recording a session: every message of the current connection reaches the file in order with its
-// direction and time; a new connection starts the file afresh; a disk that stalls or fails ends the
-// recording with one log line while the callers go on.
+// Recording a session: every message of every connection of the run reaches one file in order with
+// its direction and time, between the marks of the connection's beginning and end, times going on
+// across the gaps; a connection superseded by a later one records nothing more; a disk that stalls or
+// fails ends the recording for the rest of the run with one log line while the callers go on.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -19,11 +20,11 @@
 namespace qm {
 namespace {
 
-using recording::Direction;
+using recording::Kind;
 using std::chrono::microseconds;
 
 struct Seen {
-  Direction direction;
+  Kind kind;
   int64_t micros;
   std::vector<uint8_t> bytes;
   bool operator==(const Seen&) const = default;
@@ -37,8 +38,7 @@ std::vector<Seen> records_of(const std::vector<uint8_t>& file) {
   }
   auto& reader = std::get<recording::Reader>(opened);
   std::vector<Seen> out;
-  while (const auto r = reader.next())
-    out.push_back({r->direction, r->time.count(), {r->bytes.begin(), r->bytes.end()}});
+  while (const auto r = reader.next()) out.push_back({r->kind, r->time.count(), {r->bytes.begin(), r->bytes.end()}});
   EXPECT_EQ(reader.ending(), recording::Ending::Complete);
   return out;
 }
@@ -51,11 +51,16 @@ struct HandClock {
   }
 };
 
-// An output that keeps what it is given, and can be told to stall or to fail.
+std::vector<uint8_t> ended_bytes(const ConnectionEnd& end) {
+  return recording::ended_bytes(end_cause_name(end.cause), end.reason);
+}
+
+// An output that keeps what it is given, and can be told to stall or to fail. It starts as
+// Recorder::open_file leaves a file: with the header.
 struct Watched {
   std::mutex mutex;
   std::condition_variable changed;
-  std::vector<uint8_t> bytes;
+  std::vector<uint8_t> bytes = recording::header();
   bool stall = false;
   bool stalled = false;  // the writing thread waits inside append
   std::optional<std::string> failure;
@@ -63,11 +68,6 @@ struct Watched {
   class Output final : public Recorder::Output {
    public:
     explicit Output(Watched& w) : w_(w) {}
-    std::optional<std::string> restart() override {
-      const std::lock_guard lock(w_.mutex);
-      w_.bytes.clear();
-      return std::nullopt;
-    }
     std::optional<std::string> append(std::span<const uint8_t> bytes) override {
       std::unique_lock lock(w_.mutex);
       if (w_.stall) {
@@ -113,7 +113,7 @@ TEST(Recorder, EveryMessageOfTheConnectionReachesTheFileInOrderWithItsDirectionA
 
     Recorder recorder(std::move(std::get<std::unique_ptr<Recorder::Output>>(output)), path.string(),
                       Recorder::kBufferBytes, hand.clock());
-    hand.micros += 7;  // time counts from the connection, not from the recorder
+    hand.micros += 7;  // time counts from the first connection, not from the recorder
     const auto tap = recorder.begin_connection();
     hand.micros += 5;
     tap->sent(std::vector<uint8_t>{1, 2});
@@ -123,10 +123,11 @@ TEST(Recorder, EveryMessageOfTheConnectionReachesTheFileInOrderWithItsDirectionA
     hand.micros += 3'000'000;
     tap->sent(std::vector<uint8_t>(100'000, 9));
   }  // the recorder writes what it holds before it goes
-  const std::vector<Seen> expected{{Direction::Out, 5, {1, 2}},
-                                   {Direction::In, 1'250, {3}},
-                                   {Direction::In, 1'250, {}},
-                                   {Direction::Out, 3'001'250, std::vector<uint8_t>(100'000, 9)}};
+  const std::vector<Seen> expected{{Kind::Began, 0, {}},
+                                   {Kind::Out, 5, {1, 2}},
+                                   {Kind::In, 1'250, {3}},
+                                   {Kind::In, 1'250, {}},
+                                   {Kind::Out, 3'001'250, std::vector<uint8_t>(100'000, 9)}};
   EXPECT_EQ(records_of(bytes_of(path)), expected);
   std::filesystem::remove(path);
 }
@@ -137,7 +138,53 @@ TEST(Recorder, AFileThatCannotBeWrittenIsRefusedWithTheReason) {
   EXPECT_EQ(std::get<std::string>(output), "No such file or directory");
 }
 
-TEST(Recorder, ANewConnectionStartsTheRecordingAfreshAndTheOldOneRecordsNothingMore) {
+TEST(Recorder, EveryConnectionOfTheRunGoesToOneFileBetweenItsMarksWithTimesGoingOnAcrossTheGaps) {
+  const auto path = temporary("recorder-run");
+  HandClock hand;
+  const ConnectionEnd lost{EndCause::ClosedByServer, "the server closed the connection (1001 going away: restarting)"};
+  const ConnectionEnd refused{EndCause::OpenFailed, "IO error: Connection refused"};
+  const ConnectionEnd left{EndCause::Left, "the player left"};
+  {
+    auto output = Recorder::open_file(path.string());
+    ASSERT_TRUE(std::holds_alternative<std::unique_ptr<Recorder::Output>>(output)) << std::get<std::string>(output);
+    Recorder recorder(std::move(std::get<std::unique_ptr<Recorder::Output>>(output)), path.string(),
+                      Recorder::kBufferBytes, hand.clock());
+    hand.micros += 1'000;
+    const auto first = recorder.begin_connection();
+    hand.micros += 10;
+    first->sent(std::vector<uint8_t>{1});
+    hand.micros += 20;
+    first->received(std::vector<uint8_t>{2});
+    hand.micros += 5;
+    first->ended(lost);
+    hand.micros += 1'000'000;  // the wait before the reconnect
+    const auto second = recorder.begin_connection();
+    hand.micros += 3;
+    second->ended(refused);  // it never opened
+    hand.micros += 2'000'000;
+    const auto third = recorder.begin_connection();
+    hand.micros += 4;
+    third->sent(std::vector<uint8_t>{3});
+    third->received(std::vector<uint8_t>{4});
+    hand.micros += 6;
+    third->ended(left);
+  }
+  // One header: a second one would not read as a record, and records_of would say so.
+  const auto bytes = bytes_of(path);
+  ASSERT_GE(bytes.size(), recording::kHeaderBytes);
+  EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + recording::kHeaderBytes), recording::header());
+  const std::vector<Seen> expected{
+      {Kind::Began, 0, {}},         {Kind::Out, 10, {1}},
+      {Kind::In, 30, {2}},          {Kind::Ended, 35, ended_bytes(lost)},
+      {Kind::Began, 1'000'035, {}}, {Kind::Ended, 1'000'038, ended_bytes(refused)},
+      {Kind::Began, 3'000'038, {}}, {Kind::Out, 3'000'042, {3}},
+      {Kind::In, 3'000'042, {4}},   {Kind::Ended, 3'000'048, ended_bytes(left)},
+  };
+  EXPECT_EQ(records_of(bytes), expected);
+  std::filesystem::remove(path);
+}
+
+TEST(Recorder, AConnectionSupersededByALaterOneRecordsNothingMoreNotEvenItsEnd) {
   Watched watched;
   HandClock hand;
   {
@@ -148,19 +195,22 @@ TEST(Recorder, ANewConnectionStartsTheRecordingAfreshAndTheOldOneRecordsNothingM
     const auto second = recorder.begin_connection();
     hand.micros += 20;
     first->received(std::vector<uint8_t>{2});  // the old worker winding down
+    first->ended({EndCause::Reset, "the connection was reset"});
     second->received(std::vector<uint8_t>{3});
   }
-  EXPECT_EQ(records_of(watched.bytes), (std::vector<Seen>{{Direction::In, 20, {3}}}));
+  EXPECT_EQ(
+      records_of(watched.bytes),
+      (std::vector<Seen>{{Kind::Began, 0, {}}, {Kind::In, 0, {1}}, {Kind::Began, 500, {}}, {Kind::In, 520, {3}}}));
 }
 
-TEST(Recorder, ADiskThatCannotKeepUpEndsTheRecordingOnceWhileTheCallersGoOn) {
+TEST(Recorder, ADiskThatCannotKeepUpEndsTheRecordingForTheRestOfTheRunWhileTheCallersGoOn) {
   Watched watched;
   HandClock hand;
   const std::vector<uint8_t> message(30, 7);  // 43 bytes as a record
-  Recorder recorder(watched.output(), "session.qmrec", 100, hand.clock());
+  auto recorder = std::make_unique<Recorder>(watched.output(), "session.qmrec", 100, hand.clock());
   watched.stall = true;
-  const auto tap = recorder.begin_connection();
-  watched.wait_until([&] { return watched.stalled; });  // the writing thread is stuck in the header
+  const auto tap = recorder->begin_connection();
+  watched.wait_until([&] { return watched.stalled; });  // the writing thread is stuck in the first mark
 
   testing::internal::CaptureStderr();
   for (int i = 0; i < 5; ++i) tap->received(message);  // the third no longer fits: none of these waits
@@ -173,16 +223,19 @@ TEST(Recorder, ADiskThatCannotKeepUpEndsTheRecordingOnceWhileTheCallersGoOn) {
   }
   watched.changed.notify_all();
   // What was buffered before the recording stopped is still written, whole.
-  const size_t expected_size = recording::kHeaderBytes + 2 * (recording::kRecordHeaderBytes + message.size());
+  const std::vector<Seen> written{{Kind::Began, 0, {}}, {Kind::In, 0, message}, {Kind::In, 0, message}};
+  const size_t expected_size = recording::kHeaderBytes + 3 * recording::kRecordHeaderBytes + 2 * message.size();
   watched.wait_until([&] { return watched.bytes.size() == expected_size; });
-  EXPECT_EQ(records_of(watched.bytes), (std::vector<Seen>{{Direction::In, 0, message}, {Direction::In, 0, message}}));
+  EXPECT_EQ(records_of(watched.bytes), written);
 
-  // The next connection is recorded again.
-  const auto next = recorder.begin_connection();
+  // A later connection records nothing either: the run's file would have a hole no reader could see.
+  testing::internal::CaptureStderr();
+  const auto next = recorder->begin_connection();
   next->sent(std::vector<uint8_t>{4});
-  const size_t one_record = recording::kHeaderBytes + recording::kRecordHeaderBytes + 1;
-  watched.wait_until([&] { return watched.bytes.size() == one_record; });
-  EXPECT_EQ(records_of(watched.bytes), (std::vector<Seen>{{Direction::Out, 0, {4}}}));
+  next->ended({EndCause::Left, "the player left"});
+  recorder.reset();  // writes whatever it holds
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(records_of(watched.bytes), written);
 }
 
 TEST(Recorder, AFailedWriteEndsTheRecordingWithOneLine) {
@@ -193,10 +246,12 @@ TEST(Recorder, AFailedWriteEndsTheRecordingWithOneLine) {
     Recorder recorder(watched.output(), "session.qmrec");
     const auto tap = recorder.begin_connection();
     for (int i = 0; i < 3; ++i) tap->received(std::vector<uint8_t>{1, 2, 3});
+    const auto next = recorder.begin_connection();
+    next->received(std::vector<uint8_t>{4});
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[record] cannot write session.qmrec: No space left on device; the recording stops here\n");
-  EXPECT_TRUE(watched.bytes.empty());
+  EXPECT_EQ(watched.bytes, recording::header());
 }
 
 }  // namespace

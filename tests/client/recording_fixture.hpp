@@ -19,16 +19,25 @@ namespace qm::test {
 struct RecordingBuilder {
   std::vector<uint8_t> bytes = recording::header();
 
-  RecordingBuilder& raw(double seconds, recording::Direction direction, const std::vector<uint8_t>& message) {
+  RecordingBuilder& raw(double seconds, recording::Kind kind, const std::vector<uint8_t>& contents) {
     const auto time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds));
-    EXPECT_TRUE(recording::append_record(bytes, direction, time, message));
+    EXPECT_TRUE(recording::append_record(bytes, kind, time, contents));
     return *this;
   }
   RecordingBuilder& in(double seconds, const ServerMessage& message) {
-    return raw(seconds, recording::Direction::In, encode_server_message(message));
+    return raw(seconds, recording::Kind::In, encode_server_message(message));
   }
   RecordingBuilder& out(double seconds, const ClientMessage& message) {
-    return raw(seconds, recording::Direction::Out, encode_client_message(message));
+    return raw(seconds, recording::Kind::Out, encode_client_message(message));
+  }
+  // Labels the file as written in format `version`, as an older client wrote it.
+  RecordingBuilder& labelled(uint32_t version) {
+    for (size_t i = 0; i < 4; ++i) bytes[recording::kMagic.size() + i] = static_cast<uint8_t>(version >> (8 * i));
+    return *this;
+  }
+  RecordingBuilder& began(double seconds) { return raw(seconds, recording::Kind::Began, {}); }
+  RecordingBuilder& ended(double seconds, const ConnectionEnd& end) {
+    return raw(seconds, recording::Kind::Ended, recording::ended_bytes(end_cause_name(end.cause), end.reason));
   }
 };
 

@@ -1,7 +1,8 @@
 // Playing a recording back: server messages at their recorded times over the speed, what does not
 // decode skipped, the client's own records passed over, pauses, the recorded embark, orders logged and
-// not sent; files that cannot be played refused with their reason, files cut short played as far as
-// they are whole.
+// not sent; a run of several connections played in turn with each connection's end handed out between
+// them; files that cannot be played refused with their reason, files cut short played as far as they
+// are whole.
 #include <gtest/gtest.h>
 
 #include "recording_fixture.hpp"
@@ -10,7 +11,7 @@
 namespace qm {
 namespace {
 
-using recording::Direction;
+using recording::Kind;
 using test::RecordingBuilder;
 
 // Every message due now, as one frame's drain would take them.
@@ -21,43 +22,143 @@ std::vector<ServerMessage> drain(Replay& replay) {
 }
 
 TEST(Replay, HandsOutTheRecordedServerMessagesAtTheirTimesOverTheSpeed) {
-  // Times a double holds exactly, so the steps land on the records' times.
-  const auto file = test::loaded(RecordingBuilder{}
-                                     .out(0.0, msg::Connect{"Ada"})
-                                     .in(0.0625, msg::Welcome{"Ada"})
-                                     .out(0.07, msg::CheckPlayer{})
-                                     .raw(0.5, Direction::In, {0xc1})  // dropped, as the worker drops it
-                                     .in(1.0, msg::PlayerStatus{false, "home"})
-                                     .in(2.0, msg::WorldClock{7})
-                                     .bytes);
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->records, 6u);
-  EXPECT_EQ(file->player_name, "Ada");
-  EXPECT_EQ(file->ending, recording::Ending::Complete);
+  // As written now, and as the first format wrote a connection.
+  for (const uint32_t version : {2u, 1u}) {
+    SCOPED_TRACE(testing::Message() << "version " << version);
+    // Times a double holds exactly, so the steps land on the records' times.
+    const auto file = test::loaded(RecordingBuilder{}
+                                       .out(0.0, msg::Connect{"Ada"})
+                                       .in(0.0625, msg::Welcome{"Ada"})
+                                       .out(0.07, msg::CheckPlayer{})
+                                       .raw(0.5, Kind::In, {0xc1})  // dropped, as the worker drops it
+                                       .in(1.0, msg::PlayerStatus{false, "home"})
+                                       .in(2.0, msg::WorldClock{7})
+                                       .labelled(version)
+                                       .bytes);
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->records, 6u);
+    EXPECT_EQ(file->player_name, "Ada");
+    EXPECT_EQ(file->ending, recording::Ending::Complete);
 
-  Replay replay(file, 4.0);
-  EXPECT_EQ(replay.duration(), 2.0);
+    Replay replay(file, 4.0);
+    EXPECT_EQ(replay.duration(), 2.0);
+    struct Step {
+      double frame_clock;
+      double recorded;
+      std::vector<ServerMessage> due;
+    };
+    const Step steps[] = {
+        {64.0, 0.0, {}},  // the first frame only starts the clock
+        {64.0078125, 0.03125, {}},
+        {64.015625, 0.0625, {msg::Welcome{"Ada"}}},
+        {64.24609375, 0.984375, {}},
+        {64.25, 1.0, {msg::PlayerStatus{false, "home"}}},
+        {64.75, 2.0, {msg::WorldClock{7}}},  // never past the last record
+        {70.0, 2.0, {}},
+    };
+    for (const auto& s : steps) {
+      replay.advance(s.frame_clock);
+      EXPECT_EQ(replay.time(), s.recorded) << s.frame_clock;
+      EXPECT_EQ(drain(replay), s.due) << s.frame_clock;
+      EXPECT_EQ(replay.take_end(), std::nullopt) << s.frame_clock;
+      EXPECT_EQ(replay.ended(), s.recorded == 2.0) << s.frame_clock;
+    }
+    EXPECT_TRUE(replay.ended());
+  }
+}
+
+const ConnectionEnd kLost{EndCause::ClosedByServer, "the server closed the connection (1001 going away: restarting)"};
+const ConnectionEnd kLeft{EndCause::Left, "the player left"};
+
+// Two connections of one run, the second after a wait of a second and a quarter.
+std::shared_ptr<const ReplayFile> two_connections() {
+  return test::loaded(RecordingBuilder{}
+                          .began(0.0)
+                          .out(0.0, msg::Connect{"Ada"})
+                          .in(0.25, msg::Welcome{"Ada"})
+                          .in(0.5, msg::WorldClock{1})
+                          .ended(0.75, kLost)
+                          .began(2.0)
+                          .out(2.0, msg::Connect{"Bea"})
+                          .in(2.5, msg::Welcome{"Ada"})
+                          .in(3.0, msg::WorldClock{2})
+                          .ended(3.5, kLeft)
+                          .bytes);
+}
+
+TEST(Replay, ARunOfConnectionsPlaysEachInTurnWithItsEndBetweenAtTheRecordedTimes) {
+  const auto file = two_connections();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->records, 10u);
+  EXPECT_EQ(file->player_name, "Ada");
+  Replay replay(file, 2.0);
+  EXPECT_EQ(replay.duration(), 3.5);
   struct Step {
     double frame_clock;
     double recorded;
     std::vector<ServerMessage> due;
+    std::optional<ConnectionEnd> end;  // taken after the drain, as the frame loop takes it
   };
   const Step steps[] = {
-      {64.0, 0.0, {}},  // the first frame only starts the clock
-      {64.0078125, 0.03125, {}},
-      {64.015625, 0.0625, {msg::Welcome{"Ada"}}},
-      {64.24609375, 0.984375, {}},
-      {64.25, 1.0, {msg::PlayerStatus{false, "home"}}},
-      {64.75, 2.0, {msg::WorldClock{7}}},  // never past the last record
-      {70.0, 2.0, {}},
+      {10.0, 0.0, {}, std::nullopt},
+      {10.125, 0.25, {msg::Welcome{"Ada"}}, std::nullopt},
+      {10.25, 0.5, {msg::WorldClock{1}}, std::nullopt},
+      {10.3125, 0.625, {}, std::nullopt},
+      {10.375, 0.75, {}, kLost},
+      {10.5, 1.0, {}, std::nullopt},  // the gap passes at the replay's speed
+      {11.0, 2.0, {}, std::nullopt},  // the next connection began: a mark, and its Connect goes nowhere
+      {11.25, 2.5, {msg::Welcome{"Ada"}}, std::nullopt},
+      {11.5, 3.0, {msg::WorldClock{2}}, std::nullopt},
+      {11.75, 3.5, {}, kLeft},
   };
   for (const auto& s : steps) {
     replay.advance(s.frame_clock);
     EXPECT_EQ(replay.time(), s.recorded) << s.frame_clock;
     EXPECT_EQ(drain(replay), s.due) << s.frame_clock;
-    EXPECT_EQ(replay.ended(), s.recorded == 2.0) << s.frame_clock;
+    EXPECT_EQ(replay.take_end(), s.end) << s.frame_clock;
+    EXPECT_EQ(replay.take_end(), std::nullopt) << s.frame_clock;  // given once
+    EXPECT_EQ(replay.ended(), s.recorded == 3.5) << s.frame_clock;
   }
+}
+
+TEST(Replay, ARecordedEndHoldsBackWhatFollowsUntilItIsTaken) {
+  const auto file = two_connections();
+  ASSERT_TRUE(file);
+  Replay replay(file, 1.0);
+  replay.advance(0.0);
+  replay.advance(60.0);  // everything is due at once
+  EXPECT_EQ(drain(replay), (std::vector<ServerMessage>{msg::Welcome{"Ada"}, msg::WorldClock{1}}));
+  EXPECT_EQ(replay.try_receive(), std::nullopt);
+  EXPECT_FALSE(replay.ended());
+  EXPECT_EQ(replay.take_end(), kLost);
+  EXPECT_EQ(drain(replay), (std::vector<ServerMessage>{msg::Welcome{"Ada"}, msg::WorldClock{2}}));
+  EXPECT_FALSE(replay.ended());  // until the last connection's end is taken as well
+  EXPECT_EQ(replay.take_end(), kLeft);
   EXPECT_TRUE(replay.ended());
+  EXPECT_EQ(replay.take_end(), std::nullopt);
+}
+
+TEST(Replay, ARecordedEndThisClientCannotReadIsAReadError) {
+  const auto text = [](std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); };
+  struct Case {
+    std::vector<uint8_t> bytes;
+    ConnectionEnd end;
+  };
+  const Case cases[] = {
+      {text("TimedOut\nno answer for 15 s"), {EndCause::TimedOut, "no answer for 15 s"}},
+      {text("Vanished\ngone without a word"), {EndCause::ReadError, "gone without a word"}},
+      {text("Reset"), {EndCause::ReadError, "the recorded end cannot be read"}},
+      {text("Reset\n\xff"), {EndCause::ReadError, "the recorded end cannot be read"}},
+  };
+  for (const auto& c : cases) {
+    const auto file = test::loaded(RecordingBuilder{}.began(0.0).raw(1.0, Kind::Ended, c.bytes).bytes);
+    ASSERT_TRUE(file);
+    Replay replay(file, 1.0);
+    replay.advance(0.0);
+    replay.advance(1.0);
+    EXPECT_EQ(drain(replay), std::vector<ServerMessage>{});
+    EXPECT_EQ(replay.take_end(), c.end) << testing::PrintToString(c.bytes);
+  }
 }
 
 TEST(Replay, PausedTheRecordedTimeStandsStillAndGoesOnWithoutAJump) {
@@ -113,8 +214,8 @@ TEST(Replay, AnOrderIsLoggedAndSentNowhere) {
 }
 
 TEST(Replay, AFileThatCannotBePlayedIsRefusedWithTheReason) {
-  auto version_2 = recording::header();
-  version_2[recording::kMagic.size()] = 2;
+  auto version_3 = recording::header();
+  version_3[recording::kMagic.size()] = 3;
   struct Case {
     std::vector<uint8_t> bytes;
     std::string reason;
@@ -122,7 +223,7 @@ TEST(Replay, AFileThatCannotBePlayedIsRefusedWithTheReason) {
   const Case cases[] = {
       {{}, "not a Quillmere recording"},
       {{'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "not a Quillmere recording"},
-      {version_2, "recording format version 2 is not supported (this client reads version 1)"},
+      {version_3, "recording format version 3 is not supported (this client reads versions 1 and 2)"},
   };
   for (const auto& c : cases) {
     const auto result = test::load_bytes(c.bytes);

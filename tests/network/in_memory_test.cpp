@@ -112,6 +112,33 @@ TEST(InMemoryNetwork, ClosingKeepsWhatWasDeliveredUntilDrained) {
   EXPECT_FALSE(network.try_receive());
 }
 
+// The end comes after every message delivered before it, once. Orders the writer never took are
+// refused then, each with a line of its own, and so is every order after it: none is lost in silence.
+TEST(InMemoryNetwork, TheEndComesLastOnceAndRefusesWhatWasNeverWritten) {
+  auto [network, peer] = Network::in_memory();
+  ASSERT_TRUE(peer.step(ConnectStep::Upgrading));
+  ASSERT_TRUE(peer.deliver(msg::Pong{}));
+  network.send(msg::Ping{});
+  network.send(msg::CheckPlayer{});
+  peer.end({EndCause::Reset, "the connection was reset"});
+  EXPECT_EQ(network.take_end(), std::nullopt) << "not before the message ahead of it";
+  EXPECT_EQ(network.take_refused(), 0u);
+
+  test::StderrLines log;
+  EXPECT_EQ(network.try_receive(), ServerMessage(msg::Pong{}));
+  EXPECT_EQ(network.step(), ConnectStep::Upgrading);
+  EXPECT_EQ(network.try_receive(), std::nullopt);
+  EXPECT_EQ(network.take_end(), (ConnectionEnd{EndCause::Reset, "the connection was reset"}));
+  EXPECT_EQ(network.take_end(), std::nullopt);
+  network.send(msg::GetMyColonists{});
+  EXPECT_EQ(network.take_refused(), 3u);
+  EXPECT_EQ(network.take_refused(), 0u);
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[client] Not sent: the connection is lost: \"Ping\"",
+                                                   "[client] Not sent: the connection is lost: \"CheckPlayer\"",
+                                                   "[client] Not sent: the connection is lost: \"GetMyColonists\""}));
+  EXPECT_TRUE(peer.take_sent().empty());
+}
+
 TEST(InMemoryNetwork, DroppingTheNetworkClosesBothQueues) {
   auto pair = Network::in_memory();
   NetworkTestPeer peer = std::move(pair.second);

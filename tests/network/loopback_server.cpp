@@ -81,7 +81,10 @@ class PeerImpl final : public Peer {
 
   std::optional<Frame> read(std::chrono::milliseconds deadline) override {
     beast::flat_buffer buffer;
-    if (step([&](auto h) { ws_->async_read(buffer, h); }, deadline)) return std::nullopt;
+    if (const error_code ec = step([&](auto h) { ws_->async_read(buffer, h); }, deadline)) {
+      if (ec == websocket::error::closed) close_code_ = static_cast<uint16_t>(ws_->reason().code);
+      return std::nullopt;
+    }
     const auto data = buffer.cdata();
     const auto* bytes = static_cast<const uint8_t*>(data.data());
     return Frame{ws_->got_binary(), std::vector<uint8_t>(bytes, bytes + data.size())};
@@ -101,8 +104,12 @@ class PeerImpl final : public Peer {
     return !step([&](auto h) { ws_->async_ping({}, h); });
   }
 
-  void close() override {
-    if (step([&](auto h) { ws_->async_close(websocket::close_code::normal, h); })) return;
+  void close() override { close(static_cast<uint16_t>(websocket::close_code::normal), ""); }
+
+  void close(uint16_t code, std::string_view reason) override {
+    const websocket::close_reason why(static_cast<websocket::close_code>(code),
+                                      beast::string_view(reason.data(), reason.size()));
+    if (step([&](auto h) { ws_->async_close(why, h); })) return;
     // Reading on lets the client's answer arrive; the read ends with "closed".
     beast::flat_buffer buffer;
     step([&](auto h) { ws_->async_read(buffer, h); });
@@ -113,6 +120,14 @@ class PeerImpl final : public Peer {
     lowest_layer().socket().shutdown(tcp::socket::shutdown_both, ignored);
     lowest_layer().socket().close(ignored);
   }
+
+  void reset() override {
+    error_code ignored;
+    lowest_layer().socket().set_option(asio::socket_base::linger(true, 0), ignored);
+    lowest_layer().socket().close(ignored);
+  }
+
+  std::optional<uint16_t> close_code() const override { return close_code_; }
 
  private:
   static Stream make_stream(tcp::socket socket, ssl::context* tls) {
@@ -141,6 +156,7 @@ class PeerImpl final : public Peer {
   std::optional<websocket::stream<Stream>> ws_;
   beast::flat_buffer buffer_;
   http::request<http::string_body> request_;
+  std::optional<uint16_t> close_code_;
 };
 
 }  // namespace

@@ -48,8 +48,14 @@ class Peer {
   virtual bool ping() = 0;
   // A close frame, then the client's answer is read.
   virtual void close() = 0;
+  // A close frame with this code and reason, then the client's answer is read.
+  virtual void close(uint16_t code, std::string_view reason) = 0;
   // Closes the TCP connection without a close frame.
   virtual void drop() = 0;
+  // Resets the TCP connection (SO_LINGER 0): the client reads "connection reset".
+  virtual void reset() = 0;
+  // The code of the client's close frame, once a read has ended with it.
+  virtual std::optional<uint16_t> close_code() const = 0;
 };
 
 class LoopbackServer {

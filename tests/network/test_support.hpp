@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,12 +26,26 @@ inline std::optional<ServerMessage> receive_within(const Network& network, std::
   }
 }
 
-// The text of the Error a failed connection reports, or a note saying what came instead.
+// How the connection ended, polling as the frame loop does, which takes every message before the
+// end; none when it has not ended by the deadline.
+inline std::optional<ConnectionEnd> end_within(const Network& network, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  for (;;) {
+    while (network.try_receive()) {
+    }
+    if (auto ended = network.take_end()) return ended;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The reason a connection that failed to open gives, or a note saying what came instead.
 inline std::string error_text_within(const Network& network, std::chrono::milliseconds deadline) {
-  const auto message = receive_within(network, deadline);
-  if (!message) return "<nothing arrived>";
-  if (const auto* error = std::get_if<msg::Error>(&*message)) return error->message;
-  return "<a message other than Error>";
+  if (network.try_receive()) return "<a message before the end>";
+  const auto ended = end_within(network, deadline);
+  if (!ended) return "<nothing arrived>";
+  if (ended->cause != EndCause::OpenFailed) return "<an end other than a failure to open: " + ended->reason + ">";
+  return ended->reason;
 }
 
 // Threads of this process, where the system tells (Linux); none elsewhere.
@@ -95,6 +110,37 @@ class WorkerTest : public testing::Test {
     EXPECT_TRUE(threads_fall_to(baseline_, std::chrono::seconds(10))) << "a worker thread is still running";
   }
   size_t baseline_ = 0;
+};
+
+}  // namespace qm::test
+
+namespace qm::test {
+
+// What the code under test writes to standard error meanwhile, line by line.
+class StderrLines {
+ public:
+  StderrLines() { testing::internal::CaptureStderr(); }
+  StderrLines(const StderrLines&) = delete;
+  StderrLines& operator=(const StderrLines&) = delete;
+  // A capture a failed assertion left behind ends with its test instead of aborting the next.
+  ~StderrLines() {
+    if (!taken_) testing::internal::GetCapturedStderr();
+  }
+  std::vector<std::string> lines() {
+    taken_ = true;
+    const std::string text = testing::internal::GetCapturedStderr();
+    std::vector<std::string> lines;
+    for (size_t start = 0; start < text.size();) {
+      const size_t end = text.find('\n', start);
+      lines.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
+      if (end == std::string::npos) break;
+      start = end + 1;
+    }
+    return lines;
+  }
+
+ private:
+  bool taken_ = false;
 };
 
 }  // namespace qm::test

@@ -124,8 +124,17 @@ struct TapLog final : WireTap {
   };
   std::mutex mutex;
   std::vector<Seen> seen;
+  std::optional<ConnectionEnd> ended_with;
   void sent(std::span<const uint8_t> m) override { add(true, m); }
   void received(std::span<const uint8_t> m) override { add(false, m); }
+  void ended(const ConnectionEnd& end) override {
+    const std::lock_guard lock(mutex);
+    ended_with = end;
+  }
+  std::optional<ConnectionEnd> end() {
+    const std::lock_guard lock(mutex);
+    return ended_with;
+  }
   void add(bool out, std::span<const uint8_t> m) {
     const std::lock_guard lock(mutex);
     seen.push_back({out, {m.begin(), m.end()}});
@@ -271,35 +280,65 @@ TEST_F(NetworkWorker, LargeMessagesHoldBackReadingAtTheQueuesByteBound) {
   flood.expect_all_in_order(network);
 }
 
-// A server that goes away is not reported: the worker ends at its next failed write, and every
-// send after that is dropped without waiting, however many there are.
-TEST_F(NetworkWorker, ServerGoingAwayEndsTheWorkerQuietly) {
-  for (const bool with_close_frame : {true, false}) {
-    SCOPED_TRACE(with_close_frame ? "close frame" : "connection dropped");
+// However the server goes, the frame loop hears it as the last thing of the connection, after every
+// message the server sent, with a reason a person can read; every send after that is refused without
+// waiting, however many there are. The liveness timeout is far off: what ends the connection here is
+// the server's doing, found as it happens.
+TEST_F(NetworkWorker, EveryWayTheServerGoesIsReportedLastWithItsReason) {
+  struct Case {
+    const char* name;
+    void (*act)(test::Peer&);
+    ConnectionEnd expected;
+  };
+  const Case cases[] = {
+      {"close frame with a reason",
+       [](test::Peer& p) { p.close(1001, "restarting"); },
+       {EndCause::ClosedByServer, "the server closed the connection (1001 going away: restarting)"}},
+      {"close frame, code only",
+       [](test::Peer& p) { p.close(4000, ""); },
+       {EndCause::ClosedByServer, "the server closed the connection (4000)"}},
+      {"end of stream",
+       [](test::Peer& p) { p.drop(); },
+       {EndCause::EndOfStream, "the server ended the connection without closing it"}},
+      {"reset", [](test::Peer& p) { p.reset(); }, {EndCause::Reset, "the connection was reset"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     LoopbackServer server;
-    const Network network = Network::connect(server.url(), "Ada");
+    ConnectionSettings settings;
+    settings.liveness_timeout = 600s;
+    const Network network = Network::connect(server.url(), "Ada", nullptr, settings);
     auto peer = accept_and_greet(server, "Ada");
     ASSERT_TRUE(peer);
-    if (with_close_frame) {
-      peer->close();
-    } else {
-      peer->drop();
-    }
+    ASSERT_TRUE(peer->write_binary(encode_server_message(msg::Pong{})));
+    c.act(*peer);
 
-    std::atomic<bool> done{false};
-    std::thread frame_loop([&] {
-      for (const ClientMessage& order : numbered_orders(0, 3 * Network::kQueueCapacity)) network.send(order);
-      done = true;
-    });
-    const auto deadline = test::Clock::now() + 10s;
-    while (!done && test::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-    ASSERT_TRUE(done) << "sends kept waiting after the server had gone";
-    frame_loop.join();
+    EXPECT_EQ(receive_within(network, 10s), ServerMessage(msg::Pong{}));
+    EXPECT_EQ(test::end_within(network, 10s), c.expected);
+    EXPECT_EQ(network.take_end(), std::nullopt) << "the end is given once";
 
+    const auto orders = numbered_orders(0, 3 * Network::kQueueCapacity);
+    for (const ClientMessage& order : orders) network.send(order);
+    EXPECT_EQ(network.take_refused(), orders.size());
+    EXPECT_EQ(network.try_receive(), std::nullopt);
     // The worker has ended although the handle is still held.
     EXPECT_TRUE(test::threads_fall_to(baseline_, 10s));
-    EXPECT_EQ(network.try_receive(), std::nullopt);
   }
+}
+
+// Leaving closes the connection with a close frame, so the server learns at once that the player has
+// gone; a tap hears that the player left.
+TEST_F(NetworkWorker, DroppingAnOpenConnectionSendsACloseFrame) {
+  LoopbackServer server;
+  const auto tap = std::make_shared<TapLog>();
+  std::optional<Network> network = Network::connect(server.url(), "Ada", tap);
+  auto peer = accept_and_greet(server, "Ada");
+  ASSERT_TRUE(peer);
+  network.reset();
+  EXPECT_EQ(peer->read(), std::nullopt);
+  EXPECT_EQ(peer->close_code(), 1000);
+  EXPECT_TRUE(test::threads_fall_to(baseline_, 10s));
+  EXPECT_EQ(tap->end(), (ConnectionEnd{EndCause::Left, "the player left"}));
 }
 
 }  // namespace

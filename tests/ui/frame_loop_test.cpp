@@ -8,6 +8,7 @@
 #include "../client/fixtures.hpp"
 #include "../client/recording_fixture.hpp"
 #include "frame_loop.hpp"
+#include "loop_harness.hpp"
 #include "support.hpp"
 #include "ui/components/hud.hpp"
 
@@ -16,51 +17,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct FakeClock final : FrameClock {
-  std::chrono::nanoseconds t{1'000'000'000};
-  std::vector<std::chrono::nanoseconds> sleeps;
-  std::chrono::nanoseconds now() override { return t; }
-  void sleep_for(std::chrono::nanoseconds d) override {
-    sleeps.push_back(d);
-    t += d;
-  }
-};
-
-struct Loop : ::testing::Test {
-  test::HeadlessGui gui;
-  AppContext app;
-  FakeClock clock;
-  std::vector<std::pair<std::string, std::string>> connects;
-  std::vector<NetworkTestPeer> peers;
-  test::RecordingPainter painter;
-  FrameLoop loop{app, gui.gui, clock, [this](std::string url, std::string name) {
-                   connects.emplace_back(url, name);
-                   auto [network, peer] = Network::in_memory();
-                   peers.push_back(std::move(peer));
-                   return std::move(network);
-                 }};
-
-  Loop() {
-    app.atlas = test::patterned_sheet(gui.textures);
-    app.title_splash = roll_title_splash(app.rng);
-  }
-
-  void frame(const FrameInput& input = {}) {
-    loop.pace();
-    gui.frame([&] { loop.step(input, painter); });
-    loop.finish_frame();
-  }
-  static FrameInput escape() {
-    FrameInput input;
-    input.press(Key::Escape);
-    return input;
-  }
-  void connect_as(const std::string& name) {
-    app.player_name = name;
-    app.connect_requested = true;
-    frame();
-  }
-};
+using test::FakeClock;
+using Loop = test::LoopHarness;
 
 TEST_F(Loop, PacingSleepsOutTheFrameAndNeverAfterASlowOne) {
   frame();

@@ -1,5 +1,5 @@
 // qm-wire: decodes a raw server message to JSON, encodes a client message from JSON to hex, and
-// prints a recorded session one record per line.
+// prints a recorded session one record per line, the marks of its connections included.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: qm-wire decode   < server-message.bin   prints the message as one line of JSON\n"
     "       qm-wire encode   < client-message.json  prints the MessagePack bytes as hex\n"
-    "       qm-wire dump     RECORDING              prints each recorded message as one line of JSON\n";
+    "       qm-wire dump     RECORDING              prints each recorded message and mark as one line of JSON\n";
 
 std::string read_stdin() {
   std::freopen(nullptr, "rb", stdin);

@@ -6,12 +6,18 @@ namespace qm {
 void AppContext::drop_connection() {
   network.reset();
   embark.reset();
+  loss.reset();
 }
 
 void AppContext::leave_game() {
   drop_connection();
   game = GameState{};
   status_line.clear();
+}
+
+const Network* AppContext::order_network() const {
+  if (loss && loss->ended) return &*loss->ended;
+  return network ? &*network : nullptr;
 }
 
 }  // namespace qm

@@ -9,6 +9,7 @@
 
 #include "network.hpp"
 #include "random.hpp"
+#include "state/connection_loss.hpp"
 #include "state/embark.hpp"
 #include "state/game_state.hpp"
 #include "texture.hpp"
@@ -49,7 +50,10 @@ struct AppContext {
   std::array<Cell, 6> title_splash{};
   std::optional<EmbarkState> embark;
   SpriteSheet atlas;
+  // The connection in use: the live one, or, while the playing screen has lost its own, the one
+  // reconnecting (and in a replay, the recording throughout).
   std::optional<Network> network;
+  std::optional<ConnectionLoss> loss;  // the playing screen's connection has ended
   bool connect_requested = false;
   bool embark_requested = false;
   Pcg32 rng;
@@ -59,6 +63,9 @@ struct AppContext {
   void drop_connection();
   // Leaving the game: as above, and the game and the status line start afresh for the next one.
   void leave_game();
+  // Where orders go: the live connection, or, while the connection is lost, the ended one, which
+  // refuses them. None before any connection.
+  const Network* order_network() const;
 };
 
 }  // namespace qm

@@ -30,4 +30,13 @@ void fetch_faction_goals_once_open(GameState& game, const Network& network) {
   game.faction_goals_requested = true;
 }
 
+void ask_again(GameState& game, const Network& network) {
+  if (game.open_panel == OpenPanel::BuildList && !game.buildables) network.send(msg::GetBuildables{});
+  if (game.open_panel == OpenPanel::PlantList && !game.plantables) network.send(msg::GetPlantables{});
+  if (game.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
+  if (game.portal_picker_open && !game.portals) network.send(msg::ListAvailablePortals{});
+  // The goals window asks again by itself.
+  game.faction_goals_requested = false;
+}
+
 }  // namespace qm

@@ -19,4 +19,8 @@ void toggle_areas_window(GameState& game, const Network& network);
 void toggle_faction_goals(GameState& game);
 void fetch_faction_goals_once_open(GameState& game, const Network& network);
 
+// After a reconnect: what the open windows were waiting for when the old connection was lost, asked
+// again of the new one, since no answer will come on the old.
+void ask_again(GameState& game, const Network& network);
+
 }  // namespace qm

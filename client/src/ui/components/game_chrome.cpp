@@ -4,6 +4,7 @@
 #include <array>
 
 #include "ui/components/areas_window.hpp"
+#include "ui/components/connection_banner.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/info_panel.hpp"
@@ -20,7 +21,8 @@ namespace {
 using DrawPanel = void (*)(PanelContext&);
 
 // The order is the stacking order: the HUD bar, the toolbar and its flyout, Population, Stockpile,
-// the rename dialog, the areas window, faction goals, the entity info panel, and the toast on top.
+// the rename dialog, the areas window, faction goals, the entity info panel, the toast, and on top the
+// banner of a lost connection.
 // clang-format off
 constexpr std::array kPanels{
     hud::draw,
@@ -33,6 +35,7 @@ constexpr std::array kPanels{
     faction_goals_panel::draw,
     info_panel::draw,
     toast::draw,
+    connection_banner::draw,
 };
 // clang-format on
 

@@ -1,8 +1,11 @@
 // What every panel of the playing screen draws with and acts through.
 #pragma once
 
+#include <optional>
 #include "frame_input.hpp"
+
 #include "network.hpp"
+#include "state/connection_loss.hpp"
 #include "state/game_state.hpp"
 #include "texture.hpp"
 #include "ui/gui.hpp"
@@ -20,6 +23,10 @@ struct PanelContext {
   const SpriteSheet& sheet;
   const FrameInput& input;   // window size in points and the last frame's duration
   double frame_clock = 0.0;  // seconds since the loop started: the clock of toasts
+  // Set while the connection is lost: the banner shows it and writes only its buttons' requests.
+  ConnectionLoss* loss = nullptr;
+  // Where the running reconnect has got to; none while none runs.
+  std::optional<ConnectStep> reconnecting = std::nullopt;
 };
 
 }  // namespace qm::ui

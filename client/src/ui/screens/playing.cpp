@@ -10,8 +10,13 @@ namespace qm::ui::playing {
 void draw(Gui& gui, AppContext& app, WorldRenderer& world, const FrameInput& input, Painter& painter,
           double frame_clock) {
   world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
-  if (app.network) {
-    PanelContext context{gui, app.game, *app.network, app.atlas, input, frame_clock};
+  if (const Network* orders = app.order_network()) {
+    PanelContext context{gui, app.game, *orders, app.atlas, input, frame_clock};
+    if (app.loss) {
+      context.loss = &*app.loss;
+      // A replay's next connection is the recording's: no try of ours runs.
+      if (app.network && !app.network->replay()) context.reconnecting = app.network->step();
+    }
     draw_game_chrome(context);
     interior_editor::draw(context);
   }

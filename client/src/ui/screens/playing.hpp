@@ -9,8 +9,9 @@
 
 namespace qm::ui::playing {
 
-// The world first, through `world`, which keeps the world's drawing order from frame to frame; then,
-// while connected, the chrome over it. `frame_clock` is the loop's clock in seconds.
+// The world first, through `world`, which keeps the world's drawing order from frame to frame; then
+// the chrome over it, with the banner while the connection is lost. `frame_clock` is the loop's clock in
+// seconds.
 void draw(Gui& gui, AppContext& app, WorldRenderer& world, const FrameInput& input, Painter& painter,
           double frame_clock);
 

@@ -2,11 +2,13 @@
 #include "ui/screens/title.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <optional>
 #include <string>
 
 #include <fmt/format.h>
 
+#include "ui/components/connection_banner.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/text_fields.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
@@ -31,6 +33,7 @@ void centred_text(Stack& stack, ImFont* font, std::string_view text) {
   ImGui::PushFont(font);
   stack.centre(ImGui::CalcTextSize(text.data(), text.data() + text.size()).x);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  mark_text(text);
   ImGui::PopFont();
   stack.after();
 }
@@ -106,13 +109,25 @@ void draw(Gui& gui, AppContext& app) {
   }
 }
 
+std::optional<std::string> step_line(const AppContext& app) {
+  if (!app.network || app.network->ended() || app.network->replay()) return std::nullopt;
+  std::string text(connection_banner::step_text(app.network->step()));
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text + "...";
+}
+
 void draw_connecting(Gui& gui, const AppContext& app) {
   const ImVec2 centre = panel_centre();
   Stack stack(centre.x - kConnectingBox.x * 0.5f, kConnectingBox.x, centre.y - kConnectingBox.y * 0.5f);
-  centred_text(stack, gui.fonts.heading, "Connecting");
+  const bool ended = !app.network || app.network->ended();
+  centred_text(stack, gui.fonts.heading, ended ? "Not connected" : "Connecting");
   centred_text(stack, gui.fonts.body, app.status_line);
   mark_item("status");
-  centred_text(stack, gui.fonts.body, "Press Esc to cancel");
+  if (const auto step = step_line(app)) {
+    centred_text(stack, gui.fonts.body, *step);
+    mark_item("step");
+  }
+  centred_text(stack, gui.fonts.body, ended ? "Press Esc to go back" : "Press Esc to cancel");
 }
 
 }  // namespace qm::ui::title

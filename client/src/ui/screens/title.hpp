@@ -1,6 +1,9 @@
 // The title screen's form and the connecting box.
 #pragma once
 
+#include <optional>
+#include <string>
+
 #include "state.hpp"
 #include "ui/gui.hpp"
 
@@ -10,7 +13,12 @@ namespace qm::ui::title {
 // Its only effects: the two fields (the name cut to its byte limit) and `connect_requested`.
 void draw(Gui& gui, AppContext& app);
 
-// The small box shown while logging in: "Connecting", the status line, how to cancel.
+// The step opening the connection is on ("Resolving the address...", "Logging in..."), while it opens
+// or logs in; none once it has ended, and in a replay.
+std::optional<std::string> step_line(const AppContext& app);
+
+// The small box shown while logging in: "Connecting", the status line, the step, how to cancel; once
+// the connection has ended, "Not connected" and how to go back.
 void draw_connecting(Gui& gui, const AppContext& app);
 
 }  // namespace qm::ui::title
