@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "../client/fixtures.hpp"
+#include "../client/recording_fixture.hpp"
 #include "input/handle_input.hpp"
 #include "loop_harness.hpp"
 #include "state/connection_loss.hpp"
@@ -253,6 +254,59 @@ TEST_F(LostConnection, AnEndOnTheEmbarkScreenShowsInTheConnectingBox) {
   EXPECT_FALSE(app.embark.has_value());
   EXPECT_EQ(app.status_line, "Error: the server closed the connection (1001 going away)");
   EXPECT_TRUE(shows("Not connected"));
+}
+
+// A recording of a session that lost its connection and came back: played, the gap shows as it did
+// live, and the second connection brings the map back, with nothing sent and no try of the replay's own.
+TEST(ReplayedLoss, TheGapShowsAsALostConnectionUntilTheRecordedReconnect) {
+  test::HeadlessGui gui;
+  AppContext app;
+  app.atlas = test::patterned_sheet(gui.textures);
+  test::FakeClock clock;
+  test::RecordingPainter painter;
+  const auto file = test::loaded(test::RecordingBuilder{}
+                                     .began(0.0)
+                                     .out(0.0, msg::Connect{"Ada"})
+                                     .in(0.1, msg::Welcome{"p-ada"})
+                                     .in(0.2, msg::PlayerStatus{false, "isle"})
+                                     .in(0.3, snapshot("isle", {test::entity("tree", "isle", 3, 4)}))
+                                     .ended(1.0, kClosed)
+                                     .began(2.0)
+                                     .ended(2.1, kRefused)
+                                     .began(6.0)
+                                     .out(6.0, msg::Connect{"Ada"})
+                                     .in(6.1, msg::Welcome{"p-ada"})
+                                     .in(6.2, msg::PlayerStatus{false, "isle"})
+                                     .in(6.3, snapshot("isle", {test::entity("stump", "isle", 3, 4)}))
+                                     .bytes);
+  ASSERT_TRUE(file);
+  size_t connects = 0;
+  FrameLoop loop(app, gui.gui, clock, [&](std::string, std::string) {
+    ++connects;
+    return Replay::network(file, 1.0);
+  });
+  loop.start_with(transition::Connect{file->name, file->player_name});
+  const auto at = [&](double seconds) {
+    // Frames until the replay has played `seconds` of the recording.
+    for (int n = 0; n < 2000 && app.network->replay()->time() < seconds; ++n) {
+      loop.pace();
+      gui.frame([&] { loop.step({}, painter); });
+      loop.finish_frame();
+    }
+  };
+  at(0.5);
+  ASSERT_EQ(loop.screen(), Screen::Playing);
+  at(1.5);
+  ASSERT_TRUE(app.loss.has_value());
+  EXPECT_TRUE(gui.has("text:Connection lost: the server closed the connection (1001 going away)"));
+  EXPECT_FALSE(gui.has("banner.reconnect")) << "a replay reconnects when the recording did";
+  at(3.0);
+  EXPECT_TRUE(gui.has("text:Reconnect failed: IO error: Connection refused"));
+  at(7.0);
+  EXPECT_FALSE(app.loss.has_value());
+  EXPECT_TRUE(app.game.find_entity("stump"));
+  EXPECT_FALSE(app.game.find_entity("tree"));
+  EXPECT_EQ(connects, 1u);
 }
 
 // ---- the banner's texts ------------------------------------------------------------------------------
