@@ -246,12 +246,8 @@ std::string closed_by_server(const websocket::close_reason& close) {
 }
 
 // How an open connection ended, from the error the read (or, when `writing`, the write) met.
-ConnectionEnd lost(const error_code& ec, const websocket::close_reason& close, const ConnectionSettings& settings,
-                   bool writing, SSL* ssl) {
+ConnectionEnd lost(const error_code& ec, const websocket::close_reason& close, bool writing, SSL* ssl) {
   if (ec == websocket::error::closed) return {EndCause::ClosedByServer, closed_by_server(close)};
-  if (ec == beast::error::timeout) {
-    return {EndCause::TimedOut, "no answer from the server for " + seconds_text(settings.liveness_timeout)};
-  }
   if (ec == asio::error::connection_reset || ec == asio::error::connection_aborted) {
     return {EndCause::Reset, "the connection was reset"};
   }
@@ -291,6 +287,7 @@ struct Session : std::enable_shared_from_this<Session<Tls>> {
         resolver(executor),
         resolve_limit(executor),
         drop_limit(executor),
+        liveness_check(executor),
         reader_done(executor, 1) {}
 
   static websocket::stream<Transport<Tls>, false> make_stream(const asio::any_io_executor& executor,
@@ -340,6 +337,9 @@ struct Session : std::enable_shared_from_this<Session<Tls>> {
   asio::steady_timer resolve_limit;  // the resolver has no deadline of its own
   bool resolve_timed_out = false;
   asio::steady_timer drop_limit;  // how long a dropped handle's connection may take to close
+  asio::steady_timer liveness_check;
+  uint64_t arrivals = 0;  // pieces of messages and control frames read so far: the server is there
+  bool pinging = false;   // a ping of the liveness watch is on its way out
   Done reader_done;
   bool open = false;            // the upgrade has been answered
   bool reader_running = false;  // the reader task has started and not yet ended
@@ -445,14 +445,25 @@ asio::awaitable<void> report(Queues& queues, Ending ending) {
   co_await queues.incoming.async_send(error_code{}, std::move(arrival), use_tuple);
 }
 
+// A message is read a piece at a time, so that every piece counts as the server being there, however
+// slowly a large one arrives.
+constexpr size_t kReadPiece = 64 * 1024;
+
 template <bool Tls>
 asio::awaitable<void> read_messages(std::shared_ptr<Session<Tls>> s) {
   beast::flat_buffer buffer;
   for (;;) {
-    auto [read_error, size] = co_await s->ws.async_read(buffer, use_tuple);
+    error_code read_error;
+    size_t size = 0;
+    do {
+      auto [piece_error, piece] = co_await s->ws.async_read_some(buffer, kReadPiece, use_tuple);
+      ++s->arrivals;
+      read_error = piece_error;
+      size += piece;
+    } while (!read_error && !s->ws.is_message_done());
     if (s->finished || s->end) co_return;
     if (read_error) {
-      s->found(lost(read_error, s->ws.reason(), s->settings, false, s->ssl_handle()));
+      s->found(lost(read_error, s->ws.reason(), false, s->ssl_handle()));
       co_return;
     }
     std::optional<ServerMessage> message;
@@ -481,6 +492,48 @@ asio::awaitable<void> read_messages(std::shared_ptr<Session<Tls>> s) {
   }
 }
 
+// Liveness: a quiet link gets a ping, and one on which nothing at all has arrived for the liveness
+// timeout is dead. This is Beast's own keep-alive, kept by counting what the reader takes in and looking
+// every quarter of the timeout: Beast's idle timeout re-arms a timer for every piece it reads, which
+// cost the worker 5 to 37 % of its time on bursts of replies (network_bench). Something last arrived
+// within the quarter before the last look that saw it, so a link quiet for one whole quarter since
+// (3.75 to 7.5 s of 15) is pinged, and one quiet for three (11.25 to 15 s) is dead: a ping answered
+// within two quarters keeps it.
+template <bool Tls>
+asio::awaitable<void> ping(std::shared_ptr<Session<Tls>> s) {
+  co_await s->ws.async_ping({}, use_tuple);
+  s->pinging = false;
+}
+
+template <bool Tls>
+asio::awaitable<void> watch_liveness(std::shared_ptr<Session<Tls>> s) {
+  const auto quarter = s->settings.liveness_timeout / 4;
+  uint64_t seen = s->arrivals;
+  // Whole quarters since the quarter in which something last arrived.
+  int quiet = 0;
+  for (;;) {
+    s->liveness_check.expires_after(quarter);
+    auto [cancelled] = co_await s->liveness_check.async_wait(use_tuple);
+    if (cancelled || s->finished || s->end) co_return;
+    if (s->arrivals != seen) {
+      seen = s->arrivals;
+      quiet = 0;
+      continue;
+    }
+    ++quiet;
+    if (quiet >= 3) {
+      s->found({EndCause::TimedOut, "no answer from the server for " + seconds_text(s->settings.liveness_timeout)});
+      s->abort();
+      co_return;
+    }
+    if (!s->pinging) {
+      // Apart from the watch: a ping waits behind a write under way.
+      s->pinging = true;
+      asio::co_spawn(s->ws.get_executor(), ping(s), asio::detached);
+    }
+  }
+}
+
 // The reader: every message in arrival order into the incoming queue. When it finds the connection
 // ended, the writer stops taking orders, and the connection task reports the end once this has ended,
 // so the end comes after every message.
@@ -505,6 +558,7 @@ struct Finish {
     s.queues->room.cancel();
     s.queues->dropped.cancel();
     s.drop_limit.cancel();
+    s.liveness_check.cancel();
     s.abort();
   }
   Session<Tls>& s;
@@ -533,7 +587,7 @@ asio::awaitable<bool> write_message(Session<Tls>& s, std::vector<uint8_t> bytes)
   if (s.tap) s.tap->sent(bytes);
   auto [write_error, n] = co_await s.ws.async_write(asio::buffer(bytes), use_tuple);
   if (!write_error) co_return true;
-  s.found(lost(write_error, s.ws.reason(), s.settings, true, s.ssl_handle()));
+  s.found(lost(write_error, s.ws.reason(), true, s.ssl_handle()));
   co_return false;
 }
 
@@ -587,13 +641,15 @@ asio::awaitable<Ending> run_connection(Strand strand, std::shared_ptr<Queues> qu
   s->ws.read_message_max(Network::kMaxMessageBytes);
   // One frame per message: there is nothing to interleave, and servers see whole messages at once.
   s->ws.auto_fragment(false);
-  // Beast pings a quiet link at half the idle timeout and ends it when nothing at all, pong or data,
-  // has arrived for the whole of it; its handshake timeout now bounds the close.
-  const bool liveness = settings.liveness_timeout > std::chrono::milliseconds::zero();
-  s->ws.set_option(websocket::stream_base::timeout{
-      settings.close_timeout,
-      liveness ? std::chrono::steady_clock::duration(settings.liveness_timeout) : websocket::stream_base::none(),
-      liveness});
+  // Beast's handshake timeout now bounds the close; the liveness watch keeps the link.
+  s->ws.set_option(websocket::stream_base::timeout{settings.close_timeout, websocket::stream_base::none(), false});
+  // A pong, or the server's own ping or close, shows the server is there as much as a message does.
+  s->ws.control_callback([weak = std::weak_ptr<Session<Tls>>(s)](websocket::frame_type, beast::string_view) {
+    if (const auto session = weak.lock()) ++session->arrivals;
+  });
+  if (settings.liveness_timeout > std::chrono::milliseconds::zero()) {
+    asio::co_spawn(strand, watch_liveness(s), asio::detached);
+  }
 
   co_await write_orders(*s, std::move(player_name));
 

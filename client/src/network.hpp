@@ -26,7 +26,7 @@ struct ConnectionSettings {
   // Opening a connection gives up after this long: resolving, TCP, TLS and the upgrade together.
   std::chrono::milliseconds connect_timeout{15'000};
   // An open connection on which nothing at all arrives for this long, neither data nor the answer to
-  // a ping, is dead. A ping goes out once it has been quiet for half of it. Zero: never (a benchmark's
+  // a ping, is dead; one quiet for a quarter to a half of it gets a ping. Zero: never (a benchmark's
   // peer without keep-alive).
   std::chrono::milliseconds liveness_timeout{15'000};
   // Leaving waits this long for the server to answer the close frame.

@@ -85,9 +85,7 @@ TEST_F(Liveness, AQuietLinkIsProbedAndKeptWhileTheServerAnswersThenFoundDeadOnce
   const auto end = test::end_within(*r.network, 10s);
   const auto found_after = Clock::now() - silent_since;
   EXPECT_EQ(end, (ConnectionEnd{EndCause::TimedOut, "no answer from the server for 0.4 s"}));
-  // A ping goes out once the link has been quiet for half the timeout; only its unanswered half after
-  // that ends it.
-  EXPECT_GE(found_after, r.settings.liveness_timeout / 2);
+  EXPECT_LT(found_after, r.settings.liveness_timeout + 1s);
   r.network.reset();
   r.relay.close();  // lets the server's reading end
 }
