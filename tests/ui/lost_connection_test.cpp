@@ -9,6 +9,7 @@
 #include "../client/recording_fixture.hpp"
 #include "input/handle_input.hpp"
 #include "loop_harness.hpp"
+#include "panel_harness.hpp"
 #include "state/connection_loss.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/connection_banner.hpp"
@@ -27,6 +28,8 @@ msg::AreaState snapshot(std::string id, std::vector<SerializedEntity> entities =
   s.grid.assign(24, std::vector<TileKind>(32, TileKind::Grass));
   return s;
 }
+
+using BannerPanel = test::PanelHarness;
 
 const ConnectionEnd kClosed{EndCause::ClosedByServer, "the server closed the connection (1001 going away)"};
 const ConnectionEnd kRefused{EndCause::OpenFailed, "IO error: Connection refused"};
@@ -362,6 +365,30 @@ TEST(ConnectionBanner, SaysWhyAndWhatComesNext) {
   }
   failed.next_try = 9.0;  // overdue: the try comes this frame
   EXPECT_EQ(ui::connection_banner::lines(failed, std::nullopt, 10.0).back(), "Reconnecting in 0 s");
+}
+
+// The server's words reach the banner whole, on its own lines, wrapped inside the window however long.
+TEST_F(BannerPanel, ShowsTheServersWordsWholeWithinTheWindow) {
+  ConnectionLoss loss;
+  loss.reason = "the server closed the connection (4000: bye##now\n" + std::string(100, 'x') + ")";
+  loss.ended = Network::in_memory().first;
+  loss.next_try = 3.0;
+  const auto draw = [&] {
+    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
+    context.loss = &loss;
+    ui::connection_banner::draw(context);
+  };
+  gui.frame(draw);  // an auto-sized window shows from its second frame
+  gui.frame(draw);
+  EXPECT_TRUE(gui.has("text:Connection lost: the server closed the connection (4000: bye##now " +
+                      std::string(100, 'x') + ")"));
+  const ui::ItemRect banner = gui.rect("banner");
+  EXPECT_GE(banner.min.x, 0.0f);
+  EXPECT_LE(banner.max.x, input.window_width);
+  gui.click("banner.reconnect", draw);
+  EXPECT_TRUE(loss.reconnect_requested);
+  EXPECT_FALSE(loss.leave_requested);
+  EXPECT_TRUE(sent().empty()) << "the banner only asks the frame loop";
 }
 
 TEST(ReconnectWait, DoublesFromTheFirstUpToTheLast) {

@@ -61,16 +61,18 @@ void draw(PanelContext& context) {
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                       ImGuiWindowFlags_NoNav;
   if (ImGui::Begin("##connection_banner", nullptr, kFlags)) {
+    ImGui::BeginGroup();
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kWrapWidth);
     // Reasons and refusals carry the server's own words.
     for (const std::string& line : lines(loss, context.reconnecting, context.frame_clock)) label(one_line(line));
     ImGui::PopTextWrapPos();
-    mark_item("banner");
     if (offers_reconnect(loss, context.reconnecting)) {
       if (marked_button("Reconnect", "banner.reconnect")) loss.reconnect_requested = true;
       ImGui::SameLine();
     }
     if (marked_button("Leave", "banner.leave")) loss.leave_requested = true;
+    ImGui::EndGroup();
+    mark_item("banner");
   }
   ImGui::End();
   ImGui::PopStyleColor();
