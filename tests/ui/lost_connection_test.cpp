@@ -99,6 +99,9 @@ TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayin
   frame(pressing(Key::B));
   EXPECT_EQ(app.game.toast, "Not sent: the connection is lost");
   EXPECT_TRUE(peers[0].take_sent().empty());
+  // The list will not come: it says so rather than "Loading...".
+  frame();
+  EXPECT_TRUE(gui.has(ui::kNotLoaded));
   const std::string text = log.text();
   EXPECT_NE(text.find("[client] Connection lost: the server closed the connection (1001 going away)\n"),
             std::string::npos)

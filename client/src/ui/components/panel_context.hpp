@@ -16,6 +16,9 @@ namespace qm::ui {
 // `network`. A click in a list is remembered and acted on once the list is drawn, so the rows after it
 // in the same frame still read what they were drawn from (a selection or the area in view changing
 // under them, a list the action replaces).
+// What a panel waiting for a list from the server says while the connection is lost.
+inline constexpr const char* kNotLoaded = "Not loaded: the connection is lost";
+
 struct PanelContext {
   Gui& gui;
   GameState& game;

@@ -54,8 +54,10 @@ void draw_list(PanelContext& context, const std::optional<std::vector<Info>>& li
   if (context.gui.fonts.heading) ImGui::PopFont();
   mark_item(heading);
   if (!list) {
-    ImGui::TextUnformatted("Loading...");
-    mark_item("Loading...");
+    // No answer comes on a lost connection: the list is asked for again once the player is back.
+    const char* waiting = context.loss ? kNotLoaded : "Loading...";
+    ImGui::TextUnformatted(waiting);
+    mark_item(waiting);
     return;
   }
   if (list->empty()) return;

@@ -57,7 +57,8 @@ void picker(PanelContext& context, const std::string& id) {
   }
   if (!game.portal_picker_open) return;
   if (!game.portals) {
-    label("Loading...");
+    // No answer comes on a lost connection: the list is asked for again once the player is back.
+    label(context.loss ? kNotLoaded : "Loading...");
     mark_item("portal.loading");
     return;
   }
