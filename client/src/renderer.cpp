@@ -505,12 +505,12 @@ void draw_path(const WorldView& v) {
 
 // Tiles painted by a placement drag.
 void draw_dragged_tiles(const WorldView& v) {
-  const std::optional<std::set<TileCoord>>* dragged = nullptr;
+  const std::optional<mode::PaintedTiles>* dragged = nullptr;
   if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.input_mode)) dragged = &b->dragged;
   if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.input_mode)) dragged = &p->dragged;
   if (!dragged || !*dragged) return;
   const float tp = v.m.tile_px;
-  for (const auto& [tx, ty] : **dragged) {
+  for (const auto& [tx, ty] : (*dragged)->tiles) {
     v.painter.fill_rect({v.m.tile_x(tx), v.m.tile_y(ty), tp, tp}, kDraggedFill);
     v.painter.outline_rect({v.m.tile_x(tx) - 1.0f, v.m.tile_y(ty) - 1.0f, tp + 2.0f, tp + 2.0f}, kDraggedOutline, 2.0f);
   }

@@ -79,7 +79,6 @@ TEST_F(Placement, ADragSendsEveryPaintedTileOnce) {
        {{1, 2}, {2, 2}, {3, 2}, {2, 2}, {1, 2}, {1, 3}, {1, 4}, {1, 3}},
        {{1, 2}, {2, 2}, {3, 2}, {1, 3}, {1, 4}}},
       {"pressed and released on one tile", {{6, 6}}, {{6, 6}}},
-      {"tiles jumped over between frames stay bare", {{0, 0}, {9, 9}}, {{0, 0}, {9, 9}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -120,8 +119,32 @@ TEST_F(Placement, TheGhostFollowsThePointerWhileADragPaints) {
   press({4, 5});
   move({5, 5});
   EXPECT_EQ(game.placement_hover, (TileCoord{5, 5}));
-  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.input_mode).dragged, (std::set<TileCoord>{{4, 5}, {5, 5}}));
+  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.input_mode).dragged->tiles, (std::set<TileCoord>{{4, 5}, {5, 5}}));
   EXPECT_TRUE(sent().empty());
+}
+
+// Between two frames the pointer may cross several tiles: a quick hand, or a slow frame. The tiles it
+// crossed are painted as if each frame had seen one.
+TEST_F(Placement, ADragPaintsTheTilesThePointerCrossedBetweenFrames) {
+  struct Case {
+    const char* name;
+    std::vector<TileCoord> frames;  // where the pointer is in each frame, from the press to the release
+    std::set<TileCoord> painted;
+  };
+  const Case cases[] = {
+      {"a row in one jump", {{4, 5}, {8, 5}}, {{4, 5}, {5, 5}, {6, 5}, {7, 5}, {8, 5}}},
+      {"back again", {{8, 5}, {5, 5}}, {{5, 5}, {6, 5}, {7, 5}, {8, 5}}},
+      {"a column", {{2, 1}, {2, 4}}, {{2, 1}, {2, 2}, {2, 3}, {2, 4}}},
+      {"a diagonal", {{1, 1}, {4, 4}}, {{1, 1}, {2, 2}, {3, 3}, {4, 4}}},
+      {"a shallow slope", {{0, 0}, {4, 1}}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}, {4, 1}}},
+      {"a turn, each leg in one jump", {{1, 1}, {3, 1}, {3, 3}}, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}}},
+  };
+  for (const Case& c : cases) {
+    game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
+    press(c.frames.front());
+    for (size_t i = 1; i < c.frames.size(); ++i) move(c.frames[i]);
+    EXPECT_EQ(std::get<mode::PlaceBuilding>(game.input_mode).dragged->tiles, c.painted) << c.name;
+  }
 }
 
 TEST_F(Placement, ADragReleasedOverTheGuiIsAbandoned) {
@@ -275,7 +298,7 @@ TEST_F(Placement, KeysBAndPToggleTheListsAndLeaveAPlacement) {
       {"P closes the plant list", Key::P, normal, OpenPanel::PlantList, true, normal, OpenPanel::None, {}},
       {"B leaves a building placement",
        Key::B,
-       mode::PlaceBuilding{"wall", std::set<TileCoord>{{1, 1}}},
+       mode::PlaceBuilding{"wall", mode::PaintedTiles{{{1, 1}}, {1, 1}}},
        OpenPanel::None,
        true,
        normal,

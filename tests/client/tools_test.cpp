@@ -97,7 +97,7 @@ TEST(LeavingATool, EveryToolGoesWithItsPreviewsAndTheZoneOption) {
                              mode::ZoneDrag{{1, 2}, {3, 4}},
                              mode::BulkDesignate{DesignationKind::Haul},
                              mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}},
-                             mode::PlaceBuilding{"hut", std::set<TileCoord>{{1, 1}}},
+                             mode::PlaceBuilding{"hut", mode::PaintedTiles{{{1, 1}}, {1, 1}}},
                              mode::PlacePlant{"wheat", std::nullopt},
                              mode::EditInterior{"house", {}, 3, 4, 8, 10, true},
                              mode::DebugGoblin{}};

@@ -2,6 +2,8 @@
 #include "input/placement.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <set>
 #include <string>
 #include <utility>
@@ -30,25 +32,44 @@ bool drag_capable(const Info* info) {
   return info && info->drag_to_build && info->width == 1 && info->height == 1;
 }
 
+// Paints every tile from the last one painted to `tile`, each a step of one tile (diagonals too): a
+// quick hand, or a slow frame, moves the pointer over several tiles between two frames.
+void paint_to(mode::PaintedTiles& painted, TileCoord tile) {
+  const auto [x0, y0] = painted.last;
+  const int64_t dx = int64_t{tile.first} - x0;
+  const int64_t dy = int64_t{tile.second} - y0;
+  const int64_t steps = std::max(std::abs(dx), std::abs(dy));
+  for (int64_t i = 1; i <= steps; ++i) {
+    // Rounded to the nearest tile, halves away from the start.
+    const auto along = [&](int64_t from, int64_t d) {
+      const int64_t scaled = 2 * i * d + (d < 0 ? -steps : steps);
+      return static_cast<int32_t>(from + scaled / (2 * steps));
+    };
+    painted.tiles.insert({along(x0, dx), along(y0, dy)});
+  }
+  painted.tiles.insert(tile);
+  painted.last = tile;
+}
+
 // One frame of painting a drag. Returns the painted tiles once the button comes up on the map; a
 // release over the GUI abandons the whole placement instead.
-std::optional<std::set<TileCoord>> paint(GameState& game, std::optional<std::set<TileCoord>>& dragged,
+std::optional<std::set<TileCoord>> paint(GameState& game, std::optional<mode::PaintedTiles>& dragged,
                                          const FrameInput& input, TileCoord tile) {
   if (input.pressed(MouseButton::Left)) {
-    dragged = std::set<TileCoord>{tile};
+    dragged = mode::PaintedTiles{{tile}, tile};
     // A press and release that land in the same frame (a quick tap) is a one-tile drag; waiting for a
     // later release would wait forever.
     if (!input.released(MouseButton::Left) || input.held(MouseButton::Left)) return std::nullopt;
   } else {
     if (!dragged) return std::nullopt;
-    dragged->insert(tile);
+    paint_to(*dragged, tile);
     if (!input.released(MouseButton::Left)) return std::nullopt;
   }
   if (game.pointer_over_gui) {
     leave_tool(game);
     return std::nullopt;
   }
-  return std::move(*dragged);
+  return std::move(dragged->tiles);
 }
 
 void place_building(GameState& game, const Network& network, const FrameInput& input, TileCoord tile) {

@@ -40,14 +40,21 @@ struct BulkDrag {
   TileCoord current;
   bool operator==(const BulkDrag&) const = default;
 };
+// The tiles a placement drag has painted, and the one the pointer was last on: the pointer may cross
+// several tiles between two frames, and the tiles between are painted too.
+struct PaintedTiles {
+  std::set<TileCoord> tiles;
+  TileCoord last;
+  bool operator==(const PaintedTiles&) const = default;
+};
 struct PlaceBuilding {
   std::string building_type;
-  std::optional<std::set<TileCoord>> dragged;
+  std::optional<PaintedTiles> dragged;
   bool operator==(const PlaceBuilding&) const = default;
 };
 struct PlacePlant {
   std::string plant_type;
-  std::optional<std::set<TileCoord>> dragged;
+  std::optional<PaintedTiles> dragged;
   bool operator==(const PlacePlant&) const = default;
 };
 struct EditInterior {
