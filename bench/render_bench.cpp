@@ -20,14 +20,14 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_context.hpp"
 #include "fixtures.hpp"
 #include "medians.hpp"
-#include "net_messages.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "platform/imgui_painter.hpp"
-#include "renderer.hpp"
+#include "render/renderer.hpp"
 #include "shared/interior_layout.hpp"
-#include "state/app_context.hpp"
+#include "sync/net_messages.hpp"
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
 #include "ui/screens/playing.hpp"
@@ -401,7 +401,8 @@ struct Scene {
   void playing_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    ui::playing::draw(gui, app, world, input, painter, 10.0);
+    world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
+    ui::playing::draw(gui, app, app.order_network(), std::nullopt, input, 10.0);
     painter.finish();
     ImGui::Render();
   }

@@ -9,15 +9,19 @@
 #include <map>
 #include <string>
 
+#include "app/app_context.hpp"
 #include "fixtures.hpp"
 #include "medians.hpp"
-#include "net_messages.hpp"
-#include "network.hpp"
-#include "state.hpp"
+#include "net/network.hpp"
+#include "state/state.hpp"
+#include "sync/net_messages.hpp"
 
 namespace {
 
 using namespace qm;
+
+// What the snapshots ask of the server: a benchmark has nobody to send it to.
+Requests ignored_requests;
 
 struct Payloads {
   std::vector<uint8_t> area_state;
@@ -58,7 +62,8 @@ struct Playing {
   explicit Playing(std::pair<Network, NetworkTestPeer> pair) : peer(std::move(pair.second)) {
     app.network = std::move(pair.first);
     std::optional<ScreenTransition> none;
-    apply_area_snapshot(none, app, decoded<msg::AreaState>(payloads().area_state), SnapshotMode::Playing);
+    apply_area_snapshot(none, app, decoded<msg::AreaState>(payloads().area_state), SnapshotMode::Playing,
+                        ignored_requests);
     peer.take_sent();
   }
 };
@@ -72,7 +77,7 @@ void apply_AreaState20000(benchmark::State& state) {
     p.peer.take_sent();
     state.ResumeTiming();
     std::optional<ScreenTransition> none;
-    apply_area_snapshot(none, p.app, std::move(copy), SnapshotMode::Playing);
+    apply_area_snapshot(none, p.app, std::move(copy), SnapshotMode::Playing, ignored_requests);
     state.PauseTiming();
     p.app.game.retired.release(message.entities.size());
     state.ResumeTiming();
@@ -88,7 +93,7 @@ void release_retired_per_frame(benchmark::State& state) {
     if (p.app.game.retired.size() == 0) {
       state.PauseTiming();
       std::optional<ScreenTransition> none;
-      apply_area_snapshot(none, p.app, msg::AreaState(message), SnapshotMode::Playing);
+      apply_area_snapshot(none, p.app, msg::AreaState(message), SnapshotMode::Playing, ignored_requests);
       p.peer.take_sent();
       state.ResumeTiming();
     }
@@ -126,7 +131,7 @@ void release_burst(benchmark::State& state) {
     for (const bool is_snapshot : {false, false, true, false, false, true, false, false}) {
       if (is_snapshot) {
         std::optional<ScreenTransition> none;
-        apply_area_snapshot(none, p.app, msg::AreaState(snapshot), SnapshotMode::Playing);
+        apply_area_snapshot(none, p.app, msg::AreaState(snapshot), SnapshotMode::Playing, ignored_requests);
         p.peer.take_sent();
       } else {
         msg::StateUpdate copy = full;
@@ -224,7 +229,7 @@ void decode_then_apply(benchmark::State& state, const std::vector<uint8_t>& byte
 void paired_AreaState20000(benchmark::State& state) {
   decode_then_apply(state, payloads().area_state, [](Playing& p, ServerMessage& m) {
     std::optional<ScreenTransition> none;
-    apply_area_snapshot(none, p.app, std::move(std::get<msg::AreaState>(m)), SnapshotMode::Playing);
+    apply_area_snapshot(none, p.app, std::move(std::get<msg::AreaState>(m)), SnapshotMode::Playing, ignored_requests);
   });
 }
 void paired_Full10000(benchmark::State& state) {

@@ -44,7 +44,8 @@ add_library(quillmere_platform STATIC
   src/platform/imgui_painter.cpp
   src/platform/icon.cpp
   ${CMAKE_CURRENT_BINARY_DIR}/embedded_gfx.cpp)
-target_include_directories(quillmere_platform PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+qm_export_folder(quillmere_platform ${CMAKE_CURRENT_SOURCE_DIR}/src/platform)
 target_link_libraries(quillmere_platform
-  PUBLIC quillmere_gui_draw PkgConfig::IMGUI SDL2::SDL2 OpenGL::GL Freetype::Freetype ${CMAKE_DL_LIBS}
+  PUBLIC quillmere_render quillmere_ui quillmere_base PkgConfig::IMGUI SDL2::SDL2 OpenGL::GL Freetype::Freetype
+         ${CMAKE_DL_LIBS}
   PRIVATE qm_warnings)

@@ -17,14 +17,9 @@ foreach(font IN ITEMS DejaVuSans:dejavu_sans_ttf DejaVuSansMono:dejavu_sans_mono
   list(APPEND embedded_fonts ${CMAKE_CURRENT_BINARY_DIR}/embedded_${function}.cpp)
 endforeach()
 
-# Drawing helpers shared by the GUI and the world painter: ImGui only, below both the GUI and the
-# platform layer, so the platform may use them without depending on the GUI.
-add_library(quillmere_gui_draw STATIC src/ui/gui_draw.cpp)
-target_include_directories(quillmere_gui_draw PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
-target_link_libraries(quillmere_gui_draw PUBLIC PkgConfig::IMGUI PRIVATE qm_warnings)
-
 add_library(quillmere_ui STATIC
   src/ui/gui.cpp
+  src/ui/gui_draw.cpp
   src/ui/style.cpp
   src/ui/text_fields.cpp
   src/ui/spritesheet_atlas.cpp
@@ -56,7 +51,7 @@ add_library(quillmere_ui STATIC
   src/ui/pointer_over_gui.cpp
   src/ui/item_log_file.cpp
   ${embedded_fonts})
-target_include_directories(quillmere_ui PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+qm_export_folder(quillmere_ui ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
 target_link_libraries(quillmere_ui
-  PUBLIC quillmere_core quillmere_gui_draw quillmere_text PkgConfig::IMGUI Freetype::Freetype fmt::fmt
+  PUBLIC quillmere_state quillmere_net quillmere_base PkgConfig::IMGUI Freetype::Freetype fmt::fmt
   PRIVATE qm_warnings ICU::uc nlohmann_json::nlohmann_json)

@@ -28,18 +28,22 @@
 #include <thread>
 #include <vector>
 
+#include "app/poll_phase.hpp"
 #include "fixtures.hpp"
 #include "loopback_server.hpp"
 #include "machine.hpp"
-#include "net_messages.hpp"
-#include "network.hpp"
-#include "recorder.hpp"
-#include "state.hpp"
+#include "net/network.hpp"
+#include "net/recorder.hpp"
+#include "state/state.hpp"
+#include "sync/net_messages.hpp"
 
 namespace {
 
 using namespace qm;
 using namespace std::chrono_literals;
+
+// What the snapshots ask of the server: the flood has nobody to send it to.
+Requests ignored_requests;
 using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kDeltas = 750;
@@ -156,7 +160,8 @@ struct Peer {
       : network_peer(std::move(pair.second)) {
     app.network = std::move(pair.first);
     std::optional<ScreenTransition> none;
-    apply_area_snapshot(none, app, std::get<msg::AreaState>(*decode_server_message(snapshot)), SnapshotMode::Playing);
+    apply_area_snapshot(none, app, std::get<msg::AreaState>(*decode_server_message(snapshot)), SnapshotMode::Playing,
+                        ignored_requests);
     network_peer.take_sent();
   }
 

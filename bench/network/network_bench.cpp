@@ -37,7 +37,7 @@
 #include "fixtures.hpp"
 #include "loopback_server.hpp"
 #include "machine.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "shared/messages.hpp"
 
 namespace {

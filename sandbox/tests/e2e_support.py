@@ -114,7 +114,7 @@ async def client_window(display, timeout=60.0):
 
 class Camera:
     """Where the client draws an area it has just entered: centred on the area's middle, a tile
-    8 points wide per zoom step (client/src/input/camera.*)."""
+    8 points wide per zoom step (client/src/state/camera.*)."""
 
     def __init__(self, area, zoom=3.0):
         self.cx, self.cy = area.width / 2, area.height / 2

@@ -7,8 +7,9 @@
 #include <utility>
 #include <vector>
 
-#include "network.hpp"
-#include "state.hpp"
+#include "app/app_context.hpp"
+#include "net/network.hpp"
+#include "state/state.hpp"
 
 namespace qm::test {
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fixtures.hpp"
-#include "input/camera.hpp"
 #include "input/handle_input.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
+#include "state/camera.hpp"
 
 namespace qm::test {
 

@@ -4,8 +4,8 @@
 #include <map>
 #include <random>
 
+#include "app/poll_phase.hpp"
 #include "fixtures.hpp"
-#include "net_messages.hpp"
 
 namespace qm {
 namespace {
@@ -312,14 +312,6 @@ TEST(Snapshot, PendingSelectionIsConsumedAndSelectedWhenPresent) {
   t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
   EXPECT_EQ(g.selected_entity_id, "p1");
   EXPECT_EQ(log.text(), "[input] Selected: Some(\"p1\")\n");
-}
-
-TEST(Snapshot, IgnoredWithoutANetwork) {
-  AppContext app;
-  std::optional<ScreenTransition> transition;
-  apply_area_snapshot(transition, app, snapshot("a"), SnapshotMode::Connecting);
-  EXPECT_FALSE(transition.has_value());
-  EXPECT_TRUE(app.game.areas.empty());
 }
 
 TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {

@@ -5,7 +5,7 @@
 #include <set>
 #include <sstream>
 
-#include "state.hpp"
+#include "state/state.hpp"
 
 namespace qm {
 namespace {

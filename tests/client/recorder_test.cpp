@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "recorder.hpp"
+#include "net/recorder.hpp"
 #include "shared/recording.hpp"
 
 namespace qm {

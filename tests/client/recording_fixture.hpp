@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "replay.hpp"
+#include "net/replay.hpp"
 #include "shared/recording.hpp"
 
 namespace qm::test {

@@ -5,8 +5,8 @@
 // are whole.
 #include <gtest/gtest.h>
 
+#include "net/replay.hpp"
 #include "recording_fixture.hpp"
-#include "replay.hpp"
 
 namespace qm {
 namespace {

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "fixtures.hpp"
-#include "state.hpp"
 #include "state/footprint.hpp"
+#include "state/state.hpp"
 
 namespace qm {
 namespace {
@@ -39,8 +39,7 @@ TEST(FindEntity, ActiveAreaFirstThenOtherAreasByIdPreferringAMatchingPosition) {
 }
 
 TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
-  test::App t;
-  GameState& g = t.app.game;
+  GameState g;
   SerializedEntity bench = entity("w1", "a", 2, 2);
   bench.workshop = Workshop{"carpentry", 0, 0};
   g.areas["a"] = area_with({bench, entity("t1", "a", 3, 3)});
@@ -48,36 +47,33 @@ TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
 
   test::StderrCapture log;
   g.info_tab = InfoTab::Work;
-  g.select_entity(*t.app.network, "w1", TileCoord{3, 4});
+  EXPECT_EQ(g.select_entity("w1", TileCoord{3, 4}), (Requests{msg::GetRecipes{"w1"}}));
   EXPECT_EQ(g.info_tab, InfoTab::Info);
-  EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetRecipes{"w1"}}));
 
   // The same selection again: no log, no request, and what was fetched for it stays.
   g.recipes = std::vector<RecipeInfo>{};
   g.portals = std::vector<PortalSummary>{};
   g.portal_picker_open = true;
   g.info_tab = InfoTab::Work;
-  g.select_entity(*t.app.network, "w1", std::nullopt);
+  EXPECT_TRUE(g.select_entity("w1", std::nullopt).empty());
   EXPECT_TRUE(g.recipes.has_value());
   EXPECT_TRUE(g.portals.has_value());
   EXPECT_TRUE(g.portal_picker_open);
   EXPECT_EQ(g.info_tab, InfoTab::Work);
-  EXPECT_TRUE(t.sent().empty());
 
   // Another selection forgets it.
-  g.select_entity(*t.app.network, "t1", std::nullopt);
+  EXPECT_TRUE(g.select_entity("t1", std::nullopt).empty());
   EXPECT_FALSE(g.recipes.has_value());
   EXPECT_FALSE(g.portals.has_value());
   EXPECT_FALSE(g.portal_picker_open);
-  g.select_entity(*t.app.network, std::nullopt, std::nullopt);
-  g.select_entity(*t.app.network, std::nullopt, std::nullopt);
-  g.select_entity(*t.app.network, "quo\"te\\", TileCoord{-1, 0});
+  EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
+  EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
+  EXPECT_TRUE(g.select_entity("quo\"te\\", TileCoord{-1, 0}).empty());
   EXPECT_EQ(log.text(),
             "[input] Selected: Some(\"w1\") at (3, 4)\n"
             "[input] Selected: Some(\"t1\")\n"
             "[input] Selected: None\n"
             "[input] Selected: Some(\"quo\\\"te\\\\\") at (-1, 0)\n");
-  EXPECT_TRUE(t.sent().empty());
 }
 
 TEST(SelectedPawn, OwnPawnAndVisiblePath) {

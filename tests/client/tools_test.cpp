@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "fixtures.hpp"
-#include "state.hpp"
+#include "state/state.hpp"
 #include "state/tools.hpp"
 
 namespace qm {

@@ -1,6 +1,6 @@
 // A Network is given a URL as text; this is what opening the connection reads from it.
 #include "connection_target.hpp"
-#include "ws_url.hpp"
+#include "net/ws_url.hpp"
 
 #include <gtest/gtest.h>
 

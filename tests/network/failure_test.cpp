@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "loopback_server.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 
 namespace qm {

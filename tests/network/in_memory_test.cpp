@@ -7,7 +7,7 @@
 #include <thread>
 #include <vector>
 
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 
 namespace qm {

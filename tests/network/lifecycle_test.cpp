@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "loopback_server.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 
 namespace qm {
@@ -26,8 +26,7 @@ std::unique_ptr<test::Peer> open_and_drop(LoopbackServer& server, DropPoint poin
   std::optional<Network> network = Network::connect(server.url(), "Ada");
   std::unique_ptr<test::Peer> peer;
   switch (point) {
-    case DropPoint::BeforeAccept:
-      break;
+    case DropPoint::BeforeAccept: break;
     case DropPoint::MidUpgrade:
     case DropPoint::MidTlsHandshake:  // a TLS server that never starts its handshake
       peer = server.accept();

@@ -12,7 +12,7 @@
 
 #include "fault_relay.hpp"
 #include "loopback_server.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 #include "throwaway_pki.hpp"
 

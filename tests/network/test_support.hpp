@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "network.hpp"
+#include "net/network.hpp"
 #include "shared/messages.hpp"
 
 namespace qm::test {
@@ -77,15 +77,9 @@ inline std::vector<ClientMessage> numbered_orders(int first, int count) {
   std::vector<ClientMessage> orders;
   for (int i = first; i < first + count; ++i) {
     switch (i % 3) {
-      case 0:
-        orders.emplace_back(msg::Move{"colonist-" + std::to_string(i), i, -i, "area-1"});
-        break;
-      case 1:
-        orders.emplace_back(msg::SubscribeToArea{"area-" + std::to_string(i)});
-        break;
-      default:
-        orders.emplace_back(msg::CreateDesignation{"tree-" + std::to_string(i), "Chop"});
-        break;
+      case 0: orders.emplace_back(msg::Move{"colonist-" + std::to_string(i), i, -i, "area-1"}); break;
+      case 1: orders.emplace_back(msg::SubscribeToArea{"area-" + std::to_string(i)}); break;
+      default: orders.emplace_back(msg::CreateDesignation{"tree-" + std::to_string(i), "Chop"}); break;
     }
   }
   return orders;

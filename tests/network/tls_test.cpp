@@ -10,7 +10,7 @@
 #include <string>
 
 #include "loopback_server.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 #include "throwaway_pki.hpp"
 

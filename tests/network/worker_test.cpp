@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "loopback_server.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "test_support.hpp"
 
 namespace qm {

@@ -1,5 +1,5 @@
 // The typed server address becomes the URL the network worker opens, or one of three errors.
-#include "ws_url.hpp"
+#include "net/ws_url.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +34,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         UrlCase{"", "server address is empty"}, UrlCase{" \t\r\n", "server address is empty"},
         // U+3000 IDEOGRAPHIC SPACE and U+00A0 NO-BREAK SPACE are Unicode white space.
-        UrlCase{"\u3000\u00a0", "server address is empty"},
-        UrlCase{"\u3000 localhost\u00a0", "ws://localhost:8080/"},
+        UrlCase{"\u3000\u00a0", "server address is empty"}, UrlCase{"\u3000 localhost\u00a0", "ws://localhost:8080/"},
         // A stray byte that is no UTF-8 is kept, not mistaken for U+0085 or U+00A0.
-        UrlCase{"host\x85", "wss://host\x85/"},
-        UrlCase{"127.0.0.1", "ws://127.0.0.1:8080/"}, UrlCase{"  127.0.0.1  ", "ws://127.0.0.1:8080/"},
-        UrlCase{"localhost:9000/game", "ws://localhost:9000/game"}, UrlCase{"LOCALHOST", "ws://LOCALHOST:8080/"},
-        UrlCase{"[::1]", "ws://[::1]:8080/"}, UrlCase{"[fd00::5]:7000/x", "ws://[fd00::5]:7000/x"},
-        UrlCase{"10.1.2.3:4000", "ws://10.1.2.3:4000/"}, UrlCase{"172.31.0.1", "ws://172.31.0.1:8080/"},
-        UrlCase{"172.16.0.1", "ws://172.16.0.1:8080/"}, UrlCase{"192.168.1.1", "ws://192.168.1.1:8080/"},
-        UrlCase{"172.32.0.1", "wss://172.32.0.1/"}, UrlCase{"172.15.0.1", "wss://172.15.0.1/"},
-        UrlCase{"169.254.1.1", "wss://169.254.1.1/"}, UrlCase{"192.169.0.1", "wss://192.169.0.1/"},
-        UrlCase{"203.0.113.7", "wss://203.0.113.7/"}, UrlCase{"203.0.113.7:9443", "wss://203.0.113.7:9443/"},
+        UrlCase{"host\x85", "wss://host\x85/"}, UrlCase{"127.0.0.1", "ws://127.0.0.1:8080/"},
+        UrlCase{"  127.0.0.1  ", "ws://127.0.0.1:8080/"}, UrlCase{"localhost:9000/game", "ws://localhost:9000/game"},
+        UrlCase{"LOCALHOST", "ws://LOCALHOST:8080/"}, UrlCase{"[::1]", "ws://[::1]:8080/"},
+        UrlCase{"[fd00::5]:7000/x", "ws://[fd00::5]:7000/x"}, UrlCase{"10.1.2.3:4000", "ws://10.1.2.3:4000/"},
+        UrlCase{"172.31.0.1", "ws://172.31.0.1:8080/"}, UrlCase{"172.16.0.1", "ws://172.16.0.1:8080/"},
+        UrlCase{"192.168.1.1", "ws://192.168.1.1:8080/"}, UrlCase{"172.32.0.1", "wss://172.32.0.1/"},
+        UrlCase{"172.15.0.1", "wss://172.15.0.1/"}, UrlCase{"169.254.1.1", "wss://169.254.1.1/"},
+        UrlCase{"192.169.0.1", "wss://192.169.0.1/"}, UrlCase{"203.0.113.7", "wss://203.0.113.7/"},
+        UrlCase{"203.0.113.7:9443", "wss://203.0.113.7:9443/"},
         // Only dotted decimal counts as IPv4: these are host names, so not local.
         UrlCase{"127.1", "wss://127.1/"}, UrlCase{"0x7f.0.0.1", "wss://0x7f.0.0.1/"},
         UrlCase{"010.0.0.1", "wss://010.0.0.1/"}, UrlCase{"127.0.0.1.", "wss://127.0.0.1./"},
@@ -62,8 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"HTTP://Host:81/x", "ws://Host:81/x"}, UrlCase{"https://Host", "wss://Host/"},
         UrlCase{"http://localhost", "ws://localhost/"}, UrlCase{"hTTpS://10.0.0.1:5/p", "wss://10.0.0.1:5/p"},
         UrlCase{"ws://anything at all", "ws://anything at all"}, UrlCase{"WSS://Host:1/x ", "WSS://Host:1/x"},
-        UrlCase{"ws:/", "invalid port"}, UrlCase{"http:/", "invalid port"},
-        UrlCase{"host:", "invalid port"}, UrlCase{"host:70000", "invalid port"}, UrlCase{"host:65536", "invalid port"},
+        UrlCase{"ws:/", "invalid port"}, UrlCase{"http:/", "invalid port"}, UrlCase{"host:", "invalid port"},
+        UrlCase{"host:70000", "invalid port"}, UrlCase{"host:65536", "invalid port"},
         UrlCase{"host:65535", "wss://host:65535/"}, UrlCase{"host:-1", "invalid port"},
         UrlCase{"host:+", "invalid port"}, UrlCase{"host:-", "invalid port"}, UrlCase{"host:++1", "invalid port"},
         UrlCase{"host:99999999999", "invalid port"}, UrlCase{"[::1]:+80", "ws://[::1]:80/"},
@@ -90,8 +89,8 @@ TEST(SplitAuthorityAndPath, SplitsAtFirstSlashOutsideBrackets) {
       {"/a", "", "/a"},
       {"[a/b]/c", "[a/b]", "/c"},
       {"[[x]/y]/z", "[[x]/y]", "/z"},
-      {"]]/x", "]]", "/x"},          // a "]" at depth 0 does not go negative
-      {"][/x", "][/x", ""},          // the "[" opens a bracket that never closes
+      {"]]/x", "]]", "/x"},  // a "]" at depth 0 does not go negative
+      {"][/x", "][/x", ""},  // the "[" opens a bracket that never closes
       {"h\xc3\xa9/\xc3\xa9", "h\xc3\xa9", "/\xc3\xa9"},
   };
   for (const SplitCase& c : cases) {
@@ -112,9 +111,12 @@ TEST(ParseHostPort, HostIsASliceAndPortIsOptional) {
     std::optional<uint16_t> port;
   };
   const Case cases[] = {
-      {"h", "h", std::nullopt},          {"h:1", "h", 1},
-      {"[::1]", "[::1]", std::nullopt},  {"[::1]:65535", "[::1]", 65535},
-      {"[x]:+7", "[x]", 7},              {"::", "::", std::nullopt},
+      {"h", "h", std::nullopt},
+      {"h:1", "h", 1},
+      {"[::1]", "[::1]", std::nullopt},
+      {"[::1]:65535", "[::1]", 65535},
+      {"[x]:+7", "[x]", 7},
+      {"::", "::", std::nullopt},
       {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8", std::nullopt},
       {"::ffff:192.0.2.1", "::ffff:192.0.2.1", std::nullopt},
   };
@@ -130,11 +132,29 @@ TEST(ParseHostPort, HostIsASliceAndPortIsOptional) {
 
 // With two or more colons the whole authority must be RFC 4291 text: no brackets, no zone, no port.
 TEST(ParseHostPort, BareIpv6MustBeExactlyAnAddress) {
-  const std::string_view accepted[] = {"::", "::1", "1::", "fe80::1", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:1.2.3.4",
-                                       "::ffff:1.2.3.4", "ABCD:ef01::", "0:0:0:0:0:0:0:1"};
-  const std::string_view rejected[] = {"1:2:3:4:5:6:7:8:9", ":::", "1::2::3", "fe80::1%eth0", "12345::1",
-                                       "::1.2.3", "g::1", "::1:", ":1:2", "::1.2.3.04", "1.2.3.4::",
-                                       "::1]", "fe80::1%25eth0", "0:0:0:0:0:0:0:0:0"};
+  const std::string_view accepted[] = {"::",
+                                       "::1",
+                                       "1::",
+                                       "fe80::1",
+                                       "1:2:3:4:5:6:7:8",
+                                       "1:2:3:4:5:6:1.2.3.4",
+                                       "::ffff:1.2.3.4",
+                                       "ABCD:ef01::",
+                                       "0:0:0:0:0:0:0:1"};
+  const std::string_view rejected[] = {"1:2:3:4:5:6:7:8:9",
+                                       ":::",
+                                       "1::2::3",
+                                       "fe80::1%eth0",
+                                       "12345::1",
+                                       "::1.2.3",
+                                       "g::1",
+                                       "::1:",
+                                       ":1:2",
+                                       "::1.2.3.04",
+                                       "1.2.3.4::",
+                                       "::1]",
+                                       "fe80::1%25eth0",
+                                       "0:0:0:0:0:0:0:0:0"};
   for (std::string_view text : accepted) {
     EXPECT_TRUE(std::holds_alternative<HostPort>(parse_host_port(text))) << text;
   }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "embedded.hpp"
+#include "platform/embedded_sheet.hpp"
 #include "platform/icon.hpp"
 
 namespace qm::platform {

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "embedded.hpp"
+#include "platform/embedded_sheet.hpp"
 #include "platform/icon.hpp"
 #include "platform/window.hpp"
 #include "sdl_events.hpp"

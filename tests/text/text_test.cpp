@@ -1,5 +1,5 @@
 // Trimming typed text of Unicode white space and cutting it to a byte limit, on any bytes at all.
-#include "text.hpp"
+#include "base/text.hpp"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "command_line.hpp"
+#include "app/command_line.hpp"
 
 namespace qm {
 namespace {

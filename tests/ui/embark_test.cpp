@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "state.hpp"
+#include "state/state.hpp"
 #include "support.hpp"
 #include "ui/screens/embark.hpp"
 
@@ -123,7 +123,8 @@ TEST(EmbarkMessage, NamesAreTrimmedAndLooksBecomeCells) {
   const EmbarkState e{" Île-Moraine ", {{{" Ash", "Beaucart ", 0}, {"Sage", "   ", 6}, {"Mérose", "Joliot", 34}}}};
   const msg::InitializeNewPlayer m = ui::embark::initialize_message(e);
   EXPECT_EQ(m.island_name, "Île-Moraine");
-  EXPECT_EQ(m.colonists, (std::vector<ColonistSetup>{{"Ash", "Beaucart", 10, 1}, {"Sage", "", 11, 2}, {"Mérose", "Joliot", 14, 7}}));
+  EXPECT_EQ(m.colonists,
+            (std::vector<ColonistSetup>{{"Ash", "Beaucart", 10, 1}, {"Sage", "", 11, 2}, {"Mérose", "Joliot", 14, 7}}));
 }
 
 TEST(EmbarkLayout, ColumnsHaveLowerBounds) {

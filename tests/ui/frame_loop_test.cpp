@@ -7,7 +7,7 @@
 
 #include "../client/fixtures.hpp"
 #include "../client/recording_fixture.hpp"
-#include "frame_loop.hpp"
+#include "app/frame_loop.hpp"
 #include "loop_harness.hpp"
 #include "support.hpp"
 #include "ui/components/hud.hpp"

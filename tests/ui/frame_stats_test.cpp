@@ -1,5 +1,5 @@
 // Frame statistics: the seconds they close, the figures of each line, and the file they go to.
-#include "frame_stats.hpp"
+#include "app/frame_stats.hpp"
 
 #include <gtest/gtest.h>
 

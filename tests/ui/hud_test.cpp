@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-#include "network.hpp"
+#include "net/network.hpp"
 #include "panel_harness.hpp"
 #include "ui/components/hud.hpp"
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_loop.hpp"
+#include "app/frame_loop.hpp"
 #include "support.hpp"
 
 namespace qm::test {

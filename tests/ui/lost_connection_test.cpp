@@ -320,7 +320,6 @@ TEST(ReplayedLoss, TheGapShowsAsALostConnectionUntilTheRecordedReconnect) {
 TEST(ConnectionBanner, SaysWhyAndWhatComesNext) {
   ConnectionLoss waiting;
   waiting.reason = "the connection was reset";
-  waiting.ended = Network::in_memory().first;
   waiting.next_try = 12.2;
 
   ConnectionLoss failed = std::move(waiting);
@@ -329,11 +328,11 @@ TEST(ConnectionBanner, SaysWhyAndWhatComesNext) {
 
   ConnectionLoss refused;
   refused.reason = "no answer from the server for 15 s";
-  refused.ended = Network::in_memory().first;
   refused.refusal = "Banned";
 
-  ConnectionLoss replayed;  // a replay: no ended connection of ours, no automatic tries
+  ConnectionLoss replayed;  // a replay: no tries of ours, automatic or not
   replayed.reason = "the player left";
+  replayed.replayed = true;
 
   struct Case {
     const char* name;
@@ -374,7 +373,6 @@ TEST(ConnectionBanner, SaysWhyAndWhatComesNext) {
 TEST_F(BannerPanel, ShowsTheServersWordsWholeWithinTheWindow) {
   ConnectionLoss loss;
   loss.reason = "the server closed the connection (4000: bye##now\n" + std::string(100, 'x') + ")";
-  loss.ended = Network::in_memory().first;
   loss.next_try = 3.0;
   const auto draw = [&] {
     ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
@@ -383,8 +381,8 @@ TEST_F(BannerPanel, ShowsTheServersWordsWholeWithinTheWindow) {
   };
   gui.frame(draw);  // an auto-sized window shows from its second frame
   gui.frame(draw);
-  EXPECT_TRUE(gui.has("text:Connection lost: the server closed the connection (4000: bye##now " +
-                      std::string(100, 'x') + ")"));
+  EXPECT_TRUE(
+      gui.has("text:Connection lost: the server closed the connection (4000: bye##now " + std::string(100, 'x') + ")"));
   const ui::ItemRect banner = gui.rect("banner");
   EXPECT_GE(banner.min.x, 0.0f);
   EXPECT_LE(banner.max.x, input.window_width);

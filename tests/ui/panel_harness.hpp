@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "network.hpp"
+#include "net/network.hpp"
 #include "support.hpp"
 #include "ui/components/panel_context.hpp"
 

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../client/fixtures.hpp"
-#include "network.hpp"
+#include "net/network.hpp"
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
 #include "ui/components/game_chrome.hpp"

@@ -388,7 +388,7 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
 TEST_F(PortalsPanel, SelectingAnotherEntityClosesThePickerAndForgetsTheList) {
   game.portals = std::vector{summary("p-1", PortalStatus::Free)};
   game.portal_picker_open = true;
-  game.select_entity(net.first, std::string("elsewhere"), std::nullopt);
+  EXPECT_TRUE(game.select_entity(std::string("elsewhere"), std::nullopt).empty());
   EXPECT_FALSE(game.portal_picker_open);
   EXPECT_FALSE(game.portals.has_value());
 }

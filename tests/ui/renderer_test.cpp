@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "net_messages.hpp"
-#include "network.hpp"
-#include "renderer.hpp"
-#include "state/app_context.hpp"
+#include "app/app_context.hpp"
+#include "net/network.hpp"
+#include "render/renderer.hpp"
 #include "support.hpp"
+#include "sync/net_messages.hpp"
 
 namespace qm {
 namespace {
@@ -172,11 +172,12 @@ struct Kept : ::testing::Test {
   WorldRenderer world;  // the one that keeps
   NetworkTestPeer peer;
   std::optional<ScreenTransition> transition;
+  Requests asked;  // what the snapshots ask of the server: not the renderer's business
 
   Kept() : peer(connect()) {
     game.active_area_id = "a";
     game.my_player_id = "me";
-    apply_area_snapshot(transition, app, snapshot("a", 0), SnapshotMode::Playing);
+    apply_area_snapshot(transition, app, snapshot("a", 0), SnapshotMode::Playing, asked);
     game.selected_entity_id = "e3";
   }
   NetworkTestPeer connect() {
@@ -310,7 +311,7 @@ TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
 
 TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
   const size_t first = sprites_drawn();
-  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing);
+  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing, asked);
   ASSERT_EQ(game.active_area_id, "b");
   expect_drawn_as_afresh("area b");
   // Changes to the area out of sight are there when it shows again.
@@ -319,7 +320,7 @@ TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
   expect_drawn_as_afresh("back to area a");
   EXPECT_EQ(sprites_drawn(), first - 2);
   // A new snapshot of the shown area replaces all it showed.
-  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing);
+  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing, asked);
   expect_drawn_as_afresh("area a again");
   EXPECT_EQ(sprites_drawn(), first);
 }
@@ -356,12 +357,12 @@ TEST_F(Kept, ChangesMadeThroughTheMapItselfAreSeen) {
 // The renderer keeps one drawing order per cached area, and lets go of an area the cache evicted.
 TEST_F(Kept, AnAreaThatLeftTheCacheIsForgotten) {
   draw(world);
-  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing);
+  apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing, asked);
   draw(world);
   EXPECT_EQ(world.kept_areas(), 2u);
   for (size_t n = 0; game.areas.contains("a"); ++n) {
     ASSERT_LT(n, kMaxCachedAreas) << "area a is never evicted";
-    apply_area_snapshot(transition, app, snapshot("c" + std::to_string(n), 0), SnapshotMode::Playing);
+    apply_area_snapshot(transition, app, snapshot("c" + std::to_string(n), 0), SnapshotMode::Playing, asked);
   }
   draw(world);
   EXPECT_EQ(world.kept_areas(), 2u);  // b, still cached, and the area shown; a went with the cache
@@ -378,7 +379,7 @@ TEST_F(Kept, ANewGameDrawsItsOwnAreaOfTheSameId) {
   app.network = std::move(network);
   game.active_area_id = "a";
   game.my_player_id = "me";
-  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing);
+  apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing, asked);
   expect_drawn_as_afresh("the new game's area a");
 }
 

@@ -5,7 +5,7 @@
 #include <set>
 #include <vector>
 
-#include "startup.hpp"
+#include "app/startup.hpp"
 #include "support.hpp"
 #include "ui/spritesheet_atlas.hpp"
 

@@ -12,8 +12,8 @@
 #include <variant>
 #include <vector>
 
-#include "painter.hpp"
-#include "texture.hpp"
+#include "base/texture.hpp"
+#include "render/painter.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::test {

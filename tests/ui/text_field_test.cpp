@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "state.hpp"
+#include "app/app_context.hpp"
+#include "state/state.hpp"
 #include "support.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/title.hpp"

@@ -4,7 +4,8 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "state.hpp"
+#include "app/app_context.hpp"
+#include "state/state.hpp"
 #include "support.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/title.hpp"
@@ -54,12 +55,11 @@ TEST_F(TitleScreen, StatusLineSitsBetweenTheAddressAndTheNameLabel) {
 
 TEST_F(TitleScreen, ConnectShowsOnlyForAcceptableValues) {
   const std::tuple<const char*, const char*, bool> cases[] = {
-      {"127.0.0.1", "A", false},       {"127.0.0.1", "Ab", true},      {"127.0.0.1", "A b", false},
-      {"127.0.0.1", "Zoë-2_x", true},  {"   ", "Ada", false},          {"", "Ada", false},
-      {" host ", "٣٤", true},          // Arabic-Indic digits are Nd
-      {"host", "Ⅻx", true},            // a Roman numeral is Nl
-      {"host", "½a", true},            // a vulgar fraction is No
-      {"host", "a.b", false},          {"host", "ab!", false},         {"host", "日本", true},
+      {"127.0.0.1", "A", false}, {"127.0.0.1", "Ab", true}, {"127.0.0.1", "A b", false}, {"127.0.0.1", "Zoë-2_x", true},
+      {"   ", "Ada", false},     {"", "Ada", false},        {" host ", "٣٤", true},  // Arabic-Indic digits are Nd
+      {"host", "Ⅻx", true},                                                          // a Roman numeral is Nl
+      {"host", "½a", true},                                                          // a vulgar fraction is No
+      {"host", "a.b", false},    {"host", "ab!", false},    {"host", "日本", true},
   };
   for (const auto& [address, name, shown] : cases) {
     app.server_address = address;
@@ -111,7 +111,7 @@ TEST(ConnectingBox, CentredWithTheStatusLine) {
   app.status_line = "Connecting as 'Ada'...";
   gui.frame([&] {
     ui::begin_full_window("##connecting", true);
-    ui::title::draw_connecting(gui.gui, app);
+    ui::title::draw_connecting(gui.gui, app, nullptr);
     ui::end_full_window();
   });
   EXPECT_FLOAT_EQ((gui.rect("status").min.x + gui.rect("status").max.x) / 2.0f, 600.0f);
@@ -130,10 +130,10 @@ TEST(EndToEndClickPoints, EachPointLiesOnItsWidget) {
   std::ifstream file(QM_SOURCE_DIR "/tests/e2e/click_points.json");
   const auto points = nlohmann::json::parse(file);
   const std::pair<const char*, const char*> widgets[] = {{"server_address", "##server_address"},
-                                                        {"player_name", "##player_name"},
-                                                        {"Connect", "Connect"},
-                                                        {"island_name", "island"},
-                                                        {"Embark!", "Embark!"}};
+                                                         {"player_name", "##player_name"},
+                                                         {"Connect", "Connect"},
+                                                         {"island_name", "island"},
+                                                         {"Embark!", "Embark!"}};
   test::HeadlessGui gui;
   AppContext app;
   app.atlas = test::patterned_sheet(gui.textures);

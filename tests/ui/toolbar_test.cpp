@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "../client/fixtures.hpp"
-#include "net_messages.hpp"
+#include "app/poll_phase.hpp"
 #include "support.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/tool_flyout.hpp"

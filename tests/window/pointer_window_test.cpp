@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "frame_input.hpp"
+#include "base/frame_input.hpp"
 #include "platform/window.hpp"
 #include "ui/pointer_over_gui.hpp"
 

@@ -9,9 +9,9 @@
 
 #include <memory>
 
-#include "frame_loop.hpp"
+#include "app/frame_loop.hpp"
+#include "app/startup.hpp"
 #include "platform/window.hpp"
-#include "startup.hpp"
 #include "ui/style.hpp"
 
 namespace qm {
@@ -83,7 +83,8 @@ TEST(TitleInARealWindow, ShowsTheNameAndTheSplashSpritesPixelForPixel) {
         if (s[3] != 0 && s[3] != 255) continue;
         const auto expected = s[3] == 255 ? std::array<int, 3>{s[0], s[1], s[2]} : panel;
         const auto seen = at(r.min.x + static_cast<float>(px * 6 + 3), r.min.y + static_cast<float>(py * 6 + 3));
-        for (int c = 0; c < 3; ++c) EXPECT_NEAR(seen[c], expected[c], 1) << "splash " << i << " pixel " << px << "," << py;
+        for (int c = 0; c < 3; ++c)
+          EXPECT_NEAR(seen[c], expected[c], 1) << "splash " << i << " pixel " << px << "," << py;
       }
     }
   }

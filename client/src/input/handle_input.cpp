@@ -7,10 +7,10 @@
 
 #include <fmt/format.h>
 
-#include "input/camera.hpp"
+#include "base/log.hpp"
 #include "input/order_tools.hpp"
 #include "input/placement.hpp"
-#include "log.hpp"
+#include "state/camera.hpp"
 #include "state/tools.hpp"
 #include "state/windows.hpp"
 
@@ -51,7 +51,7 @@ void wheel_zoom(Frame& f) {
 void debug_meta_key(Frame& f) {
   if (!f.input.pressed(Key::V)) return;
   f.game.debug_windows_enabled = true;
-  toggle_areas_window(f.game, f.network);
+  f.network.send_all(toggle_areas_window(f.game));
 }
 
 void faction_goals_key(Frame& f) {
@@ -126,7 +126,7 @@ bool travel_by_selected_teleporter(Frame& f, TileCoord tile) {
 void select_by_click(Frame& f, TileCoord tile) {
   std::optional<std::string> choice = click_selection(f.game, tile);
   f.game.last_click_tile = tile;
-  f.game.select_entity(f.network, std::move(choice), tile);
+  f.network.send_all(f.game.select_entity(std::move(choice), tile));
 }
 
 // The left button with no tool armed: the first step that acts ends the click.

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "frame_input.hpp"
-#include "network.hpp"
+#include "base/frame_input.hpp"
+#include "net/network.hpp"
 #include "state/game_state.hpp"
 
 namespace qm {

@@ -14,10 +14,10 @@
 
 #include <fmt/format.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
+#include "base/text.hpp"
 #include "state/footprint.hpp"
 #include "state/tools.hpp"
-#include "text.hpp"
 
 namespace qm {
 namespace {

@@ -1,8 +1,8 @@
 // Designating work and laying out zones: the order keys, bulk and zone drags, the debug spawns.
 #pragma once
 
-#include "frame_input.hpp"
-#include "network.hpp"
+#include "base/frame_input.hpp"
+#include "net/network.hpp"
 #include "state/game_state.hpp"
 
 namespace qm {

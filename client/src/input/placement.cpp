@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "shared/interior_layout.hpp"
 #include "state/tools.hpp"
 #include "state/windows.hpp"
@@ -142,8 +142,8 @@ void placement_keys(GameState& game, const Network& network, const FrameInput& i
   const bool p = input.pressed(Key::P);
   if (!b && !p) return;
   if (std::holds_alternative<mode::Normal>(game.input_mode)) {
-    if (b) toggle_flyout(game, network, OpenPanel::BuildList);
-    if (p) toggle_flyout(game, network, OpenPanel::PlantList);
+    if (b) network.send_all(toggle_flyout(game, OpenPanel::BuildList));
+    if (p) network.send_all(toggle_flyout(game, OpenPanel::PlantList));
   } else if (placing(game.input_mode)) {
     leave_tool(game);
   }

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string_view>
 
-#include "frame_input.hpp"
-#include "network.hpp"
+#include "base/frame_input.hpp"
+#include "net/network.hpp"
 #include "state/game_state.hpp"
 
 namespace qm {

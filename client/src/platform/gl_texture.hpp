@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "texture.hpp"
+#include "base/texture.hpp"
 
 namespace qm::platform {
 

@@ -5,8 +5,8 @@
 
 #include <climits>
 
-#include "embedded.hpp"
-#include "log.hpp"
+#include "base/log.hpp"
+#include "platform/embedded_sheet.hpp"
 
 namespace qm::platform {
 namespace {
@@ -46,8 +46,8 @@ std::vector<IconImage> window_icon_from_png(std::span<const unsigned char> png) 
   int channels = 0;
   stbi_uc* pixels = stbi_load_from_memory(png.data(), static_cast<int>(png.size()), &width, &height, &channels, 4);
   if (pixels == nullptr) return {};
-  auto images = icon_images_from_rgba(
-      std::span<const uint8_t>(pixels, size_t(width) * size_t(height) * 4), uint32_t(width), uint32_t(height));
+  auto images = icon_images_from_rgba(std::span<const uint8_t>(pixels, size_t(width) * size_t(height) * 4),
+                                      uint32_t(width), uint32_t(height));
   stbi_image_free(pixels);
   if (!images) {
     log_line("window_icon: sprite rect outside atlas bounds");

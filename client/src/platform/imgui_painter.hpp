@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "painter.hpp"
+#include "render/painter.hpp"
 
 namespace qm::platform {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <utility>
 
-#include "frame_input.hpp"
+#include "base/frame_input.hpp"
 
 namespace qm::platform {
 

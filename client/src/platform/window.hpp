@@ -8,14 +8,14 @@
 #include <variant>
 #include <vector>
 
-#include "frame_input.hpp"
-#include "painter.hpp"
-#include "texture.hpp"
+#include "base/frame_input.hpp"
+#include "base/texture.hpp"
+#include "render/painter.hpp"
 
 namespace qm::platform {
 
 struct IconImage {
-  uint32_t size = 0;         // width and height in pixels
+  uint32_t size = 0;          // width and height in pixels
   std::vector<uint8_t> rgba;  // size x size pixels, straight alpha
 };
 

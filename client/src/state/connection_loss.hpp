@@ -1,22 +1,20 @@
 // The playing screen after its connection ended: what the player is told, and the reconnects.
 #pragma once
 
-#include <chrono>
 #include <optional>
 #include <string>
-
-#include "network.hpp"
 
 namespace qm {
 
 // While the playing screen has no live connection. The picture stays as it was; orders go to the
 // ended connection, which refuses each, saying so. A reconnect is a new connection in
 // AppContext::network that logs in again without leaving the screen; its first snapshot ends the loss.
+// The ended connection itself is the frame loop's (AppContext::ended_network).
 struct ConnectionLoss {
   std::string reason;  // how the connection ended
-  // The ended connection, which orders go to while there is no live one. None in a replay, where the
-  // recording goes on playing and its orders go nowhere anyway.
-  std::optional<Network> ended;
+  // Lost in a replay: the recording goes on playing and reconnects when the recorded player did, so
+  // no try of the player's runs.
+  bool replayed = false;
   unsigned failed_tries = 0;  // reconnects that failed since the loss
   std::string last_failure;   // why the last one failed
   // Frame-clock seconds of the next automatic reconnect; none while one runs, in a replay (which
@@ -31,9 +29,5 @@ struct ConnectionLoss {
   bool reconnect_requested = false;
   bool leave_requested = false;
 };
-
-// The wait before automatic reconnect number `failed_tries` + 1: the first wait, doubled for each
-// failed try, never above the last.
-std::chrono::milliseconds reconnect_wait(unsigned failed_tries, const ConnectionSettings& settings);
 
 }  // namespace qm

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <utility>
 
-#include "random.hpp"
+#include "base/random.hpp"
 
 namespace qm {
 

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "state/debug_form.hpp"
 #include "state/footprint.hpp"
 #include "state/tools.hpp"
@@ -41,8 +41,8 @@ const SerializedEntity* GameState::find_entity(std::string_view id) const {
   return remembered;
 }
 
-void GameState::select_entity(const Network& network, std::optional<std::string> id, SelectionOrigin origin) {
-  if (id == selected_entity_id) return;
+Requests GameState::select_entity(std::optional<std::string> id, SelectionOrigin origin) {
+  if (id == selected_entity_id) return {};
   recipes.reset();
   portals.reset();
   portal_picker_open = false;
@@ -55,11 +55,12 @@ void GameState::select_entity(const Network& network, std::optional<std::string>
   } else {
     log_line(fmt::format("[input] Selected: {}", debug_form(selected_entity_id)));
   }
-  if (!selected_entity_id) return;
+  if (!selected_entity_id) return {};
   if (const AreaCache* area = active_area()) {
     const auto it = area->entities.find(*selected_entity_id);
-    if (it != area->entities.end() && it->second.workshop) network.send(msg::GetRecipes{*selected_entity_id});
+    if (it != area->entities.end() && it->second.workshop) return {msg::GetRecipes{*selected_entity_id}};
   }
+  return {};
 }
 
 void GameState::show_area(std::string area_id) {

@@ -10,11 +10,11 @@
 #include <utility>
 #include <vector>
 
-#include "network.hpp"
 #include "shared/messages.hpp"
 #include "state/area_cache.hpp"
 #include "state/input_mode.hpp"
 #include "state/panel_flags.hpp"
+#include "state/requests.hpp"
 #include "state/retired_entities.hpp"
 
 namespace qm {
@@ -86,8 +86,9 @@ struct GameState {
   const SerializedEntity* find_entity(std::string_view id) const;
 
   // Changes the selection. What the panels fetched for the selection (recipes, the portal list and
-  // its picker) goes with it, and stays while the same entity is selected again.
-  void select_entity(const Network& network, std::optional<std::string> id, SelectionOrigin origin);
+  // its picker) goes with it, and stays while the same entity is selected again. A workshop asks for
+  // its recipes.
+  [[nodiscard]] Requests select_entity(std::optional<std::string> id, SelectionOrigin origin);
   // Makes `area_id` the area in view. Switching to another area leaves the armed tool as Escape
   // would (its tiles belong to the area it was armed in), forgets the clicked tile and closes the
   // rename dialog of the old map; the selection stays.

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
-#include "frame_input.hpp"
-#include "painter.hpp"
+#include "base/draw_types.hpp"
+#include "base/frame_input.hpp"
 #include "shared/components.hpp"
 #include "state/game_state.hpp"
 

@@ -3,40 +3,45 @@
 
 namespace qm {
 
-void toggle_flyout(GameState& game, const Network& network, OpenPanel section) {
+Requests toggle_flyout(GameState& game, OpenPanel section) {
   if (game.open_panel == section) {
     game.open_panel = OpenPanel::None;
-    return;
+    return {};
   }
   game.open_panel = section;
-  if (section == OpenPanel::BuildList && !game.buildables) network.send(msg::GetBuildables{});
-  if (section == OpenPanel::PlantList && !game.plantables) network.send(msg::GetPlantables{});
+  Requests asked;
+  if (section == OpenPanel::BuildList && !game.buildables) asked.push_back(msg::GetBuildables{});
+  if (section == OpenPanel::PlantList && !game.plantables) asked.push_back(msg::GetPlantables{});
+  return asked;
 }
 
-void toggle_areas_window(GameState& game, const Network& network) {
+Requests toggle_areas_window(GameState& game) {
   game.debug_meta_open = !game.debug_meta_open;
-  if (game.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
+  if (game.debug_meta_open) return {msg::GetDebugWorldMeta{}};
+  return {};
 }
 
 void toggle_faction_goals(GameState& game) { game.faction_goals_open = !game.faction_goals_open; }
 
-void fetch_faction_goals_once_open(GameState& game, const Network& network) {
+Requests fetch_faction_goals_once_open(GameState& game) {
   if (!game.faction_goals_open) {
     game.faction_goals_requested = false;
-    return;
+    return {};
   }
-  if (game.faction_goals_requested) return;
-  network.send(msg::GetMyFactionGoals{});
+  if (game.faction_goals_requested) return {};
   game.faction_goals_requested = true;
+  return {msg::GetMyFactionGoals{}};
 }
 
-void ask_again(GameState& game, const Network& network) {
-  if (game.open_panel == OpenPanel::BuildList && !game.buildables) network.send(msg::GetBuildables{});
-  if (game.open_panel == OpenPanel::PlantList && !game.plantables) network.send(msg::GetPlantables{});
-  if (game.debug_meta_open) network.send(msg::GetDebugWorldMeta{});
-  if (game.portal_picker_open && !game.portals) network.send(msg::ListAvailablePortals{});
+Requests ask_again(GameState& game) {
+  Requests asked;
+  if (game.open_panel == OpenPanel::BuildList && !game.buildables) asked.push_back(msg::GetBuildables{});
+  if (game.open_panel == OpenPanel::PlantList && !game.plantables) asked.push_back(msg::GetPlantables{});
+  if (game.debug_meta_open) asked.push_back(msg::GetDebugWorldMeta{});
+  if (game.portal_picker_open && !game.portals) asked.push_back(msg::ListAvailablePortals{});
   // The goals window asks again by itself.
   game.faction_goals_requested = false;
+  return asked;
 }
 
 }  // namespace qm

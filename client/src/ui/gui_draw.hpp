@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "texture.hpp"
+#include "base/texture.hpp"
 
 namespace qm::ui {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <span>
 
-#include "texture.hpp"
+#include "base/texture.hpp"
 
 namespace qm::ui {
 

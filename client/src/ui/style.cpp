@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "embedded.hpp"
+#include "ui/embedded_fonts.hpp"
 #include "ui/gui_draw.hpp"
 
 namespace qm::ui {

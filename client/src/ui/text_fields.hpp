@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "text.hpp"
+#include "base/text.hpp"
 
 namespace qm::ui {
 

@@ -47,7 +47,7 @@ std::vector<std::string> lines(const ConnectionLoss& loss, std::optional<Connect
 }
 
 bool offers_reconnect(const ConnectionLoss& loss, std::optional<ConnectStep> reconnecting) {
-  return loss.ended.has_value() && !reconnecting;
+  return !loss.replayed && !reconnecting;
 }
 
 void draw(PanelContext& context) {

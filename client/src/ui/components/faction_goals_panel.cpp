@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "state/windows.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/text_rows.hpp"
@@ -166,7 +166,7 @@ size_t clamped_template(size_t index) { return std::min(index, kTemplates.size()
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  fetch_faction_goals_once_open(game, context.network);
+  context.network.send_all(fetch_faction_goals_once_open(game));
   if (!game.faction_goals_open) return;
   // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
   if (!game.debug_windows_enabled) return;

@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "replay.hpp"
+#include "net/replay.hpp"
 #include "shared/calendar.hpp"
 #include "ui/widgets/text_rows.hpp"
 

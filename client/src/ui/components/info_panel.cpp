@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/portals_panel.hpp"
 #include "ui/components/recipe.hpp"

@@ -2,12 +2,12 @@
 #pragma once
 
 #include <optional>
-#include "frame_input.hpp"
+#include "base/frame_input.hpp"
 
-#include "network.hpp"
+#include "base/texture.hpp"
+#include "net/network.hpp"
 #include "state/connection_loss.hpp"
 #include "state/game_state.hpp"
-#include "texture.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui {

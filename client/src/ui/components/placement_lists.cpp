@@ -10,7 +10,7 @@
 
 #include <fmt/format.h>
 
-#include "log.hpp"
+#include "base/log.hpp"
 #include "state/tools.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/widgets/atlas_sprite.hpp"

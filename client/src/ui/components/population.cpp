@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "text.hpp"
+#include "base/text.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/text_rows.hpp"
@@ -25,7 +25,7 @@ std::string display_name(const SerializedEntity& e) {
 // sent that area.
 void follow(PanelContext& context, const Row& row) {
   GameState& game = context.game;
-  game.select_entity(context.network, row.id, std::nullopt);
+  context.network.send_all(game.select_entity(row.id, std::nullopt));
   if (game.areas.contains(*row.other_area)) {
     game.show_area(*row.other_area);
   } else {
@@ -115,7 +115,7 @@ void draw(PanelContext& context) {
       if (click->follow) {
         follow(context, row);
       } else {
-        context.game.select_entity(context.network, row.id, std::nullopt);
+        context.network.send_all(context.game.select_entity(row.id, std::nullopt));
       }
     }
   }

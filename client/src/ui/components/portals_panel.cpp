@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "text.hpp"
+#include "base/text.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::portals_panel {

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "text.hpp"
+#include "base/text.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/gui.hpp"
 #include "ui/text_fields.hpp"

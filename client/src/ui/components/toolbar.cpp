@@ -46,16 +46,16 @@ void nothing(GameState&, const Network&) {}
 const std::array<Button, 4> kUpper{{
     {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Zones; },
-     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Zones); }},
+     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Zones)); }},
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::Orders; },
-     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::Orders); }},
+     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Orders)); }},
     {"tb:build", 1, 31, "Build", "Build (B)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::BuildList; },
-     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::BuildList); }},
+     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::BuildList)); }},
     {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
      [](const GameState& g) { return g.open_panel == OpenPanel::PlantList; },
-     [](GameState& g, const Network& network) { toggle_flyout(g, network, OpenPanel::PlantList); }},
+     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::PlantList)); }},
 }};
 
 // Bottom-up: the first row is the lowest.
@@ -65,7 +65,7 @@ const std::array<Row, 9> kLower{{
            [](GameState& g, const Network&) { toggle_faction_goals(g); }},
     Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
            [](const GameState& g) { return g.debug_meta_open; },
-           [](GameState& g, const Network& network) { toggle_areas_window(g, network); }},
+           [](GameState& g, const Network& network) { network.send_all(toggle_areas_window(g)); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
            [](const GameState& g) { return g.debug_windows_enabled; },
            [](GameState& g, const Network&) { g.debug_windows_enabled = !g.debug_windows_enabled; }},

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "texture.hpp"
+#include "base/texture.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/panel_context.hpp"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "network.hpp"
+#include "net/network.hpp"
 #include "shared/messages.hpp"
 
 namespace qm::ui::work_controls {

@@ -1,8 +1,8 @@
 // The embark screen: naming the island and the three colonists, choosing their looks.
 #pragma once
 
-#include "random.hpp"
-#include "state.hpp"
+#include "base/random.hpp"
+#include "state/state.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui::embark {

@@ -1,4 +1,4 @@
-// The playing screen: the world of the active area, with the game's GUI over it.
+// The playing screen: the game's GUI over the map.
 #include "ui/screens/playing.hpp"
 
 #include "ui/components/game_chrome.hpp"
@@ -7,15 +7,13 @@
 
 namespace qm::ui::playing {
 
-void draw(Gui& gui, AppContext& app, WorldRenderer& world, const FrameInput& input, Painter& painter,
-          double frame_clock) {
-  world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
-  if (const Network* orders = app.order_network()) {
+void draw(Gui& gui, AppState& app, const Network* orders, std::optional<ConnectStep> reconnecting,
+          const FrameInput& input, double frame_clock) {
+  if (orders) {
     PanelContext context{gui, app.game, *orders, app.atlas, input, frame_clock};
     if (app.loss) {
       context.loss = &*app.loss;
-      // A replay's next connection is the recording's: no try of ours runs.
-      if (app.network && !app.network->replay()) context.reconnecting = app.network->step();
+      context.reconnecting = reconnecting;
     }
     draw_game_chrome(context);
     interior_editor::draw(context);

@@ -50,7 +50,7 @@ void centred_field(Stack& stack, ImFont* font, const char* id, std::string& valu
 
 }  // namespace
 
-void draw(Gui& gui, AppContext& app) {
+void draw(Gui& gui, AppState& app) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const auto n = static_cast<float>(app.title_splash.size());
   const float splash_width = n * kSplashSize + (n - 1.0f) * spacing;
@@ -109,21 +109,21 @@ void draw(Gui& gui, AppContext& app) {
   }
 }
 
-std::optional<std::string> step_line(const AppContext& app) {
-  if (!app.network || app.network->ended() || app.network->replay()) return std::nullopt;
-  std::string text(connection_banner::step_text(app.network->step()));
+std::optional<std::string> step_line(const Network* network) {
+  if (!network || network->ended() || network->replay()) return std::nullopt;
+  std::string text(connection_banner::step_text(network->step()));
   text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text + "...";
 }
 
-void draw_connecting(Gui& gui, const AppContext& app) {
+void draw_connecting(Gui& gui, const AppState& app, const Network* network) {
   const ImVec2 centre = panel_centre();
   Stack stack(centre.x - kConnectingBox.x * 0.5f, kConnectingBox.x, centre.y - kConnectingBox.y * 0.5f);
-  const bool ended = !app.network || app.network->ended();
+  const bool ended = !network || network->ended();
   centred_text(stack, gui.fonts.heading, ended ? "Not connected" : "Connecting");
   centred_text(stack, gui.fonts.body, app.status_line);
   mark_item("status");
-  if (const auto step = step_line(app)) {
+  if (const auto step = step_line(network)) {
     centred_text(stack, gui.fonts.body, *step);
     mark_item("step");
   }

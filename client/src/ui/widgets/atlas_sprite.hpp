@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "texture.hpp"
+#include "base/texture.hpp"
 #include "ui/gui.hpp"
 #include "ui/spritesheet_atlas.hpp"
 

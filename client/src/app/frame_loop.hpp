@@ -1,0 +1,102 @@
+// The frame loop: pacing, the screen state machine, and at most one screen transition per frame.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/app_context.hpp"
+#include "app/poll_phase.hpp"
+#include "base/frame_input.hpp"
+#include "render/painter.hpp"
+#include "render/renderer.hpp"
+#include "state/state.hpp"
+#include "ui/gui.hpp"
+
+namespace qm {
+
+// The monotonic clock the loop paces itself with; tests pass a fake one.
+class FrameClock {
+ public:
+  virtual ~FrameClock() = default;
+  virtual std::chrono::nanoseconds now() = 0;
+  virtual void sleep_for(std::chrono::nanoseconds duration) = 0;
+};
+
+class SteadyFrameClock final : public FrameClock {
+ public:
+  std::chrono::nanoseconds now() override;
+  void sleep_for(std::chrono::nanoseconds duration) override;
+};
+
+inline constexpr std::chrono::nanoseconds kFramePeriod{16'666'667};  // 60 frames per second
+inline constexpr Rgba kClearColour{8, 27, 27, 255};
+
+class FrameLoop {
+ public:
+  // Opens the connection a Connect transition asks for; the real one is Network::connect.
+  using Connector = std::function<Network(std::string url, std::string player_name)>;
+
+  // `settings` times the automatic reconnects after a lost connection.
+  FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect, ConnectionSettings settings = {});
+
+  // Before each frame: sleeps out the rest of the frame period, then records the frame's start.
+  void pace();
+  // The current screen's step, inside the frame's GUI pass (between the GUI's new frame and its
+  // rendering). The world layer is drawn through `painter`.
+  void step(const FrameInput& input, Painter& painter);
+  // After the frame has been rendered: applies the pending transition.
+  void finish_frame();
+  // Applies a transition before the first frame: a replay starts on the connecting screen.
+  void start_with(ScreenTransition transition);
+
+  Screen screen() const { return screen_; }
+  // How long the last step spent taking server messages and releasing what they retired.
+  std::chrono::nanoseconds drain_time() const { return drain_time_; }
+  // Seconds since the loop started, on the monotonic clock: the clock of toasts.
+  double frame_clock() const;
+
+ private:
+  // The recording being played, when the connection is a replay.
+  Replay* replay() const;
+  void replay_step(const FrameInput& input);
+  void title_step();
+  void connecting_step(const FrameInput& input);
+  void embark_step(const FrameInput& input);
+  void playing_step(const FrameInput& input, Painter& painter);
+  // Takes this frame's share of server messages for `phase` (and, playing, frees retired entities),
+  // then how the connection ended, if it has.
+  void drain(std::optional<ScreenTransition>& transition, Phase phase);
+  // The one place a connection's end is handled, whatever the screen.
+  void connection_ended(ConnectionEnd end, Phase phase);
+  void lose_connection(ConnectionEnd end);
+  // The playing screen without a live connection: a reconnect logging in, or the wait for the next.
+  void reconnect_step();
+  void start_reconnect();
+  void reconnect_failed(ConnectionEnd end);
+  void reconnected();
+  // The reconnect found a world that no longer knows the player: a new colony, from the embark screen.
+  void start_afresh();
+  // The banner's buttons, and the note on orders refused this frame.
+  void after_playing_frame();
+  void apply(ScreenTransition transition);
+
+  AppContext& app_;
+  ui::Gui& gui_;
+  FrameClock& clock_;
+  Connector connect_;
+  ConnectionSettings settings_;
+  // The address and player name of the last Connect: a reconnect uses them again.
+  std::optional<transition::Connect> last_connect_;
+  Screen screen_ = Screen::Title;
+  std::optional<ScreenTransition> pending_;
+  std::chrono::nanoseconds loop_start_;
+  std::optional<std::chrono::nanoseconds> frame_start_;
+  std::chrono::nanoseconds drain_time_{0};
+  // The playing screen's world, with the drawing order it keeps between frames: it lasts as long as
+  // the screen shows, so a new game starts without anything an old one left.
+  WorldRenderer world_;
+};
+
+}  // namespace qm

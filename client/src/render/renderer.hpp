@@ -1,0 +1,48 @@
+// Drawing the active area: terrain, grid, zones, entities with their marks, the selected pawn's path
+// and placement previews. Reads the game state, changes nothing.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "base/texture.hpp"
+#include "render/painter.hpp"
+#include "state/camera.hpp"
+#include "state/game_state.hpp"
+
+namespace qm {
+
+struct KeptArea;  // one area's sprites in drawing order, its marks and zones (renderer.cpp)
+
+// Draws the world, keeping each cached area's sprites in drawing order from frame to frame: a frame
+// rebuilds only the places the area's entity map reports changed since the last one (or, when the map
+// cannot list them, every entity). Whoever shows the world owns one for as long as it shows it.
+class WorldRenderer {
+ public:
+  WorldRenderer();
+  ~WorldRenderer();
+  WorldRenderer(WorldRenderer&&) noexcept;
+  WorldRenderer& operator=(WorldRenderer&&) noexcept;
+
+  // Draws the active area in layers: terrain, grid, zone overlays, the selected workshop's pickup
+  // radius, the drag rectangle, entities with their marks, the selected pawn's path, dragged tiles, the
+  // ghost. Forgets what it kept of areas that have left the cache.
+  void draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse);
+  // The areas whose drawing order it keeps.
+  size_t kept_areas() const { return kept_.size(); }
+
+ private:
+  std::map<std::string, std::unique_ptr<KeptArea>, std::less<>> kept_;  // by area id
+};
+
+// A label centred just above the thing at (x, y) of `width` points.
+void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width, float tile_px);
+
+// A progress bar: the background, then the fill for `fraction` of the width when it is above 0.
+void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, float width, float height,
+              float fraction);
+
+}  // namespace qm
