@@ -79,8 +79,9 @@ TEST(InMemoryNetwork, SendPastCapacityWaitsUntilOneIsTaken) {
     net.send(orders.back());
     returned = true;
   });
-  std::this_thread::sleep_for(200ms);
-  EXPECT_FALSE(returned) << "the send past capacity did not wait";
+  EXPECT_TRUE(test::holds_within([&net = network] { return net.backlog().send_waiting; }, 10s))
+      << "the send past capacity never waited";
+  EXPECT_FALSE(returned) << "the send past capacity returned while it waited";
 
   auto taken = peer.take_sent();
   last.join();
@@ -95,7 +96,7 @@ TEST(InMemoryNetwork, ClosingWakesAWaitingSendAndDiscardsLaterOnes) {
   for (const ClientMessage& order : orders) network.send(order);
 
   std::thread waiting([&net = network] { net.send(msg::Ping{}); });
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(test::holds_within([&net = network] { return net.backlog().send_waiting; }, 10s));
   peer.close();
   waiting.join();
   // Far more than the queue holds: each would wait forever if it were not discarded.

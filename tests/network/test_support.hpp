@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "net/network.hpp"
 #include "shared/messages.hpp"
 
@@ -48,7 +50,7 @@ inline std::string error_text_within(const Network& network, std::chrono::millis
   return ended->reason;
 }
 
-// Threads of this process, where the system tells (Linux); none elsewhere.
+// Threads of this process, as /proc tells; none where it cannot be read.
 inline std::optional<size_t> live_threads() {
   std::error_code ec;
   std::filesystem::directory_iterator tasks("/proc/self/task", ec);
@@ -61,15 +63,32 @@ inline std::optional<size_t> live_threads() {
   return count;
 }
 
-// Whether the thread count falls to `limit` within the deadline; true where threads cannot be counted.
+// Whether the thread count falls to `limit` within the deadline. Where threads cannot be counted the
+// check cannot be made, and fails: a stuck worker would otherwise pass unseen.
 inline bool threads_fall_to(size_t limit, std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   for (;;) {
     const auto count = live_threads();
-    if (!count || *count <= limit) return true;
+    if (!count) {
+      ADD_FAILURE() << "cannot count this process's threads: /proc/self/task is not readable";
+      return false;
+    }
+    if (*count <= limit) return true;
     if (Clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
+}
+
+// Whether `condition` holds within the deadline, looking every millisecond: for states of another
+// thread that no callback announces.
+template <class Condition>
+bool holds_within(Condition condition, std::chrono::milliseconds deadline) {
+  const auto end = Clock::now() + deadline;
+  while (!condition()) {
+    if (Clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // A few orders of different kinds, each with a marker so their order on the wire can be checked.
@@ -87,8 +106,6 @@ inline std::vector<ClientMessage> numbered_orders(int first, int count) {
 
 }  // namespace qm::test
 
-#include <gtest/gtest.h>
-
 namespace qm::test {
 
 // Every test against a loopback server ends by checking that the worker threads it started have
@@ -98,7 +115,9 @@ class WorkerTest : public testing::Test {
   void SetUp() override {
     // ThreadSanitizer starts a thread of its own at the first thread creation; let that happen first.
     std::thread([] {}).join();
-    baseline_ = live_threads().value_or(0);
+    const auto count = live_threads();
+    ASSERT_TRUE(count) << "cannot count this process's threads: /proc/self/task is not readable";
+    baseline_ = *count;
   }
   void TearDown() override {
     EXPECT_TRUE(threads_fall_to(baseline_, std::chrono::seconds(10))) << "a worker thread is still running";

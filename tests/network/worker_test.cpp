@@ -184,9 +184,8 @@ TEST_F(NetworkWorker, SendPastTheQueuesCapacityWaitsForTheWriter) {
       ++returned;
     }
   });
-  const auto deadline = test::Clock::now() + 10s;
-  while (returned < Network::kQueueCapacity && test::Clock::now() < deadline) std::this_thread::sleep_for(1ms);
-  std::this_thread::sleep_for(300ms);
+  // The queue holds its capacity; the next send waits, and only it.
+  EXPECT_TRUE(test::holds_within([&] { return network.backlog().send_waiting; }, 10s));
   EXPECT_EQ(returned, Network::kQueueCapacity);
 
   ASSERT_TRUE(peer->read_upgrade());

@@ -134,6 +134,7 @@ struct Network::Queues {
   std::atomic<bool> handle_dropped{false};  // the Network is gone: nobody drains `incoming`
   std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
   std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
+  std::atomic<bool> send_waiting{false};    // a send waits for room in `outgoing`
   // Closed when the handle is dropped. Nothing is ever sent on it: it exists to wake the worker, which
   // may be waiting on the socket rather than on a queue when the handle goes.
   net_worker::Signal dropped{net_worker::queue_home().get_executor(), 0};
@@ -752,6 +753,7 @@ class QueueLink final : public Network::Link {
 
     std::promise<bool> woken;
     std::future<bool> done = woken.get_future();
+    queues.send_waiting.store(true);
     queues.outgoing.async_send(
         net_worker::error_code{}, message,
         boost::asio::bind_executor(
@@ -760,8 +762,10 @@ class QueueLink final : public Network::Link {
     // The writer may have stopped between the check above and this send joining the queue, after its
     // own cancel; then nobody else would wake us.
     if (queues.writer_gone.load()) queues.outgoing.cancel();
+    const bool queued = done.get();
+    queues.send_waiting.store(false);
     // A send the writer's end cancelled was never queued.
-    if (!done.get()) refuse(message);
+    if (!queued) refuse(message);
   }
 
   std::optional<ServerMessage> try_receive() override {
@@ -787,6 +791,7 @@ class QueueLink final : public Network::Link {
   bool ended() const override { return ended_; }
   size_t take_refused() override { return std::exchange(refused_, 0); }
   std::shared_future<void> finished() override { return finished_; }
+  Network::Backlog backlog() const override { return {queues_->incoming_bytes.load(), queues_->send_waiting.load()}; }
 
  private:
   void refuse(const ClientMessage& message) {
@@ -904,6 +909,8 @@ void Network::leave_and_wait(std::chrono::milliseconds wait) {
 }
 
 Replay* Network::replay() const { return link_ ? link_->replay() : nullptr; }
+
+Network::Backlog Network::backlog() const { return link_ ? link_->backlog() : Backlog{}; }
 
 NetworkTestPeer::NetworkTestPeer(std::shared_ptr<Network::Queues> queues) : queues_(std::move(queues)) {}
 

@@ -94,6 +94,12 @@ class Network {
   // room for a 256 x 256 snapshot of 20 000 entities (2.7 MB) and the updates right behind it.
   static constexpr size_t kQueueByteCapacity = 4 * 1024 * 1024;
 
+  // What waits in the queues between the main thread and the worker.
+  struct Backlog {
+    size_t incoming_bytes = 0;  // wire bytes of messages arrived and not yet taken
+    bool send_waiting = false;  // a send waits for room in the outgoing queue
+  };
+
   // What a Network is met through: the worker's queues, or a recording played back.
   class Link {
    public:
@@ -107,6 +113,7 @@ class Network {
     // Ready once the connection has wound down; invalid where there is nothing to wait for.
     virtual std::shared_future<void> finished() { return {}; }
     virtual Replay* replay() { return nullptr; }
+    virtual Backlog backlog() const { return {}; }
   };
 
   // Starts the worker for `url`, which first sends Connect with `player_name`, and returns at once.
@@ -154,6 +161,9 @@ class Network {
 
   // The recording this Network plays back, if it plays one.
   Replay* replay() const;
+
+  // What waits in the queues now. Any thread: another thread's send may be the one waiting.
+  Backlog backlog() const;
 
   struct Queues;
 
