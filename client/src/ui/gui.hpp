@@ -3,9 +3,12 @@
 
 #include <imgui.h>
 
+#include <fmt/format.h>
+
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace qm::ui {
 
@@ -46,6 +49,12 @@ void set_item_log(ItemLog* log);
 ItemLog* item_log();
 // Records the last widget's rectangle under `name` (no effect without a log).
 void mark_item(std::string_view name);
+// The same under a name formatted from `args`, built only while a log is installed: the log is
+// normally off, and a name built every frame for nobody would cost an allocation each.
+template <class... Args>
+void mark_item(fmt::format_string<Args...> name, Args&&... args) {
+  if (item_log()) mark_item(std::string_view(fmt::format(name, std::forward<Args>(args)...)));
+}
 // Records the last widget, a text, under "text:" and the text, so a test finds a line by what it says.
 void mark_text(std::string_view text);
 

@@ -43,7 +43,7 @@ bool row(const std::string& id, bool active, int index) {
   ImGui::PushClipRect(at, {at.x + width, at.y + ImGui::GetFrameHeightWithSpacing()}, true);
   label(text);
   ImGui::PopClipRect();
-  mark_item("areas.row:" + id);
+  mark_item("areas.row:{}", id);
   const float text_width = ImGui::CalcTextSize(text.c_str(), text.c_str() + text.size()).x;
   if (text_width > width && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
   if (!active) {

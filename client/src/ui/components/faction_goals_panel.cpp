@@ -88,7 +88,7 @@ void template_combo(GameState& game) {
   for (size_t i = 0; i < kTemplates.size(); ++i) {
     const bool current = i == game.goal_template_index;
     if (ImGui::Selectable(kTemplates[i].data(), current)) game.goal_template_index = i;
-    mark_item(fmt::format("goals.template:{}", i));
+    mark_item("goals.template:{}", i);
     if (current) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();

@@ -28,7 +28,7 @@ constexpr float kBottomMargin = 10.0f;
 
 void tab_button(const char* text, InfoTab which, InfoTab& tab) {
   const bool clicked = ImGui::Selectable(text, tab == which, 0, {ImGui::CalcTextSize(text).x, 0.0f});
-  mark_item(fmt::format("info.tab.{}", text));
+  mark_item("info.tab.{}", text);
   if (clicked) tab = which;
 }
 
@@ -98,7 +98,7 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
       ImGui::SetCursorPos({slot.x, slot.y + row_height + style.ItemSpacing.y});
       // Recipe names come from the server: shown whole, whatever they hold.
       const bool queued = text_button(one_line(r.name));
-      mark_item("info.recipe:" + r.id);
+      mark_item("info.recipe:{}", r.id);
       if (queued) {
         log_line(fmt::format("[ui] Queue recipe: {}", r.id));
         context.network.send(msg::QueueRecipe{id, r.id});

@@ -58,11 +58,11 @@ std::optional<Click> draw_row(PanelContext& context, const Row& row, size_t inde
                      1.0f);
   }
   if (text_selectable(row.display_name, selected, width)) click = Click{index, false};
-  mark_item("population.row:" + row.id);
+  mark_item("population.row:{}", row.id);
   if (row.other_area) {
     ImGui::SameLine();
     if (ImGui::SmallButton("->")) click = Click{index, true};
-    mark_item("population.follow:" + row.id);
+    mark_item("population.follow:{}", row.id);
   }
   ImGui::PopID();
   return click;

@@ -37,7 +37,7 @@ std::optional<size_t> portal_rows(const std::vector<PortalSummary>& rows) {
         if (!enabled) ImGui::BeginDisabled();
         const bool clicked = text_button(one_line(row_label(row)), ImGui::GetContentRegionAvail().x);
         if (!enabled) ImGui::EndDisabled();
-        mark_item("portal.row:" + row.portal_id);
+        mark_item("portal.row:{}", row.portal_id);
         ImGui::PopID();
         if (clicked && enabled) chosen = index;
       }

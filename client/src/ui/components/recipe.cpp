@@ -63,7 +63,7 @@ void item_row(PanelContext& context, const RecipeInfo& recipe) {
     placed = true;
   }
   ImGui::EndGroup();
-  mark_item("recipe.row:" + recipe.id);
+  mark_item("recipe.row:{}", recipe.id);
 }
 
 }  // namespace qm::ui::recipe

@@ -92,7 +92,7 @@ const std::array<Row, 9> kLower{{
 // True when clicked; the click acts once the whole column is drawn.
 bool button(const PanelContext& context, const Button& b) {
   const bool clicked = bar_btn(context.sheet, b.key, b.cx, b.cy, b.selected(context.game), b.label, b.hover);
-  mark_item(std::string("toolbar.").append(b.key));
+  mark_item("toolbar.{}", b.key);
   return clicked;
 }
 

@@ -97,8 +97,8 @@ void work_preferences_grid(const WorkPreferences& preferences, const Network& ne
           if (auto changed = preferences_after_click(preferences, kind, level))
             network.send(msg::SetWorkPreferences{entity_id, std::move(*changed)});
         }
-        mark_item(fmt::format("recipe.preference:{}:{}", kind, level));
-        if (level == current) mark_item(fmt::format("recipe.preference_selected:{}", kind));
+        mark_item("recipe.preference:{}:{}", kind, level);
+        if (level == current) mark_item("recipe.preference_selected:{}", kind);
       }
       ImGui::PopID();
     }
@@ -113,10 +113,10 @@ void skills_grid(const Skills& skills) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
     text(kind);
-    mark_item(fmt::format("recipe.skill:{}", kind));
+    mark_item("recipe.skill:{}", kind);
     ImGui::TableNextColumn();
     text(fmt::format("Level {}", skill_level(skills, kind)));
-    mark_item(fmt::format("recipe.skill_level:{}", kind));
+    mark_item("recipe.skill_level:{}", kind);
   }
   end_grid("recipe.skills");
 }

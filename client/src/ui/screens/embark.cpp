@@ -42,10 +42,10 @@ void colonist_column(ColonistInput& colonist, int index, const ColumnLayout& lay
   ImGui::BeginGroup();
   ImGui::SetNextItemWidth(name_width);
   text_field("##first", colonist.first_name, kColonistNameLimit);
-  mark_item(fmt::format("colonist{}:first", index));
+  mark_item("colonist{}:first", index);
   ImGui::SetNextItemWidth(name_width);
   text_field("##last", colonist.last_name, kColonistNameLimit);
-  mark_item(fmt::format("colonist{}:last", index));
+  mark_item("colonist{}:last", index);
   ImGui::EndGroup();
   const float block_height = ImGui::GetItemRectSize().y;
   const float side = button_side(kColumnSprite);
@@ -55,7 +55,7 @@ void colonist_column(ColonistInput& colonist, int index, const ColumnLayout& lay
                                "Randomize")) {
     colonist = ColonistInput::random(rng);
   }
-  mark_item(fmt::format("colonist{}:randomize", index));
+  mark_item("colonist{}:randomize", index);
   ImGui::SetCursorScreenPos({names_top.x, names_top.y + block_height + style.ItemSpacing.y});
 
   const auto [look_x, look_y] = appearance_cell(colonist.appearance);
@@ -64,19 +64,19 @@ void colonist_column(ColonistInput& colonist, int index, const ColumnLayout& lay
   } else {
     ImGui::Dummy({kPreviewSize, kPreviewSize});
   }
-  mark_item(fmt::format("colonist{}:preview", index));
+  mark_item("colonist{}:preview", index);
 
   if (toggleable_sprite_button(sheet, "embark:arrow:left", kColumnSprite, kLeftArrowCell.first, kLeftArrowCell.second,
                                false, "Previous appearance")) {
     colonist.appearance = colonist.appearance == 0 ? kAppearanceCount - 1 : colonist.appearance - 1;
   }
-  mark_item(fmt::format("colonist{}:previous", index));
+  mark_item("colonist{}:previous", index);
   ImGui::SameLine();
   if (toggleable_sprite_button(sheet, "embark:arrow:right", kColumnSprite, kRightArrowCell.first,
                                kRightArrowCell.second, false, "Next appearance")) {
     colonist.appearance = (colonist.appearance + 1) % kAppearanceCount;
   }
-  mark_item(fmt::format("colonist{}:next", index));
+  mark_item("colonist{}:next", index);
   ImGui::EndGroup();
   ImGui::PopID();
 }

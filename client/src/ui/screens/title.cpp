@@ -73,7 +73,7 @@ void draw(Gui& gui, AppState& app) {
     if (!region) continue;
     ImGui::SetCursorScreenPos({x, row_y});
     region_image(*region, {kSplashSize, kSplashSize});
-    mark_item(fmt::format("splash{}", i));
+    mark_item("splash{}", i);
     x += kSplashSize + spacing;
     any = true;
   }
