@@ -7,6 +7,7 @@ add_library(quillmere_state STATIC
   src/state/game_state.cpp
   src/state/camera.cpp
   src/state/footprint.cpp
+  src/state/stockpile_totals.cpp
   src/state/tools.cpp
   src/state/windows.cpp
   src/state/embark.cpp

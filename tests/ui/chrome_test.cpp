@@ -2,6 +2,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+
 #include "../client/fixtures.hpp"
 #include "panel_harness.hpp"
 #include "ui/components/faction_goals_panel.hpp"
@@ -80,14 +85,14 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
       berry,
   });
 
-  const auto all = ui::stockpile::totals(game, std::nullopt);
+  const auto all = count_stockpile_totals(game, std::nullopt);
   ASSERT_EQ(all.size(), 2u);
   EXPECT_EQ(all.at("Log").count, uint64_t{5} + 4294967295u);
   EXPECT_EQ(all.at("Berry").count, 3u);
   EXPECT_EQ(all.at("Berry").sprite, (Render{1, 2, 1, 1, 0}));
   EXPECT_FALSE(all.at("Log").sprite);
 
-  const auto only_b = ui::stockpile::totals(game, std::string("b"));
+  const auto only_b = count_stockpile_totals(game, std::string("b"));
   ASSERT_EQ(only_b.size(), 1u);
   EXPECT_TRUE(only_b.contains("Berry"));
 
@@ -95,6 +100,48 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   EXPECT_EQ(ui::stockpile::filter_label(game), "b");
   game.areas["b"].map_display_name = "Berry Isle";
   EXPECT_EQ(ui::stockpile::filter_label(game), "Berry Isle");
+}
+
+// The kept totals are what a fresh count gives after every kind of change they depend on.
+TEST(StockpileTotals, KeptTotalsFollowEveryChangeOfTheMirrorThePlayerAndTheFilter) {
+  GameState game;
+  game.my_player_id = "me";
+  game.areas["a"] = test::area_with({stockpile_zone("z1", "a", 0, 0, 4, 4, "me"), stack("log1", "a", 1, 1, "Log", 5)});
+  game.areas["b"] =
+      test::area_with({stockpile_zone("z2", "b", 0, 0, 2, 2, "me"), stack("stone", "b", 0, 0, "Stone", 2)});
+  StockpileTotalsCache cache;
+  std::optional<std::string> filter;
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"nothing", [] {}},
+      {"a count", [&] { (void)game.areas["a"].entities.put("log1", stack("log1", "a", 1, 1, "Log", 9)); }},
+      {"an item moved off",
+       [&] {
+         game.areas["a"].entities.set_position("log1", Position{9, 9, "a"});
+       }},
+      {"an item taken out", [&] { (void)game.areas["b"].entities.extract("stone"); }},
+      {"an item put on", [&] { (void)game.areas["b"].entities.put("berry", stack("berry", "b", 1, 1, "Berry", 3)); }},
+      {"the filter", [&] { filter = "b"; }},
+      {"the filter off", [&] { filter.reset(); }},
+      {"an area replaced", [&] { game.areas["a"] = test::area_with({stack("x", "a", 0, 0, "Log", 1)}); }},
+      {"an area added",
+       [&] {
+         game.areas["c"] =
+             test::area_with({stockpile_zone("z3", "c", 0, 0, 1, 1, "me"), stack("y", "c", 0, 0, "Ore", 4)});
+       }},
+      {"an area gone", [&] { game.areas.erase("b"); }},
+      {"the player", [&] { game.my_player_id = "someone else"; }},
+  };
+  for (const auto& [what, change] : changes) {
+    change();
+    const StockpileTotals fresh = count_stockpile_totals(game, filter);
+    const StockpileTotalsCache::Rows expected(fresh.begin(), fresh.end());
+    const auto& kept = cache.totals(game, filter);
+    ASSERT_EQ(kept.size(), expected.size()) << what;
+    for (size_t i = 0; i < kept.size(); ++i) {
+      EXPECT_EQ(kept[i].first, expected[i].first) << what;
+      EXPECT_EQ(kept[i].second.count, expected[i].second.count) << what;
+    }
+  }
 }
 
 TEST(RenameDialog, OnlyATrimmedNonBlankNameApplies) {

@@ -16,6 +16,7 @@
 #include "state/panel_flags.hpp"
 #include "state/requests.hpp"
 #include "state/retired_entities.hpp"
+#include "state/stockpile_totals.hpp"
 
 namespace qm {
 
@@ -64,6 +65,7 @@ struct GameState {
   bool population_list_open = true;
   bool stockpile_panel_open = false;
   std::optional<std::string> stockpile_area_filter;
+  StockpileTotalsCache stockpile_totals;
   bool portal_picker_open = false;
   std::optional<RenameDialog> rename_dialog;
   bool save_pending = false;

@@ -14,27 +14,6 @@
 namespace qm::ui::stockpile {
 namespace {
 
-struct Rect {
-  std::string_view area;
-  int64_t x0, y0, x1, y1;  // half-open, in 64 bits so no zone can overflow
-  bool contains(const Position& p) const { return p.area == area && x0 <= p.x && p.x < x1 && y0 <= p.y && p.y < y1; }
-};
-
-// The player's stockpile zones as rectangles: a zone of any size costs the same, where a set of its
-// tiles would let one zone take all memory.
-std::vector<Rect> own_stockpiles(const GameState& game) {
-  std::vector<Rect> out;
-  for (const auto& [area_id, area] : game.areas) {
-    for (const auto& [id, e] : area.entities) {
-      if (!e.zone || e.zone->zone_type != ZoneType::Stockpile || !e.position || e.owner_id != game.my_player_id)
-        continue;
-      const Position& p = *e.position;
-      out.push_back({p.area, p.x, p.y, int64_t{p.x} + e.zone->width, int64_t{p.y} + e.zone->height});
-    }
-  }
-  return out;
-}
-
 std::string area_name(const std::string& id, const AreaCache& area) {
   return area.map_display_name.empty() ? id : area.map_display_name;
 }
@@ -55,14 +34,14 @@ void filter_combo(GameState& game) {
       ImGui::PushID(id->data(), id->data() + id->size());
       if (text_selectable(one_line(name.empty() ? *id : name), game.stockpile_area_filter == *id))
         game.stockpile_area_filter = *id;
-      mark_item("stockpile.area:" + *id);
+      mark_item("stockpile.area:{}", *id);
       ImGui::PopID();
     }
   }
   ImGui::EndCombo();
 }
 
-void total_row(PanelContext& context, const std::string& type, const Total& total) {
+void total_row(PanelContext& context, const std::string& type, const StockpileTotal& total) {
   const ImVec2 box_min = ImGui::GetCursorScreenPos();
   ImGui::PushID(type.data(), type.data() + type.size());
   ImGui::BeginGroup();
@@ -82,24 +61,6 @@ void total_row(PanelContext& context, const std::string& type, const Total& tota
 }
 
 }  // namespace
-
-std::map<std::string, Total> totals(const GameState& game, const std::optional<std::string>& area) {
-  const std::vector<Rect> stockpiles = own_stockpiles(game);
-  std::map<std::string, Total> out;
-  if (stockpiles.empty()) return out;
-  for (const auto& [cache_id, cache] : game.areas) {
-    for (const auto& [id, e] : cache.entities) {
-      if (!e.item_stack || !e.position || !e.entity_type) continue;
-      if (area && e.position->area != *area) continue;
-      if (std::none_of(stockpiles.begin(), stockpiles.end(), [&](const Rect& r) { return r.contains(*e.position); }))
-        continue;
-      Total& total = out[e.entity_type->text];
-      total.count += e.item_stack->count;
-      if (!total.sprite && e.render) total.sprite = *e.render;
-    }
-  }
-  return out;
-}
 
 std::string filter_label(const GameState& game) {
   if (!game.stockpile_area_filter) return "All";
@@ -124,12 +85,11 @@ void draw(PanelContext& context) {
       filter_combo(game);
       // Exactly 6 points below the drop-down: the cursor already stands a spacing below it.
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 6.0f);
-      const auto counted = totals(game, game.stockpile_area_filter);
-      if (counted.empty()) {
+      const StockpileTotalsCache::Rows& listed = game.stockpile_totals.totals(game, game.stockpile_area_filter);
+      if (listed.empty()) {
         ImGui::TextDisabled("No items on stockpile tiles.");
       } else {
         ImGui::Separator();
-        const std::vector<std::pair<std::string, Total>> listed(counted.begin(), counted.end());
         ImGuiListClipper clipper;
         clipper.Begin(static_cast<int>(listed.size()));
         while (clipper.Step()) {

@@ -12,15 +12,6 @@
 
 namespace qm::ui::stockpile {
 
-struct Total {
-  uint64_t count = 0;
-  std::optional<Render> sprite;  // the region of the first counted item that has one
-};
-
-// Item counts by entity type over the tiles of the player's stockpile zones in every cached area,
-// only in `area` when one is given.
-std::map<std::string, Total> totals(const GameState& game, const std::optional<std::string>& area);
-
 // The drop-down's face: "All", else the area's display name, else its id.
 std::string filter_label(const GameState& game);
 
