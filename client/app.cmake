@@ -3,7 +3,7 @@ add_library(quillmere_app STATIC src/app/frame_loop.cpp src/app/frame_stats.cpp 
                                  src/app/command_line.cpp src/app/app_context.cpp src/app/poll_phase.cpp)
 qm_export_folder(quillmere_app ${CMAKE_CURRENT_SOURCE_DIR}/src/app)
 target_link_libraries(quillmere_app PUBLIC quillmere_ui quillmere_input quillmere_sync quillmere_render quillmere_net
-                      PRIVATE qm_warnings)
+                      PRIVATE qm_warnings Threads::Threads)
 target_compile_definitions(quillmere_app PRIVATE QM_VERSION="${PROJECT_VERSION}")
 
 add_executable(quillmere src/app/main.cpp)

@@ -63,15 +63,24 @@ TEST(FrameStatsFile, AppendsLineByLineAndNamesTheFileItCannotOpen) {
     auto file = FrameStatsFile::open(path.string());
     ASSERT_TRUE(std::holds_alternative<FrameStatsFile>(file));
     std::get<FrameStatsFile>(file).append(text);
-    // Flushed at once: readable while the client still runs.
+    // Readable while the client still runs, once the writing thread has come to it.
+    std::get<FrameStatsFile>(file).sync();
     std::ifstream in(path);
     std::string last;
     for (std::string line; std::getline(in, line);) last = line;
     EXPECT_EQ(last, text);
   }
+  // Closing writes what is still queued.
+  {
+    auto file = FrameStatsFile::open(path.string());
+    ASSERT_TRUE(std::holds_alternative<FrameStatsFile>(file));
+    for (int i = 0; i < 100; ++i) std::get<FrameStatsFile>(file).append("line " + std::to_string(i));
+  }
   std::ifstream in(path);
   std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(all, "first\nsecond\n");
+  std::string expected = "first\nsecond\n";
+  for (int i = 0; i < 100; ++i) expected += "line " + std::to_string(i) + "\n";
+  EXPECT_EQ(all, expected);
 
   const auto missing = (path.parent_path() / "no such folder" / "stats.txt").string();
   const auto failed = FrameStatsFile::open(missing);

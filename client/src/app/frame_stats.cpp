@@ -4,7 +4,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <condition_variable>
+#include <cstdint>
 #include <cstring>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include <fmt/format.h>
@@ -58,31 +63,72 @@ std::optional<std::string> FrameStats::frame_started(Duration start, Duration dr
   return line;
 }
 
+struct FrameStatsFile::Writer {
+  std::FILE* file;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<std::string> queued;  // appended, not yet taken by the thread
+  uint64_t appended = 0;
+  uint64_t written = 0;
+  bool stopping = false;
+  std::thread thread;
+
+  explicit Writer(std::FILE* f) : file(f), thread([this] { run(); }) {}
+  ~Writer() {
+    {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    thread.join();
+    std::fclose(file);
+  }
+
+  void run() {
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [&] { return stopping || !queued.empty(); });
+      if (queued.empty()) return;  // stopping, with everything written
+      std::deque<std::string> taken = std::exchange(queued, {});
+      lock.unlock();
+      for (const std::string& line : taken) {
+        std::fputs(line.c_str(), file);
+        std::fputc('\n', file);
+        std::fflush(file);
+      }
+      lock.lock();
+      written += taken.size();
+      changed.notify_all();
+    }
+  }
+};
+
 std::variant<FrameStatsFile, std::string> FrameStatsFile::open(const std::string& path) {
   std::FILE* file = std::fopen(path.c_str(), "a");
   if (file == nullptr) return path + ": " + std::strerror(errno);
-  return FrameStatsFile(file);
+  return FrameStatsFile(std::make_unique<Writer>(file));
 }
 
-FrameStatsFile::FrameStatsFile(FrameStatsFile&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+FrameStatsFile::FrameStatsFile(std::unique_ptr<Writer> writer) : writer_(std::move(writer)) {}
+FrameStatsFile::FrameStatsFile(FrameStatsFile&& other) noexcept = default;
+FrameStatsFile& FrameStatsFile::operator=(FrameStatsFile&& other) noexcept = default;
+FrameStatsFile::~FrameStatsFile() = default;
 
-FrameStatsFile& FrameStatsFile::operator=(FrameStatsFile&& other) noexcept {
-  if (this != &other) {
-    if (file_ != nullptr) std::fclose(file_);
-    file_ = std::exchange(other.file_, nullptr);
+void FrameStatsFile::append(std::string line) {
+  if (!writer_) return;
+  {
+    const std::lock_guard lock(writer_->mutex);
+    writer_->queued.push_back(std::move(line));
+    ++writer_->appended;
   }
-  return *this;
+  writer_->changed.notify_all();
 }
 
-FrameStatsFile::~FrameStatsFile() {
-  if (file_ != nullptr) std::fclose(file_);
-}
-
-void FrameStatsFile::append(const std::string& line) {
-  if (file_ == nullptr) return;
-  std::fputs(line.c_str(), file_);
-  std::fputc('\n', file_);
-  std::fflush(file_);
+void FrameStatsFile::sync() {
+  if (!writer_) return;
+  std::unique_lock lock(writer_->mutex);
+  const uint64_t target = writer_->appended;
+  writer_->changed.wait(lock, [&] { return writer_->written >= target; });
 }
 
 }  // namespace qm

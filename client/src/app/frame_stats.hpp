@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -35,7 +36,8 @@ class FrameStats {
 // (the drain and drawing times are the second's totals). `frame_ms` is reordered.
 std::string frame_stats_line(double seconds, std::vector<double>& frame_ms, double drain_ms, double draw_ms);
 
-// The file the lines are appended to, flushed line by line so a killed client leaves them all.
+// The file the lines are appended to, by a thread of its own so the frame never waits on the disk;
+// each line is flushed as it is written, so a killed client leaves all but the last moment's.
 class FrameStatsFile {
  public:
   // The file opened for appending, or why it cannot be.
@@ -44,13 +46,18 @@ class FrameStatsFile {
   FrameStatsFile& operator=(FrameStatsFile&& other) noexcept;
   FrameStatsFile(const FrameStatsFile&) = delete;
   FrameStatsFile& operator=(const FrameStatsFile&) = delete;
+  // Writes what is still queued, then closes the file.
   ~FrameStatsFile();
 
-  void append(const std::string& line);
+  // Queues `line` for the writing thread.
+  void append(std::string line);
+  // Waits until every line appended so far has been written and flushed.
+  void sync();
 
  private:
-  explicit FrameStatsFile(std::FILE* file) : file_(file) {}
-  std::FILE* file_ = nullptr;
+  struct Writer;
+  explicit FrameStatsFile(std::unique_ptr<Writer> writer);
+  std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace qm
