@@ -27,6 +27,7 @@
 #include "platform/imgui_painter.hpp"
 #include "render/renderer.hpp"
 #include "shared/interior_layout.hpp"
+#include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
@@ -252,7 +253,6 @@ View crowded_view(msg::AreaState snapshot) {
   area.map_height = snapshot.map_height;
   area.map_display_name = snapshot.map_display_name;
   area.map_owner_id = snapshot.map_owner_id;
-  area.camera = {kCamera, kCamera};
   for (auto& e : snapshot.entities) area.entities.put(e.id, std::move(e));
   return view;
 }
@@ -301,14 +301,15 @@ struct Scene {
 
     msg::AreaState snapshot = bench::make_area_state(kSide, kEntities);
     GameState& game = app.game;
-    game.my_player_id = "player-ada";
-    game.world_tick = snapshot.world_tick;
-    game.active_area_id = snapshot.area_id;
+    mirror(game).my_player_id = "player-ada";
+    mirror(game).world_tick = snapshot.world_tick;
+    mirror(game).active_area_id = snapshot.area_id;
     View view = crowded_view(std::move(snapshot));
-    game.areas[game.active_area_id] = std::move(view.area);
-    game.my_colonist_ids = std::move(view.pawn_ids);
-    std::sort(game.my_colonist_ids.begin(), game.my_colonist_ids.end());
-    game.selected_entity_id = view.selected;
+    mirror(game).areas[mirror(game).active_area_id] = std::move(view.area);
+    mirror(game).my_colonist_ids = std::move(view.pawn_ids);
+    std::sort(mirror(game).my_colonist_ids.begin(), mirror(game).my_colonist_ids.end());
+    game.interaction.selected_entity_id = view.selected;
+    game.interaction.camera.centres[snapshot.area_id] = {kCamera, kCamera};
 
     input.window_width = input.window_height = kWindow;
     input.mouse_x = kMouse.x;
@@ -382,7 +383,7 @@ struct Scene {
         if (e.render && !e.zone && e.position) moved.push_back({id, *e.position});
       }
     }
-    msg::StateUpdate update{app.game.active_area_id, {}};
+    msg::StateUpdate update{mirror(app.game).active_area_id, {}};
     const int32_t shift = moves++ % 2 == 0 ? 1 : 0;
     for (const auto& [id, at] : moved)
       update.events.push_back({id, delta::Position{Position{at.x, at.y + shift, at.area}}});
@@ -401,24 +402,26 @@ struct Scene {
   void playing_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, {input.mouse_x, input.mouse_y});
-    ui::playing::draw(gui, app, app.order_network(), std::nullopt, input, 10.0);
+    world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height},
+               Vec2f{input.mouse_x, input.mouse_y});
+    ui::playing::draw(gui, app, app.order_network(), std::nullopt, input, 10.0, 60);
     painter.finish();
     ImGui::Render();
   }
 
   // The Stockpile window totals the items on the player's stockpiles over every entity, every frame.
   void playing_frame_with_stockpile() {
-    app.game.stockpile_panel_open = true;
+    app.game.panels.stockpile_panel_open = true;
     playing_frame();
-    app.game.stockpile_panel_open = false;
+    app.game.panels.stockpile_panel_open = false;
   }
 
   // The interior editor over the same frame: its window and its grid of walls, door and floor.
   void playing_frame_with_interior_editor() {
-    app.game.input_mode = mode::EditInterior{"hut", default_interior_layout(8, 10), 128, 128, 8, 10, false};
+    app.game.interaction.tools.open_interior_editor(
+        mode::EditInterior{"hut", default_interior_layout(8, 10), 128, 128, 8, 10, false});
     playing_frame();
-    app.game.input_mode = mode::Normal{};
+    app.game.interaction.tools.disarm();
   }
 
   // The peer: `quads` sprites of the sheet, each reserved and written as a painter must (one quad at

@@ -14,6 +14,7 @@
 #include "medians.hpp"
 #include "net/network.hpp"
 #include "state/state.hpp"
+#include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
 
 namespace {
@@ -79,7 +80,7 @@ void apply_AreaState20000(benchmark::State& state) {
     std::optional<ScreenTransition> none;
     apply_area_snapshot(none, p.app, std::move(copy), SnapshotMode::Playing, ignored_requests);
     state.PauseTiming();
-    p.app.game.retired.release(message.entities.size());
+    mirror(p.app.game).retired.release(message.entities.size());
     state.ResumeTiming();
   }
 }
@@ -90,14 +91,14 @@ void release_retired_per_frame(benchmark::State& state) {
   Playing p;
   const auto message = decoded<msg::AreaState>(payloads().area_state);
   for (auto _ : state) {
-    if (p.app.game.retired.size() == 0) {
+    if (mirror(p.app.game).retired.size() == 0) {
       state.PauseTiming();
       std::optional<ScreenTransition> none;
       apply_area_snapshot(none, p.app, msg::AreaState(message), SnapshotMode::Playing, ignored_requests);
       p.peer.take_sent();
       state.ResumeTiming();
     }
-    p.app.game.retired.release(kEntitiesFreedPerFrame);
+    mirror(p.app.game).retired.release(kEntitiesFreedPerFrame);
   }
 }
 BENCHMARK(release_retired_per_frame)->Unit(benchmark::kMicrosecond);
@@ -119,7 +120,7 @@ double median(std::vector<double> v) {
 // first alternates), so both sides meet the machine in the same state.
 void release_burst(benchmark::State& state) {
   Playing p;
-  RetiredEntities& retired = p.app.game.retired;
+  RetiredEntities& retired = mirror(p.app.game).retired;
   const auto snapshot = decoded<msg::AreaState>(payloads().area_state);
   const auto full = decoded<msg::StateUpdate>(payloads().full_update);
   std::vector<double> release_s;
@@ -181,7 +182,7 @@ void apply_update(benchmark::State& state, Make make) {
   for (auto _ : state) {
     state.PauseTiming();
     msg::StateUpdate copy = message;
-    p.app.game.retired.release(RetiredEntities::kMaxHeld);
+    mirror(p.app.game).retired.release(RetiredEntities::kMaxHeld);
     state.ResumeTiming();
     apply_state_update(p.app.game, copy);
     state.PauseTiming();
@@ -218,7 +219,7 @@ void decode_then_apply(benchmark::State& state, const std::vector<uint8_t>& byte
     ratios.push_back(apply_s.back() / decode_s.back());
     state.PauseTiming();
     message.reset();  // the spent message goes with the frame's batch
-    p.app.game.retired.release(RetiredEntities::kMaxHeld);
+    mirror(p.app.game).retired.release(RetiredEntities::kMaxHeld);
     p.peer.take_sent();
     state.ResumeTiming();
   }
@@ -252,8 +253,8 @@ struct Lookups {
   GameState game;
   std::vector<std::string> ids;
   explicit Lookups(uint32_t n) {
-    game.active_area_id = std::string(1, 'a');  // not a literal: GCC 12 misreads that assignment (-Wrestrict)
-    AreaCache& area = game.areas[game.active_area_id];
+    mirror(game).active_area_id = std::string(1, 'a');  // not a literal: GCC 12 misreads that assignment (-Wrestrict)
+    AreaCache& area = mirror(game).areas[mirror(game).active_area_id];
     for (uint32_t i = 0; i < n; ++i) {
       SerializedEntity e = bench::make_tree(i, 256);
       ids.push_back(e.id);
@@ -272,7 +273,7 @@ void find_entity(benchmark::State& state) {
 }
 void hash_map_find(benchmark::State& state) {
   Lookups l(static_cast<uint32_t>(state.range(0)));
-  const auto& entities = l.game.areas["a"].entities;
+  const auto& entities = mirror(l.game).areas["a"].entities;
   size_t i = 0;
   for (auto _ : state) {
     benchmark::DoNotOptimize(entities.find(l.ids[i]));

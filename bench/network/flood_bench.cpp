@@ -35,6 +35,7 @@
 #include "net/network.hpp"
 #include "net/recorder.hpp"
 #include "state/state.hpp"
+#include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
 
 namespace {
@@ -174,7 +175,7 @@ struct Peer {
     const double cpu_start = thread_ms();
     apply_state_update(app.game, std::get<msg::StateUpdate>(*message));
     message.reset();
-    app.game.retired.release(RetiredEntities::kMaxHeld);
+    mirror(app.game).retired.release(RetiredEntities::kMaxHeld);
     apply_cpu_ms.push_back(thread_ms() - cpu_start);
     apply_ms.push_back(ms(Clock::now() - decoded));
     decode_ms.push_back(ms(decoded - start));
@@ -202,7 +203,7 @@ std::optional<RunResult> run_once(double seconds, Recorder* recorder = nullptr) 
   const auto poll = [&app] {
     std::optional<ScreenTransition> ignored;
     poll_phase(ignored, app, Phase::Playing, 0.0);
-    app.game.retired.release_frame(kEntitiesFreedPerFrame);
+    mirror(app.game).retired.release_frame(kEntitiesFreedPerFrame);
   };
 
   // Untimed: until the area is cached and the flood has reached the frames.

@@ -6,6 +6,8 @@
 
 #include "fixtures.hpp"
 #include "input_harness.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 
 namespace qm {
 namespace {
@@ -15,8 +17,8 @@ constexpr float kWindow = test::kInputWindow;
 struct Input : test::MapInput {
   void own_pawn(const std::string& id, int32_t x, int32_t y) {
     add(test::pawn(id, "a", x, y, "me"));
-    game.my_colonist_ids.push_back(id);
-    std::sort(game.my_colonist_ids.begin(), game.my_colonist_ids.end());
+    mirror(game).my_colonist_ids.push_back(id);
+    std::sort(mirror(game).my_colonist_ids.begin(), mirror(game).my_colonist_ids.end());
   }
   static SerializedEntity teleporter(const std::string& id, int32_t x, int32_t y, std::string to,
                                      std::optional<bool> open = std::nullopt) {
@@ -78,11 +80,11 @@ TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {
     reset();
     own_pawn("own", 1, 1);
     add(test::pawn("foreign", "a", 2, 2, "them"));
-    game.my_colonist_ids = {"foreign", "own"};  // listed, but not owned: still no order
+    mirror(game).my_colonist_ids = {"foreign", "own"};  // listed, but not owned: still no order
     add(thing("tree", 3, 3, 1));
-    if (c.selected) game.selected_entity_id = c.selected;
-    if (c.tool_armed) game.input_mode = mode::BulkDesignate{DesignationKind::Chop};
-    game.pointer_over_gui = c.over_gui;
+    if (c.selected) game.interaction.selected_entity_id = c.selected;
+    if (c.tool_armed) test::reach(game.interaction.tools, mode::BulkDesignate{DesignationKind::Chop});
+    over_gui = c.over_gui;
     const Vec2f from = centre_of({5, 6});
     std::vector<Vec2f> path;
     for (const Vec2f d : c.path) path.push_back({from.x + d.x, from.y + d.y});
@@ -98,14 +100,14 @@ TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {
       EXPECT_TRUE(messages.empty());
       EXPECT_EQ(logged, "");
     }
-    EXPECT_FALSE(game.pan_active);
+    EXPECT_FALSE(game.interaction.camera.pan_active);
   }
 }
 
 TEST_F(Input, RightDragPansTheMapUnderThePointer) {
   right_drag({400.0f, 400.0f}, {{448.0f, 376.0f}});
-  EXPECT_FLOAT_EQ(game.areas["a"].camera.first, 6.0f);  // 48 points right = 2 tiles
-  EXPECT_FLOAT_EQ(game.areas["a"].camera.second, 9.0f);
+  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].first, 6.0f);  // 48 points right = 2 tiles
+  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].second, 9.0f);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -121,14 +123,14 @@ TEST_F(Input, WheelZoomsWithinItsRangeButNotOverTheGui) {
       {5.0f, 0.25f, false, 5.25f}, {5.0f, std::numeric_limits<float>::quiet_NaN(), false, 5.0f},
   };
   for (const Case& c : cases) {
-    game.zoom = c.zoom;
-    game.pointer_over_gui = c.over_gui;
+    game.interaction.camera.zoom = c.zoom;
+    over_gui = c.over_gui;
     FrameInput in = at({0, 0});
     in.wheel_y = c.wheel;
     run(in);
-    EXPECT_FLOAT_EQ(game.zoom, c.expected) << c.zoom << " + " << c.wheel;
+    EXPECT_FLOAT_EQ(game.interaction.camera.zoom, c.expected) << c.zoom << " + " << c.wheel;
   }
-  EXPECT_EQ(game.areas["a"].camera, (std::pair{8.0f, 8.0f}));  // zoom keeps the centre
+  EXPECT_EQ(game.interaction.camera.centres["a"], (std::pair{8.0f, 8.0f}));  // zoom keeps the centre
 }
 
 TEST_F(Input, ArrowsPanTwelveTilesASecondAndOppositeKeysCancel) {
@@ -138,8 +140,8 @@ TEST_F(Input, ArrowsPanTwelveTilesASecondAndOppositeKeysCancel) {
   in.keys_held.set(static_cast<size_t>(Key::Left));
   in.keys_held.set(static_cast<size_t>(Key::Right));
   run(in);
-  EXPECT_FLOAT_EQ(game.areas["a"].camera.first, 8.0f);
-  EXPECT_FLOAT_EQ(game.areas["a"].camera.second, 5.0f);
+  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].first, 8.0f);
+  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].second, 5.0f);
 }
 
 TEST_F(Input, ClicksOnOneTileCycleColonistsThenTeleportersAndWrap) {
@@ -150,7 +152,7 @@ TEST_F(Input, ClicksOnOneTileCycleColonistsThenTeleportersAndWrap) {
   const char* expected[] = {"p1", "p2", "t1", "p1"};
   for (const char* id : expected) {
     left_click({4, 4});
-    EXPECT_EQ(game.selected_entity_id, std::optional<std::string>(id));
+    EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>(id));
   }
   EXPECT_TRUE(sent().empty());  // the closed portal is never travelled through
 }
@@ -165,15 +167,15 @@ TEST_F(Input, OthersAreOfferedTopmostFirstAndAnotherTileStartsAgain) {
   const char* expected[] = {"high-a", "high-b", "tall", "low", "high-a"};
   for (const char* id : expected) {
     left_click({2, 2});
-    EXPECT_EQ(game.selected_entity_id, std::optional<std::string>(id));
+    EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>(id));
   }
   left_click({2, 1});
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("tall"));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("tall"));
   left_click({2, 2});
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("high-a"));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("high-a"));
   left_click({9, 9});
-  EXPECT_EQ(game.selected_entity_id, std::nullopt);
-  EXPECT_EQ(game.last_click_tile, (TileCoord{9, 9}));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::nullopt);
+  EXPECT_EQ(game.interaction.last_click_tile, (TileCoord{9, 9}));
 }
 
 TEST_F(Input, TeleportersTakeAnOwnColonistOrTheirOwnSelectionAcrossOnlyWhenOpen) {
@@ -182,15 +184,15 @@ TEST_F(Input, TeleportersTakeAnOwnColonistOrTheirOwnSelectionAcrossOnlyWhenOpen)
   add(teleporter("plain", 5, 5, "south"));
   add(teleporter("shut", 7, 7, "west", false));
 
-  game.selected_entity_id = "me1";
+  game.interaction.selected_entity_id = "me1";
   test::StderrCapture log;
   left_click({3, 3});
   left_click({5, 5});
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("me1"));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("me1"));
   left_click({7, 7});  // closed: selects instead
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("shut"));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("shut"));
   left_click({7, 7});  // the selected closed teleporter does not travel either: cycling
-  game.selected_entity_id = "plain";
+  game.interaction.selected_entity_id = "plain";
   left_click({5, 5});  // the selected teleporter itself
   EXPECT_EQ(sent(),
             (std::vector<ClientMessage>{msg::GoToArea{"north"}, msg::GoToArea{"south"}, msg::GoToArea{"south"}}));
@@ -203,10 +205,10 @@ TEST_F(Input, AClickAsksForTheSelectedWorkshopsRecipesOnceUntilTheyArrive) {
   SerializedEntity bench = thing("bench", 1, 1, 0);
   bench.workshop = Workshop{"saw", 0, 0};
   add(std::move(bench));
-  game.selected_entity_id = "bench";
+  game.interaction.selected_entity_id = "bench";
   left_click({1, 1});  // asks, then the click selects the bench again (unchanged)
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetRecipes{"bench"}}));
-  game.recipes.emplace();  // an empty list counts as an answer
+  mirror(game).recipes.emplace();  // an empty list counts as an answer
   left_click({1, 1});
   EXPECT_TRUE(sent().empty());
 }
@@ -217,30 +219,30 @@ TEST_F(Input, ClickingTheSelectedWorkshopAgainKeepsItsRecipes) {
   add(std::move(bench));
   left_click({1, 1});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetRecipes{"bench"}}));
-  game.recipes = std::vector<RecipeInfo>{{"r1", "Planks", {}, {}, 1.0}};
+  mirror(game).recipes = std::vector<RecipeInfo>{{"r1", "Planks", {}, {}, 1.0}};
   for (int click = 0; click < 2; ++click) {
     left_click({1, 1});
-    ASSERT_TRUE(game.recipes.has_value()) << click;
-    EXPECT_EQ(game.recipes->size(), 1u);
+    ASSERT_TRUE(game.world().recipes.has_value()) << click;
+    EXPECT_EQ(game.world().recipes->size(), 1u);
     EXPECT_TRUE(sent().empty());
   }
 }
 
 TEST_F(Input, TilesLeftOfAndAboveTheMapAreNegativeAndFarPointsSaturate) {
   own_pawn("me1", 1, 1);
-  game.selected_entity_id = "me1";
+  game.interaction.selected_entity_id = "me1";
   right_drag({207.0f, 185.0f});  // one point left of tile 0, just under one tile above it
-  game.zoom = 3.0f;
-  game.areas["a"].camera = {3.0e9f, -3.0e9f};
+  game.interaction.camera.zoom = 3.0f;
+  game.interaction.camera.centres["a"] = {3.0e9f, -3.0e9f};
   right_drag({400.0f, 400.0f});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::Move{"me1", -1, -1, "a"},
                                                 msg::Move{"me1", 2147483647, -2147483647 - 1, "a"}}));
 }
 
 TEST_F(Input, WithoutAnActiveAreaAClickOnlyClearsTheSelection) {
-  game.active_area_id = "gone";
-  game.selected_entity_id = "ghost";
-  game.my_colonist_ids = {"ghost"};
+  mirror(game).active_area_id = "gone";
+  game.interaction.selected_entity_id = "ghost";
+  mirror(game).my_colonist_ids = {"ghost"};
   FrameInput in = at({10.0f, 10.0f});
   in.frame_seconds = 1.0;
   in.keys_held.set(static_cast<size_t>(Key::Up));
@@ -248,7 +250,7 @@ TEST_F(Input, WithoutAnActiveAreaAClickOnlyClearsTheSelection) {
   in.press(MouseButton::Right);
   in.release(MouseButton::Right);
   run(in);
-  EXPECT_EQ(game.selected_entity_id, std::nullopt);
+  EXPECT_EQ(game.interaction.selected_entity_id, std::nullopt);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -260,15 +262,52 @@ TEST_F(Input, DebugKeysOpenTheirWindowsAndAskForTheWorldOnlyWhenOpening) {
     in.press(Key::O);
     run(in);
   }
-  EXPECT_TRUE(game.debug_windows_enabled);
-  EXPECT_FALSE(game.debug_meta_open);
-  EXPECT_FALSE(game.faction_goals_open);
+  EXPECT_TRUE(game.panels.debug_windows_enabled);
+  EXPECT_FALSE(game.panels.debug_meta_open);
+  EXPECT_FALSE(game.panels.faction_goals_open);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetDebugWorldMeta{}}));
   EXPECT_EQ(log.text(), "[input] Faction goals panel open (O to close)\n[input] Faction goals panel closed\n");
 }
 
+// Escape takes one step at a time: the rename dialog, then (unless a text field has the keyboard) the
+// tool, then the flyout, and only then the game.
+TEST_F(Input, EscapeClosesOneThingAtATimeAndLeavesTheGameLast) {
+  struct Case {
+    bool dialog, typing;
+    InputMode mode;
+    OpenPanel panel;
+    Escape expected;
+    InputMode mode_after;
+    OpenPanel panel_after;
+  };
+  const Case cases[] = {
+      {true, true, mode::ZoneArmed{}, OpenPanel::Zones, Escape::Closed, mode::ZoneArmed{}, OpenPanel::Zones},
+      {true, false, mode::ZoneArmed{}, OpenPanel::Zones, Escape::Closed, mode::ZoneArmed{}, OpenPanel::Zones},
+      {false, true, mode::ZoneArmed{}, OpenPanel::Zones, Escape::Ignored, mode::ZoneArmed{}, OpenPanel::Zones},
+      {false, true, mode::Normal{}, OpenPanel::None, Escape::Ignored, mode::Normal{}, OpenPanel::None},
+      {false, false, mode::ZoneArmed{}, OpenPanel::Zones, Escape::Closed, mode::Normal{}, OpenPanel::None},
+      {false, false, mode::Normal{}, OpenPanel::BuildList, Escape::Closed, mode::Normal{}, OpenPanel::None},
+      {false, false, mode::Normal{}, OpenPanel::None, Escape::LeavesGame, mode::Normal{}, OpenPanel::None},
+  };
+  for (const Case& c : cases) {
+    reset();
+    if (c.dialog) game.panels.rename_dialog = RenameDialog{"a", "Half typed"};
+    test::reach(game.interaction.tools, c.mode);
+    game.panels.open_panel = c.panel;
+    typing = c.typing;
+    FrameInput in = at({0, 0});
+    EXPECT_EQ(escape_key(game, in), Escape::Ignored);  // without the key nothing happens
+    in.press(Key::Escape);
+    EXPECT_EQ(escape_key(game, in), c.expected) << c.dialog << c.typing << c.mode.index();
+    EXPECT_FALSE(game.panels.rename_dialog.has_value());
+    EXPECT_EQ(game.interaction.tools.mode(), c.mode_after) << c.dialog << c.typing << c.mode.index();
+    EXPECT_EQ(game.panels.open_panel, c.panel_after) << c.dialog << c.typing << c.mode.index();
+  }
+  EXPECT_TRUE(sent().empty());
+}
+
 TEST_F(Input, KeysTypedIntoATextFieldAreNotShortcutsButTheMouseStillWorks) {
-  game.typing_in_gui = true;
+  typing = true;
   add(thing("tree", 3, 3, 1));
   FrameInput in = at(centre_of({3, 3}));
   in.frame_seconds = 1.0;
@@ -277,9 +316,9 @@ TEST_F(Input, KeysTypedIntoATextFieldAreNotShortcutsButTheMouseStillWorks) {
   in.press(Key::Up);
   in.press(MouseButton::Left);
   run(in);
-  EXPECT_FALSE(game.debug_windows_enabled);
-  EXPECT_EQ(game.areas["a"].camera, (std::pair{8.0f, 8.0f}));
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("tree"));
+  EXPECT_FALSE(game.panels.debug_windows_enabled);
+  EXPECT_EQ(game.interaction.camera.centres["a"], (std::pair{8.0f, 8.0f}));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("tree"));
   EXPECT_TRUE(sent().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "input/handle_input.hpp"
 #include "net/network.hpp"
 #include "state/camera.hpp"
+#include "sync/mirror_access.hpp"
 
 namespace qm::test {
 
@@ -21,19 +22,23 @@ struct MapInput : ::testing::Test {
   GameState game;
   std::pair<Network, NetworkTestPeer> net = Network::in_memory();
   bool left_held = false;  // as the last frame left the left button
+  // As the last GUI pass would have left them.
+  bool over_gui = false;
+  bool typing = false;
 
   MapInput() { reset(); }
 
   void reset() {
     game = GameState{};
-    game.my_player_id = "me";
-    game.active_area_id = "a";
-    game.areas["a"] = area_with({});
-    game.areas["a"].camera = {8.0f, 8.0f};
+    mirror(game).my_player_id = "me";
+    mirror(game).active_area_id = "a";
+    mirror(game).areas["a"] = area_with({});
+    game.interaction.camera.centres["a"] = {8.0f, 8.0f};
     left_held = false;
+    over_gui = typing = false;
     net.second.take_sent();
   }
-  void add(SerializedEntity e) { game.areas["a"].entities.put(e.id, std::move(e)); }
+  void add(SerializedEntity e) { mirror(game).areas["a"].entities.put(e.id, std::move(e)); }
 
   // A frame with the pointer at `point` and no button down.
   FrameInput at(Vec2f point) const {
@@ -41,6 +46,8 @@ struct MapInput : ::testing::Test {
     in.window_width = in.window_height = kInputWindow;
     in.mouse_x = point.x;
     in.mouse_y = point.y;
+    in.pointer_over_gui = over_gui;
+    in.typing_in_gui = typing;
     return in;
   }
   Vec2f centre_of(TileCoord t) const {

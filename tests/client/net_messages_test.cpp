@@ -6,6 +6,8 @@
 
 #include "app/poll_phase.hpp"
 #include "fixtures.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 
 namespace qm {
 namespace {
@@ -39,7 +41,7 @@ TEST(Login, WelcomeStatusAndInitializedDriveTheHandshake) {
   Poll t;
   test::StderrCapture log;
   EXPECT_FALSE(t.poll(Phase::Connecting, {msg::Welcome{"p-ada"}}).has_value());
-  EXPECT_EQ(t.app.game.my_player_id, "p-ada");
+  EXPECT_EQ(t.app.game.world().my_player_id, "p-ada");
   EXPECT_EQ(t.app.status_line, "Checking player...");
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::CheckPlayer{}}));
 
@@ -66,9 +68,9 @@ TEST(Login, NewPlayerRollsAnEmbarkAndEndsTheBatch) {
   ASSERT_TRUE(t.app.embark.has_value());
   EXPECT_EQ(*t.app.embark, roll_embark(mirror));
   // The Welcome after the transition waits for the embark screen, which has no use for it.
-  EXPECT_EQ(t.app.game.my_player_id, "");
+  EXPECT_EQ(t.app.game.world().my_player_id, "");
   EXPECT_FALSE(t.poll(Phase::Embark, {}).has_value());
-  EXPECT_EQ(t.app.game.my_player_id, "");
+  EXPECT_EQ(t.app.game.world().my_player_id, "");
   EXPECT_FALSE(t.app.network->try_receive().has_value());
 }
 
@@ -77,11 +79,11 @@ TEST(Login, FirstSnapshotSwitchesToPlayingAndWhatFollowsItReachesThePlayingScree
   msg::StateUpdate update{"isle", {{"t1", delta::Destroy{}}}};
   const auto transition = t.poll(Phase::Connecting, {snapshot("isle", {entity("t1", "isle", 1, 1)}), update});
   EXPECT_EQ(transition, ScreenTransition(transition::ToPlaying{}));
-  EXPECT_EQ(t.app.game.active_area_id, "isle");
-  EXPECT_TRUE(t.app.game.areas.at("isle").entities.contains("t1"));
+  EXPECT_EQ(t.app.game.world().active_area_id, "isle");
+  EXPECT_TRUE(t.app.game.world().areas.at("isle").entities.contains("t1"));
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
   EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
-  EXPECT_FALSE(t.app.game.areas.at("isle").entities.contains("t1"));
+  EXPECT_FALSE(t.app.game.world().areas.at("isle").entities.contains("t1"));
 }
 
 TEST(Errors, WhileConnectingOrEmbarkingTheyReplaceTheStatusLine) {
@@ -100,30 +102,30 @@ TEST(Errors, WhilePlayingTheyReachTheLogTheSaveToastAndTheGoalsWindow) {
     test::StderrCapture log;
     t.poll(Phase::Playing, {msg::Error{"nope"}});
     EXPECT_EQ(log.text(), "[client] Server error: nope\n");
-    EXPECT_EQ(t.app.game.toast, "");
-    EXPECT_EQ(t.app.game.faction_goals_error, "");
+    EXPECT_EQ(t.app.game.panels.toast.at(10.0), "");
+    EXPECT_EQ(t.app.game.panels.faction_goals_error, "");
     EXPECT_EQ(t.app.status_line, "");
   }
-  t.app.game.save_pending = true;
-  t.app.game.faction_goals_open = true;
+  t.app.game.panels.save_pending = true;
+  t.app.game.panels.faction_goals_open = true;
   test::StderrCapture log;
   t.poll(Phase::Playing, {msg::Error{"disk full"}}, 100.0);
-  EXPECT_FALSE(t.app.game.save_pending);
-  EXPECT_EQ(t.app.game.toast, "Error: disk full");
-  EXPECT_EQ(t.app.game.toast_until, 102.0);
-  EXPECT_EQ(t.app.game.faction_goals_error, "Error: disk full");
+  EXPECT_FALSE(t.app.game.panels.save_pending);
+  EXPECT_EQ(t.app.game.panels.toast.at(101.99), "Error: disk full");
+  EXPECT_EQ(t.app.game.panels.toast.at(102.0), "");
+  EXPECT_EQ(t.app.game.panels.faction_goals_error, "Error: disk full");
   EXPECT_EQ(log.text(), "[client] Server error: disk full\n");
 }
 
 TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
   Poll t;
-  t.app.game.save_pending = true;
+  t.app.game.panels.save_pending = true;
   test::StderrCapture log;
   t.poll(Phase::Playing, {msg::SaveComplete{}}, 7.5);
   EXPECT_EQ(log.text(), "[client] Save complete\n");
-  EXPECT_FALSE(t.app.game.save_pending);
-  EXPECT_EQ(t.app.game.toast, "Save complete");
-  EXPECT_EQ(t.app.game.toast_until, 9.5);
+  EXPECT_FALSE(t.app.game.panels.save_pending);
+  EXPECT_EQ(t.app.game.panels.toast.at(9.49), "Save complete");
+  EXPECT_EQ(t.app.game.panels.toast.at(9.5), "");
 }
 
 TEST(Playing, ListsReplaceTheirField) {
@@ -132,46 +134,46 @@ TEST(Playing, ListsReplaceTheirField) {
   BuildableInfo hut;
   hut.id = "hut";
   t.poll(Phase::Playing, {msg::BuildableList{{hut}}});
-  ASSERT_TRUE(g.buildables.has_value());
-  EXPECT_EQ(g.buildables->size(), 1u);
+  ASSERT_TRUE(g.world().buildables.has_value());
+  EXPECT_EQ(g.world().buildables->size(), 1u);
 
   t.poll(Phase::Playing, {msg::PlantableList{{}}, msg::RecipeList{{}}, msg::PortalList{{}}});
-  EXPECT_EQ(g.plantables, std::vector<PlantableInfo>{});
-  EXPECT_EQ(g.recipes, std::vector<RecipeInfo>{});
-  EXPECT_EQ(g.portals, std::vector<PortalSummary>{});
+  EXPECT_EQ(g.world().plantables, std::vector<PlantableInfo>{});
+  EXPECT_EQ(g.world().recipes, std::vector<RecipeInfo>{});
+  EXPECT_EQ(g.world().portals, std::vector<PortalSummary>{});
 }
 
 TEST(Playing, ClockMetaGoalsColonistsAndMapNames) {
   Poll t;
   GameState& g = t.app.game;
-  g.my_player_id = "me";
-  g.areas["a"] = area_with({});
+  mirror(g).my_player_id = "me";
+  mirror(g).areas["a"] = area_with({});
   t.poll(Phase::Playing, {msg::WorldClock{4800}});
-  EXPECT_EQ(g.world_tick, 4800u);
+  EXPECT_EQ(g.world().world_tick, 4800u);
   msg::DebugWorldMeta meta;
   meta.tick = 9000;
   meta.area_ids = {"a", "b"};
   t.poll(Phase::Playing, {meta, msg::MyFactionGoals{{{"LogReserve", "b"}, {"FoodStockpile", "a"}}},
                           msg::MyColonists{{pawn("p1", "a", 0, 0, "me")}}, msg::MapMetaUpdated{"a", "Home", "me"},
                           msg::MapMetaUpdated{"uncached", "X", std::nullopt}, msg::Welcome{"someone-else"}});
-  EXPECT_EQ(g.world_tick, 9000u);
-  EXPECT_EQ(g.debug_area_ids, (std::vector<std::string>{"a", "b"}));
-  EXPECT_EQ(g.my_faction_goals.front().def_id, "FoodStockpile");
-  EXPECT_EQ(g.my_colonist_ids, (std::vector<std::string>{"p1"}));
-  EXPECT_EQ(g.areas.at("a").map_display_name, "Home");
-  EXPECT_EQ(g.areas.at("a").map_owner_id, "me");
-  EXPECT_FALSE(g.areas.contains("uncached"));
-  EXPECT_EQ(g.my_player_id, "me");  // Welcome is ignored while playing
+  EXPECT_EQ(g.world().world_tick, 9000u);
+  EXPECT_EQ(g.world().debug_area_ids, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(g.world().my_faction_goals.front().def_id, "FoodStockpile");
+  EXPECT_EQ(g.world().my_colonist_ids, (std::vector<std::string>{"p1"}));
+  EXPECT_EQ(g.world().areas.at("a").map_display_name, "Home");
+  EXPECT_EQ(g.world().areas.at("a").map_owner_id, "me");
+  EXPECT_FALSE(g.world().areas.contains("uncached"));
+  EXPECT_EQ(g.world().my_player_id, "me");  // Welcome is ignored while playing
 }
 
 TEST(Phases, EachPhaseIgnoresWhatItDoesNotHandle) {
   Poll t;
   t.poll(Phase::Connecting, {msg::WorldClock{5}, msg::SaveComplete{}, msg::StateUpdate{"a", {}}});
-  EXPECT_EQ(t.app.game.world_tick, 0u);
-  EXPECT_EQ(t.app.game.toast, "");
+  EXPECT_EQ(t.app.game.world().world_tick, 0u);
+  EXPECT_EQ(t.app.game.panels.toast.at(10.0), "");
   t.poll(Phase::Embark, {msg::Welcome{"x"}, snapshot("a")});
-  EXPECT_EQ(t.app.game.my_player_id, "");
-  EXPECT_TRUE(t.app.game.areas.empty());
+  EXPECT_EQ(t.app.game.world().my_player_id, "");
+  EXPECT_TRUE(t.app.game.world().areas.empty());
   EXPECT_TRUE(t.sent().empty());
 }
 
@@ -182,10 +184,10 @@ TEST(Phases, WithoutANetworkNothingIsTaken) {
   EXPECT_TRUE(t.peer.deliver(msg::WorldClock{5}));
   std::optional<ScreenTransition> transition;
   poll_phase(transition, t.app, Phase::Playing, 0.0);
-  EXPECT_EQ(t.app.game.world_tick, 0u);
+  EXPECT_EQ(t.app.game.world().world_tick, 0u);
   t.app.network = std::move(network);
   poll_phase(transition, t.app, Phase::Playing, 0.0);
-  EXPECT_EQ(t.app.game.world_tick, 5u);
+  EXPECT_EQ(t.app.game.world().world_tick, 5u);
 }
 
 // A backlog of updates worth two and a half frames: each frame applies what the bound lets it take,
@@ -193,7 +195,7 @@ TEST(Phases, WithoutANetworkNothingIsTaken) {
 TEST(Drain, ABacklogBeyondTheBoundIsAppliedOverSeveralFramesInOrder) {
   Poll t;
   GameState& g = t.app.game;
-  g.areas["a"] = area_with({entity("marker", "a", 0, 0)});
+  mirror(g).areas["a"] = area_with({entity("marker", "a", 0, 0)});
   // Update k brings entity uk, then moves the marker to (k, 1), (k, 2), ... .
   constexpr size_t kDeltas = kEntitiesAppliedPerFrame / 4 + 1;
   constexpr int kUpdates = 10;
@@ -210,7 +212,7 @@ TEST(Drain, ABacklogBeyondTheBoundIsAppliedOverSeveralFramesInOrder) {
     std::optional<ScreenTransition> transition;
     poll_phase(transition, t.app, Phase::Playing, 0.0);
     ++frames;
-    const auto& entities = g.areas.at("a").entities;
+    const auto& entities = mirror(g).areas.at("a").entities;
     int now = 0;
     while (now < kUpdates && entities.contains(id(now))) ++now;
     for (int k = now; k < kUpdates; ++k)
@@ -241,35 +243,35 @@ TEST(Drain, ATransitionEndsTheBatchAndWhatWasNotTakenWaitsForTheNextScreen) {
   }
   const auto transition = t.poll(Phase::Connecting, {snapshot("isle"), big, msg::WorldClock{42}});
   EXPECT_EQ(transition, ScreenTransition(transition::ToPlaying{}));
-  EXPECT_EQ(g.world_tick, 0u);
+  EXPECT_EQ(g.world().world_tick, 0u);
   EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
-  EXPECT_EQ(g.areas.at("isle").entities.size(), kEntitiesAppliedPerFrame);
-  EXPECT_EQ(g.world_tick, 0u);  // behind the bound
+  EXPECT_EQ(g.world().areas.at("isle").entities.size(), kEntitiesAppliedPerFrame);
+  EXPECT_EQ(g.world().world_tick, 0u);  // behind the bound
   EXPECT_FALSE(t.poll(Phase::Playing, {}).has_value());
-  EXPECT_EQ(g.world_tick, 42u);
+  EXPECT_EQ(g.world().world_tick, 42u);
 }
 
 TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
   Poll t;
   GameState& g = t.app.game;
   t.poll(Phase::Playing, {snapshot("a", {}, 64, 48)});
-  EXPECT_EQ(g.areas.at("a").camera, (std::pair{32.0f, 24.0f}));
-  g.areas.at("a").camera = {3.0f, 4.0f};
-  g.rename_dialog = RenameDialog{"a", "New name"};
-  g.last_click_tile = TileCoord{1, 1};
-  g.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
+  EXPECT_EQ(g.interaction.camera.centres.at("a"), (std::pair{32.0f, 24.0f}));
+  g.interaction.camera.centres.at("a") = {3.0f, 4.0f};
+  g.panels.rename_dialog = RenameDialog{"a", "New name"};
+  g.interaction.last_click_tile = TileCoord{1, 1};
+  test::reach(g.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
   t.poll(Phase::Playing, {snapshot("a", {}, 10, 10)});
-  EXPECT_EQ(g.areas.at("a").camera, (std::pair{3.0f, 4.0f}));
-  EXPECT_TRUE(g.rename_dialog.has_value());
-  EXPECT_FALSE(g.last_click_tile.has_value());
-  EXPECT_EQ(g.areas.at("a").map_width, 10u);
-  EXPECT_EQ(g.input_mode, InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
+  EXPECT_EQ(g.interaction.camera.centres.at("a"), (std::pair{3.0f, 4.0f}));
+  EXPECT_TRUE(g.panels.rename_dialog.has_value());
+  EXPECT_FALSE(g.interaction.last_click_tile.has_value());
+  EXPECT_EQ(g.world().areas.at("a").map_width, 10u);
+  EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
 
   // Another area: the tool armed on the first one goes, as with Escape.
   t.poll(Phase::Playing, {snapshot("b")});
-  EXPECT_EQ(g.active_area_id, "b");
-  EXPECT_FALSE(g.rename_dialog.has_value());
-  EXPECT_EQ(g.input_mode, InputMode(mode::Normal{}));
+  EXPECT_EQ(g.world().active_area_id, "b");
+  EXPECT_FALSE(g.panels.rename_dialog.has_value());
+  EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{}));
 }
 
 TEST(Snapshot, RepeatedIdsKeepTheLastAndTheTickFollowsTheSnapshot) {
@@ -277,8 +279,8 @@ TEST(Snapshot, RepeatedIdsKeepTheLastAndTheTickFollowsTheSnapshot) {
   msg::AreaState s = snapshot("a", {entity("e", "a", 1, 1), entity("e", "a", 2, 2)});
   s.world_tick = 777;
   t.poll(Phase::Playing, {s});
-  EXPECT_EQ(t.app.game.areas.at("a").entities.at("e").position->x, 2);
-  EXPECT_EQ(t.app.game.world_tick, 777u);
+  EXPECT_EQ(t.app.game.world().areas.at("a").entities.at("e").position->x, 2);
+  EXPECT_EQ(t.app.game.world().world_tick, 777u);
 }
 
 TEST(Snapshot, ANinthAreaEvictsOneOtherAndUnsubscribesWhilePlayingOnly) {
@@ -286,40 +288,40 @@ TEST(Snapshot, ANinthAreaEvictsOneOtherAndUnsubscribesWhilePlayingOnly) {
   GameState& g = t.app.game;
   for (int i = 0; i < 8; ++i) t.poll(Phase::Connecting, {snapshot("area" + std::to_string(i))});
   t.poll(Phase::Connecting, {snapshot("area8")});
-  EXPECT_EQ(g.areas.size(), 9u);  // no bound while connecting
+  EXPECT_EQ(g.world().areas.size(), 9u);  // no bound while connecting
   t.sent();
 
   t.poll(Phase::Playing, {snapshot("area0")});
-  EXPECT_EQ(g.areas.size(), 8u);
-  EXPECT_TRUE(g.areas.contains("area0"));  // the active one is never evicted
+  EXPECT_EQ(g.world().areas.size(), 8u);
+  EXPECT_TRUE(g.world().areas.contains("area0"));  // the active one is never evicted
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::UnsubscribeFromArea{"area1"}, msg::GetMyColonists{}}));
 
   t.poll(Phase::Playing, {snapshot("area9")});
-  EXPECT_EQ(g.areas.size(), 8u);
+  EXPECT_EQ(g.world().areas.size(), 8u);
   EXPECT_EQ(t.sent(), (std::vector<ClientMessage>{msg::UnsubscribeFromArea{"area0"}, msg::GetMyColonists{}}));
 }
 
 TEST(Snapshot, PendingSelectionIsConsumedAndSelectedWhenPresent) {
   Poll t;
   GameState& g = t.app.game;
-  g.pending_select_id = "ghost";
+  g.interaction.pending_select_id = "ghost";
   t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
-  EXPECT_FALSE(g.pending_select_id.has_value());
-  EXPECT_FALSE(g.selected_entity_id.has_value());
+  EXPECT_FALSE(g.interaction.pending_select_id.has_value());
+  EXPECT_FALSE(g.interaction.selected_entity_id.has_value());
 
-  g.pending_select_id = "p1";
+  g.interaction.pending_select_id = "p1";
   test::StderrCapture log;
   t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
-  EXPECT_EQ(g.selected_entity_id, "p1");
+  EXPECT_EQ(g.interaction.selected_entity_id, "p1");
   EXPECT_EQ(log.text(), "[input] Selected: Some(\"p1\")\n");
 }
 
 TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   GameState g;
-  g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
+  mirror(g).areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
   SerializedEntity bare;
   bare.id = "bare";
-  g.areas["a"].entities.put("bare", std::move(bare));
+  mirror(g).areas["a"].entities.put("bare", std::move(bare));
   SerializedEntity renamed = entity("t1", "a", 9, 9);
   renamed.name = Name{"Oak", "Oak", ""};
   apply_update(g, {"a",
@@ -329,7 +331,7 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
                     {"bare", delta::Position{{5, 6, "a"}}},
                     {"nobody", delta::Position{{1, 1, "a"}}},
                     {"new", delta::Full{entity("new", "a", 3, 3)}}}});
-  const auto& entities = g.areas.at("a").entities;
+  const auto& entities = mirror(g).areas.at("a").entities;
   EXPECT_EQ(entities.at("t1"), renamed);
   EXPECT_FALSE(entities.contains("t2"));
   EXPECT_EQ(*entities.at("bare").position, (Position{5, 6, "a"}));
@@ -337,14 +339,14 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
   EXPECT_TRUE(entities.contains("new"));
 
   apply_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
-  EXPECT_FALSE(g.areas.contains("uncached"));
+  EXPECT_FALSE(g.world().areas.contains("uncached"));
 }
 
 // Lookups run ahead of the deltas they serve. A long list that keeps coming back to a few ids, and
 // grows the table midway, must still read as one delta applied after another.
 TEST(Deltas, ALongListActsAsEachDeltaAppliedInTurn) {
   GameState g;
-  g.areas["a"] = area_with({});
+  mirror(g).areas["a"] = area_with({});
   std::map<std::string, Position> model;
   size_t retired = 0;
   msg::StateUpdate update{"a", {}};
@@ -370,26 +372,26 @@ TEST(Deltas, ALongListActsAsEachDeltaAppliedInTurn) {
     }
   }
   apply_state_update(g, update);
-  const auto& entities = g.areas.at("a").entities;
+  const auto& entities = mirror(g).areas.at("a").entities;
   ASSERT_EQ(entities.size(), model.size());
   for (const auto& [id, position] : model) EXPECT_EQ(entities.at(id).position, position) << id;
-  EXPECT_EQ(g.retired.size(), retired);
+  EXPECT_EQ(g.world().retired.size(), retired);
 }
 
 TEST(Deltas, DestroyingTheSelectionClearsItOnlyInTheActiveArea) {
   GameState g;
-  g.areas["a"] = area_with({entity("t1", "a", 1, 1)});
-  g.areas["b"] = area_with({entity("t1", "b", 1, 1)});
-  g.active_area_id = "a";
-  g.selected_entity_id = "t1";
-  g.info_tab = InfoTab::Debug;
+  mirror(g).areas["a"] = area_with({entity("t1", "a", 1, 1)});
+  mirror(g).areas["b"] = area_with({entity("t1", "b", 1, 1)});
+  mirror(g).active_area_id = "a";
+  g.interaction.selected_entity_id = "t1";
+  g.panels.info_tab = InfoTab::Debug;
   apply_update(g, {"b", {{"t1", delta::Destroy{}}}});
-  EXPECT_EQ(g.selected_entity_id, "t1");
+  EXPECT_EQ(g.interaction.selected_entity_id, "t1");
   // Even when the same list brings the entity back.
   apply_update(g, {"a", {{"t1", delta::Destroy{}}, {"t1", delta::Full{entity("t1", "a", 1, 1)}}}});
-  EXPECT_FALSE(g.selected_entity_id.has_value());
-  EXPECT_EQ(g.info_tab, InfoTab::Info);
-  EXPECT_TRUE(g.areas.at("a").entities.contains("t1"));
+  EXPECT_FALSE(g.interaction.selected_entity_id.has_value());
+  EXPECT_EQ(g.panels.info_tab, InfoTab::Info);
+  EXPECT_TRUE(g.world().areas.at("a").entities.contains("t1"));
 }
 
 }  // namespace
@@ -405,14 +407,14 @@ TEST(Snapshot, ReplacedAndEvictedEntitiesAreFreedOverLaterFrames) {
   for (int i = 0; i < 5; ++i) many.push_back(entity("e" + std::to_string(i), "a", i, 0));
   t.poll(Phase::Playing, {snapshot("a", many)});
   t.poll(Phase::Playing, {snapshot("a", {entity("new", "a", 0, 0)})});
-  EXPECT_EQ(g.areas.at("a").entities.size(), 1u);
-  EXPECT_EQ(g.retired.size(), 5u);
-  g.retired.release(2);
-  EXPECT_EQ(g.retired.size(), 3u);
+  EXPECT_EQ(g.world().areas.at("a").entities.size(), 1u);
+  EXPECT_EQ(g.world().retired.size(), 5u);
+  mirror(g).retired.release(2);
+  EXPECT_EQ(g.world().retired.size(), 3u);
   for (int i = 0; i < 9; ++i) t.poll(Phase::Playing, {snapshot("b" + std::to_string(i), {entity("x", "b", 0, 0)})});
-  EXPECT_EQ(g.retired.size(), 3u + 1u + 1u);  // "a" (one entity now) and b0 were evicted
-  g.retired.release(kEntitiesFreedPerFrame);
-  EXPECT_EQ(g.retired.size(), 0u);
+  EXPECT_EQ(g.world().retired.size(), 3u + 1u + 1u);  // "a" (one entity now) and b0 were evicted
+  mirror(g).retired.release(kEntitiesFreedPerFrame);
+  EXPECT_EQ(g.world().retired.size(), 0u);
 }
 
 }  // namespace
@@ -423,14 +425,14 @@ namespace {
 
 TEST(Deltas, ReplacedAndDestroyedEntitiesAreRetiredAndTheHeldCountStaysBounded) {
   GameState g;
-  g.areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
+  mirror(g).areas["a"] = area_with({entity("t1", "a", 1, 1), entity("t2", "a", 2, 2)});
   apply_update(g, {"a",
                    {{"t1", delta::Full{entity("t1", "a", 5, 5)}},
                     {"t2", delta::Destroy{}},
                     {"t3", delta::Full{entity("t3", "a", 3, 3)}}}});
-  EXPECT_EQ(g.retired.size(), 2u);  // the old t1 and t2; t3 replaced nothing
-  g.retired.release(1);
-  EXPECT_EQ(g.retired.size(), 1u);
+  EXPECT_EQ(g.world().retired.size(), 2u);  // the old t1 and t2; t3 replaced nothing
+  mirror(g).retired.release(1);
+  EXPECT_EQ(g.world().retired.size(), 1u);
 
   RetiredEntities r;
   RetiredEntities::Map big;

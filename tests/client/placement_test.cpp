@@ -9,6 +9,8 @@
 #include "input/placement.hpp"
 #include "input_harness.hpp"
 #include "shared/interior_layout.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 
 namespace qm {
 namespace {
@@ -42,14 +44,14 @@ BuildableInfo with_interior(std::string id, uint32_t w, uint32_t h) {
 
 struct Placement : test::MapInput {
   Placement() {
-    game.buildables = std::vector<BuildableInfo>{buildable("wall", 1, 1, true), buildable("table", 1, 1, false),
-                                                 buildable("big_wall", 2, 2, true)};
-    game.plantables = std::vector<PlantableInfo>{plantable("carrot", true), plantable("oak", false)};
+    mirror(game).buildables = std::vector<BuildableInfo>{buildable("wall", 1, 1, true), buildable("table", 1, 1, false),
+                                                         buildable("big_wall", 2, 2, true)};
+    mirror(game).plantables = std::vector<PlantableInfo>{plantable("carrot", true), plantable("oak", false)};
   }
   void expect_left_tool() const {
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.input_mode));
-    EXPECT_EQ(game.open_panel, OpenPanel::None);
-    EXPECT_FALSE(game.placement_hover);
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
+    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
+    EXPECT_FALSE(game.interaction.tools.placement_hover());
   }
 };
 
@@ -82,8 +84,8 @@ TEST_F(Placement, ADragSendsEveryPaintedTileOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
-    game.open_panel = OpenPanel::BuildList;
+    test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
+    game.panels.open_panel = OpenPanel::BuildList;
     test::StderrCapture err;
     drag(c.path);
     const std::vector<ClientMessage> messages = sent();
@@ -95,7 +97,7 @@ TEST_F(Placement, ADragSendsEveryPaintedTileOnce) {
 }
 
 TEST_F(Placement, ADragOfPlantsPlantsEveryPaintedTileOnce) {
-  game.input_mode = mode::PlacePlant{"carrot", std::nullopt};
+  test::reach(game.interaction.tools, mode::PlacePlant{"carrot", std::nullopt});
   test::StderrCapture err;
   drag({{1, 1}, {2, 1}, {1, 1}});
   std::set<TileCoord> tiles;
@@ -113,13 +115,14 @@ TEST_F(Placement, ADragOfPlantsPlantsEveryPaintedTileOnce) {
 }
 
 TEST_F(Placement, TheGhostFollowsThePointerWhileADragPaints) {
-  game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
   move({4, 5});
-  EXPECT_EQ(game.placement_hover, (TileCoord{4, 5}));
+  EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{4, 5}));
   press({4, 5});
   move({5, 5});
-  EXPECT_EQ(game.placement_hover, (TileCoord{5, 5}));
-  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.input_mode).dragged->tiles, (std::set<TileCoord>{{4, 5}, {5, 5}}));
+  EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{5, 5}));
+  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction.tools.mode()).dragged->tiles,
+            (std::set<TileCoord>{{4, 5}, {5, 5}}));
   EXPECT_TRUE(sent().empty());
 }
 
@@ -140,10 +143,10 @@ TEST_F(Placement, ADragPaintsTheTilesThePointerCrossedBetweenFrames) {
       {"a turn, each leg in one jump", {{1, 1}, {3, 1}, {3, 3}}, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}}},
   };
   for (const Case& c : cases) {
-    game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
+    test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
     press(c.frames.front());
     for (size_t i = 1; i < c.frames.size(); ++i) move(c.frames[i]);
-    EXPECT_EQ(std::get<mode::PlaceBuilding>(game.input_mode).dragged->tiles, c.painted) << c.name;
+    EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction.tools.mode()).dragged->tiles, c.painted) << c.name;
   }
 }
 
@@ -151,14 +154,14 @@ TEST_F(Placement, ADragReleasedOverTheGuiIsAbandoned) {
   for (const bool plant : {false, true}) {
     SCOPED_TRACE(plant ? "plant" : "building");
     if (plant)
-      game.input_mode = mode::PlacePlant{"carrot", std::nullopt};
+      test::reach(game.interaction.tools, mode::PlacePlant{"carrot", std::nullopt});
     else
-      game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
+      test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
     press({1, 1});
     move({2, 1});
-    game.pointer_over_gui = true;
+    over_gui = true;
     release({3, 1});
-    game.pointer_over_gui = false;
+    over_gui = false;
     EXPECT_TRUE(sent().empty());
     expect_left_tool();
   }
@@ -181,8 +184,8 @@ TEST_F(Placement, ATypeThatCannotBeDraggedIsPlacedByOneClick) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game.buildables = c.list;
-    game.input_mode = mode::PlaceBuilding{c.type, std::nullopt};
+    mirror(game).buildables = c.list;
+    test::reach(game.interaction.tools, mode::PlaceBuilding{c.type, std::nullopt});
     test::StderrCapture err;
     press({3, 4});
     move({4, 4});
@@ -196,7 +199,7 @@ TEST_F(Placement, ATypeThatCannotBeDraggedIsPlacedByOneClick) {
 TEST_F(Placement, APlantThatCannotBeDraggedIsPlantedByOneClick) {
   for (const char* type : {"oak", "unknown"}) {
     SCOPED_TRACE(type);
-    game.input_mode = mode::PlacePlant{type, std::nullopt};
+    test::reach(game.interaction.tools, mode::PlacePlant{type, std::nullopt});
     test::StderrCapture err;
     press({-2, 7});
     release({-1, 7});
@@ -207,12 +210,12 @@ TEST_F(Placement, APlantThatCannotBeDraggedIsPlantedByOneClick) {
 }
 
 TEST_F(Placement, AClickOverTheGuiPlacesNothingAndKeepsTheToolArmed) {
-  game.input_mode = mode::PlaceBuilding{"table", std::nullopt};
-  game.pointer_over_gui = true;
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"table", std::nullopt});
+  over_gui = true;
   press({3, 4});
   release({3, 4});
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(game.input_mode, (InputMode{mode::PlaceBuilding{"table", std::nullopt}}));
+  EXPECT_EQ(game.interaction.tools.mode(), (InputMode{mode::PlaceBuilding{"table", std::nullopt}}));
 }
 
 TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
@@ -229,8 +232,8 @@ TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game.input_mode = c.mode;
-    game.open_panel = OpenPanel::BuildList;
+    test::reach(game.interaction.tools, c.mode);
+    game.panels.open_panel = OpenPanel::BuildList;
     if (c.dragging) press({2, 2});
     FrameInput right = over({3, 2});
     right.press(MouseButton::Right);
@@ -240,14 +243,14 @@ TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
     up.release(MouseButton::Right);
     if (c.dragging) up.release(MouseButton::Left);
     run(up);
-    EXPECT_FALSE(game.pan_active);
+    EXPECT_FALSE(game.interaction.camera.pan_active);
     EXPECT_TRUE(sent().empty());
   }
 }
 
 // A tap can go down and up between two frames; the drag must still end with it.
 TEST_F(Placement, APressAndReleaseInOneFramePaintsOneTile) {
-  game.input_mode = mode::PlaceBuilding{"wall", std::nullopt};
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
   FrameInput tap = over({4, 4});
   tap.press(MouseButton::Left);
   tap.release(MouseButton::Left);
@@ -339,22 +342,22 @@ TEST_F(Placement, KeysBAndPToggleTheListsAndLeaveAPlacement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game.input_mode = c.mode;
-    game.open_panel = c.open;
-    game.placement_hover = TileCoord{1, 1};
+    test::reach(game.interaction.tools, c.mode);
+    game.panels.open_panel = c.open;
+    game.interaction.tools.hover(TileCoord{1, 1});
     if (!c.lists_received) {
-      game.buildables.reset();
-      game.plantables.reset();
+      mirror(game).buildables.reset();
+      mirror(game).plantables.reset();
     } else {
-      game.buildables.emplace();
-      game.plantables.emplace();
+      mirror(game).buildables.emplace();
+      mirror(game).plantables.emplace();
     }
     key(c.key);
-    EXPECT_EQ(game.input_mode, c.mode_after);
-    EXPECT_EQ(game.open_panel, c.open_after);
+    EXPECT_EQ(game.interaction.tools.mode(), c.mode_after);
+    EXPECT_EQ(game.panels.open_panel, c.open_after);
     EXPECT_EQ(sent(), c.sends);
     if (!std::holds_alternative<mode::ZoneArmed>(c.mode) && !std::holds_alternative<mode::Normal>(c.mode)) {
-      EXPECT_FALSE(game.placement_hover);
+      EXPECT_FALSE(game.interaction.tools.placement_hover());
     }
   }
 }
@@ -367,13 +370,13 @@ TEST_F(Placement, ABuildingWithAnInteriorOpensTheEditorAtTheClickedTile) {
   const Case cases[] = {{0, 6, 8, 10}, {6, 0, 8, 10}, {0, 0, 8, 10}, {5, 4, 5, 4}, {1, 1, 1, 1}, {64, 64, 64, 64}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
-    game.buildables = std::vector{with_interior("hut", c.w, c.h)};
-    game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
+    mirror(game).buildables = std::vector{with_interior("hut", c.w, c.h)};
+    test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
     test::StderrCapture err;
     press({7, 3});
     const mode::EditInterior expected{
         "hut", default_interior_layout(c.opened_w, c.opened_h), 7, 3, c.opened_w, c.opened_h, false};
-    EXPECT_EQ(game.input_mode, InputMode{expected});
+    EXPECT_EQ(game.interaction.tools.mode(), InputMode{expected});
     EXPECT_EQ(err.text(), "[input] Place 'hut' at (7,3)\n");
     EXPECT_TRUE(sent().empty());
   }
@@ -387,8 +390,8 @@ TEST_F(Placement, AnOversizedInteriorIsRefusedAndTheBuildingOrderedPlain) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     EXPECT_FALSE(interior_size(with_interior("hut", c.w, c.h)));
-    game.buildables = std::vector{with_interior("hut", c.w, c.h)};
-    game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
+    mirror(game).buildables = std::vector{with_interior("hut", c.w, c.h)};
+    test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
     test::StderrCapture err;
     press({7, 3});
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateConstruction{"a", "hut", 7, 3, std::nullopt}}));
@@ -402,13 +405,13 @@ TEST_F(Placement, AnOversizedInteriorIsRefusedAndTheBuildingOrderedPlain) {
 
 TEST_F(Placement, WhileTheInteriorIsEditedTheGhostStaysAndTheMapTakesNoClicks) {
   const mode::EditInterior editing{"hut", default_interior_layout(8, 10), 7, 3, 8, 10, false};
-  game.input_mode = editing;
+  test::reach(game.interaction.tools, editing);
   for (const TileCoord& t : {TileCoord{1, 1}, TileCoord{12, 9}}) {
     press(t);
     release(t);
-    EXPECT_EQ(game.placement_hover, (TileCoord{7, 3}));
+    EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{7, 3}));
   }
-  EXPECT_EQ(game.input_mode, InputMode{editing});
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode{editing});
   EXPECT_TRUE(sent().empty());
 }
 

@@ -12,6 +12,7 @@
 #include "fixtures.hpp"
 #include "state/footprint.hpp"
 #include "state/state.hpp"
+#include "sync/mirror_access.hpp"
 
 namespace qm {
 namespace {
@@ -22,18 +23,18 @@ using test::pawn;
 
 TEST(FindEntity, ActiveAreaFirstThenOtherAreasByIdPreferringAMatchingPosition) {
   GameState g;
-  g.areas["b"] = area_with({entity("e", "elsewhere", 0, 0)});
-  g.areas["c"] = area_with({entity("e", "c", 1, 1)});
-  g.areas["a"] = area_with({});
-  g.active_area_id = "a";
+  mirror(g).areas["b"] = area_with({entity("e", "elsewhere", 0, 0)});
+  mirror(g).areas["c"] = area_with({entity("e", "c", 1, 1)});
+  mirror(g).areas["a"] = area_with({});
+  mirror(g).active_area_id = "a";
   ASSERT_NE(g.find_entity("e"), nullptr);
   EXPECT_EQ(g.find_entity("e")->position->area, "c");
 
   // Without a matching position, the first area in id order wins.
-  g.areas["c"].entities.set_position("e", Position{1, 1, "nowhere"});
+  mirror(g).areas["c"].entities.set_position("e", Position{1, 1, "nowhere"});
   EXPECT_EQ(g.find_entity("e")->position->area, "elsewhere");
 
-  g.areas["a"] = area_with({entity("e", "a", 5, 5)});
+  mirror(g).areas["a"] = area_with({entity("e", "a", 5, 5)});
   EXPECT_EQ(g.find_entity("e")->position->area, "a");
   EXPECT_EQ(g.find_entity("missing"), nullptr);
 }
@@ -42,30 +43,30 @@ TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
   GameState g;
   SerializedEntity bench = entity("w1", "a", 2, 2);
   bench.workshop = Workshop{"carpentry", 0, 0};
-  g.areas["a"] = area_with({bench, entity("t1", "a", 3, 3)});
-  g.active_area_id = "a";
+  mirror(g).areas["a"] = area_with({bench, entity("t1", "a", 3, 3)});
+  mirror(g).active_area_id = "a";
 
   test::StderrCapture log;
-  g.info_tab = InfoTab::Work;
+  g.panels.info_tab = InfoTab::Work;
   EXPECT_EQ(g.select_entity("w1", TileCoord{3, 4}), (Requests{msg::GetRecipes{"w1"}}));
-  EXPECT_EQ(g.info_tab, InfoTab::Info);
+  EXPECT_EQ(g.panels.info_tab, InfoTab::Info);
 
   // The same selection again: no log, no request, and what was fetched for it stays.
-  g.recipes = std::vector<RecipeInfo>{};
-  g.portals = std::vector<PortalSummary>{};
-  g.portal_picker_open = true;
-  g.info_tab = InfoTab::Work;
+  mirror(g).recipes = std::vector<RecipeInfo>{};
+  mirror(g).portals = std::vector<PortalSummary>{};
+  g.panels.portal_picker_open = true;
+  g.panels.info_tab = InfoTab::Work;
   EXPECT_TRUE(g.select_entity("w1", std::nullopt).empty());
-  EXPECT_TRUE(g.recipes.has_value());
-  EXPECT_TRUE(g.portals.has_value());
-  EXPECT_TRUE(g.portal_picker_open);
-  EXPECT_EQ(g.info_tab, InfoTab::Work);
+  EXPECT_TRUE(g.world().recipes.has_value());
+  EXPECT_TRUE(g.world().portals.has_value());
+  EXPECT_TRUE(g.panels.portal_picker_open);
+  EXPECT_EQ(g.panels.info_tab, InfoTab::Work);
 
   // Another selection forgets it.
   EXPECT_TRUE(g.select_entity("t1", std::nullopt).empty());
-  EXPECT_FALSE(g.recipes.has_value());
-  EXPECT_FALSE(g.portals.has_value());
-  EXPECT_FALSE(g.portal_picker_open);
+  EXPECT_FALSE(g.world().recipes.has_value());
+  EXPECT_FALSE(g.world().portals.has_value());
+  EXPECT_FALSE(g.panels.portal_picker_open);
   EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
   EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
   EXPECT_TRUE(g.select_entity("quo\"te\\", TileCoord{-1, 0}).empty());
@@ -79,12 +80,12 @@ TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
 TEST(SelectedPawn, OwnPawnAndVisiblePath) {
   test::App t;
   GameState& g = t.app.game;
-  g.my_player_id = "me";
+  mirror(g).my_player_id = "me";
   SerializedEntity walker = pawn("p1", "a", 1, 1, "me");
   walker.move_path = MovePath{{AreaStep{"a", {{2, 1}}}}, 0, 0};
-  g.areas["a"] = area_with({walker, pawn("p2", "a", 2, 2, "them"), pawn("p3", "b", 0, 0, "me")});
-  g.active_area_id = "a";
-  g.my_colonist_ids = {"p1", "p2", "p3"};
+  mirror(g).areas["a"] = area_with({walker, pawn("p2", "a", 2, 2, "them"), pawn("p3", "b", 0, 0, "me")});
+  mirror(g).active_area_id = "a";
+  mirror(g).my_colonist_ids = {"p1", "p2", "p3"};
 
   const std::tuple<const char*, bool, bool> cases[] = {
       {"p1", true, true},    // own pawn with a path here
@@ -92,31 +93,31 @@ TEST(SelectedPawn, OwnPawnAndVisiblePath) {
       {"p3", true, false},   // own pawn standing in another area: no path shown here
   };
   for (const auto& [id, own, path] : cases) {
-    g.selected_entity_id = id;
+    g.interaction.selected_entity_id = id;
     EXPECT_EQ(g.selected_is_own_pawn(), own) << id;
     EXPECT_EQ(g.selected_path_entity() != nullptr, path) << id;
   }
-  g.my_colonist_ids = {"p3"};
-  g.selected_entity_id = "p1";
+  mirror(g).my_colonist_ids = {"p3"};
+  g.interaction.selected_entity_id = "p1";
   EXPECT_FALSE(g.selected_is_own_pawn());  // not in the server's list of own colonists
 }
 
 TEST(ColonistIds, OwnPawnsSortedWithoutDuplicates) {
   GameState g;
-  g.my_player_id = "me";
+  mirror(g).my_player_id = "me";
   SerializedEntity not_a_pawn = entity("x", "a", 0, 0);
   not_a_pawn.owner_id = "me";
-  g.set_colonist_ids_from_server({pawn("p2", "a", 0, 0, "me"), pawn("p1", "a", 0, 0, "me"), pawn("p2", "a", 0, 0, "me"),
-                                  pawn("q", "a", 0, 0, "other"), not_a_pawn});
-  EXPECT_EQ(g.my_colonist_ids, (std::vector<std::string>{"p1", "p2"}));
-  g.set_colonist_ids_from_server({});
-  EXPECT_TRUE(g.my_colonist_ids.empty());
+  mirror(g).set_colonist_ids_from_server({pawn("p2", "a", 0, 0, "me"), pawn("p1", "a", 0, 0, "me"),
+                                          pawn("p2", "a", 0, 0, "me"), pawn("q", "a", 0, 0, "other"), not_a_pawn});
+  EXPECT_EQ(g.world().my_colonist_ids, (std::vector<std::string>{"p1", "p2"}));
+  mirror(g).set_colonist_ids_from_server({});
+  EXPECT_TRUE(g.world().my_colonist_ids.empty());
 }
 
 TEST(FactionGoals, SortedByDefinitionThenArea) {
   GameState g;
-  g.set_my_faction_goals({{"LogReserve", "b"}, {"FoodStockpile", "z"}, {"LogReserve", "a"}});
-  EXPECT_EQ(g.my_faction_goals,
+  mirror(g).set_my_faction_goals({{"LogReserve", "b"}, {"FoodStockpile", "z"}, {"LogReserve", "a"}});
+  EXPECT_EQ(g.world().my_faction_goals,
             (std::vector<FactionGoal>{{"FoodStockpile", "z"}, {"LogReserve", "a"}, {"LogReserve", "b"}}));
 }
 
@@ -158,19 +159,19 @@ TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {
     e.render = Render{0, 0, 1, h, layer};
     return e;
   };
-  g.areas["a"] =
+  mirror(g).areas["a"] =
       area_with({pawn("p2", "a", 4, 4, "x"), pawn("p1", "a", 4, 4, "y"), other("low", 4, 0, 1), other("tall", 3, 1, 2),
                  other("top", 4, 1, 1), other("b", 4, 1, 1), entity("elsewhere", "b", 4, 4)});
-  g.active_area_id = "a";
-  EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
+  mirror(g).active_area_id = "a";
+  EXPECT_EQ(g.world().entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
 
   SerializedEntity gate = entity("gate", "a", 4, 4);
   gate.teleporter = Teleporter{"b", 0, 0, "To b"};
-  g.areas["a"].entities.put("gate", std::move(gate));
-  EXPECT_EQ(g.entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
-  EXPECT_TRUE(g.entities_at({0, 0}).empty());
-  g.active_area_id = "none";
-  EXPECT_TRUE(g.entities_at({4, 4}).empty());
+  mirror(g).areas["a"].entities.put("gate", std::move(gate));
+  EXPECT_EQ(g.world().entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
+  EXPECT_TRUE(g.world().entities_at({0, 0}).empty());
+  mirror(g).active_area_id = "none";
+  EXPECT_TRUE(g.world().entities_at({4, 4}).empty());
 }
 
 TEST(AreaCache, TileAtNeverReadsOutsideAShortGrid) {

@@ -9,6 +9,8 @@
 #include "fixtures.hpp"
 #include "state/state.hpp"
 #include "state/tools.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 
 namespace qm {
 namespace {
@@ -38,26 +40,33 @@ TEST(ZoneTool, ArmsRearmsAndDisarms) {
   };
   for (const auto& c : cases) {
     GameState g;
-    g.input_mode = c.before;
-    g.zone_type = c.before_type;
-    g.show_zone_overlays = false;
+    test::reach(g.interaction.tools, c.before);
+    test::set_zone_type(g.interaction.tools, c.before_type);
+    g.panels.show_zone_overlays = false;
     try_arm_zone_placement(g, c.pressed);
-    EXPECT_EQ(g.input_mode, c.after) << c.name;
-    EXPECT_EQ(g.zone_type, c.after_type) << c.name;
-    EXPECT_EQ(g.show_zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
+    EXPECT_EQ(g.interaction.tools.mode(), c.after) << c.name;
+    EXPECT_EQ(g.interaction.tools.zone_type(), c.after_type) << c.name;
+    EXPECT_EQ(g.panels.show_zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
   }
 }
 
-TEST(ZoneTool, ReplantingSurvivesOnlyTheForestryTool) {
+TEST(ZoneTool, ReplantingIsTickedOnlyOnTheForestryToolAndGoesWithIt) {
   GameState g;
-  g.replant_trees = true;
-  try_arm_zone_placement(g, ZoneType::Forestry);
-  EXPECT_TRUE(g.replant_trees);
+  Tools& tools = g.interaction.tools;
+  tools.set_replant_trees(true);  // nothing armed, so no box to tick
+  EXPECT_FALSE(tools.replant_trees());
   try_arm_zone_placement(g, ZoneType::Haul);
-  EXPECT_FALSE(g.replant_trees);
-  g.replant_trees = true;
-  try_arm_zone_placement(g, ZoneType::Haul);  // disarming clears it too
-  EXPECT_FALSE(g.replant_trees);
+  tools.set_replant_trees(true);
+  EXPECT_FALSE(tools.replant_trees());
+  try_arm_zone_placement(g, ZoneType::Forestry);
+  tools.set_replant_trees(true);
+  EXPECT_TRUE(tools.replant_trees());
+  try_arm_zone_placement(g, ZoneType::Haul);
+  EXPECT_FALSE(tools.replant_trees());
+  try_arm_zone_placement(g, ZoneType::Forestry);
+  tools.set_replant_trees(true);
+  try_arm_zone_placement(g, ZoneType::Forestry);  // disarming clears it too
+  EXPECT_FALSE(tools.replant_trees());
 }
 
 TEST(BulkTool, SwitchesKindsAndTogglesOff) {
@@ -77,9 +86,9 @@ TEST(BulkTool, SwitchesKindsAndTogglesOff) {
   };
   for (const auto& c : cases) {
     GameState g;
-    g.input_mode = c.before;
+    test::reach(g.interaction.tools, c.before);
     try_bulk_designate_tool(g, c.kind);
-    EXPECT_EQ(g.input_mode, c.after) << display_name(c.kind);
+    EXPECT_EQ(g.interaction.tools.mode(), c.after) << display_name(c.kind);
   }
 }
 
@@ -104,20 +113,20 @@ TEST(LeavingATool, EveryToolGoesWithItsPreviewsAndTheZoneOption) {
   for (const bool escape : {false, true}) {
     for (const InputMode& m : armed) {
       GameState g;
-      g.input_mode = m;
-      g.placement_hover = TileCoord{5, 5};
-      g.replant_trees = true;
-      g.open_panel = OpenPanel::Zones;
+      test::reach(g.interaction.tools, m);
+      g.interaction.tools.hover(TileCoord{5, 5});
+      test::tick_replant(g.interaction.tools, true);
+      g.panels.open_panel = OpenPanel::Zones;
       if (escape) {
         leave_tool(g);
       } else {
         disarm(g);
       }
-      EXPECT_EQ(g.input_mode, InputMode(mode::Normal{})) << m.index();
-      EXPECT_EQ(drag_rect(g.input_mode), std::nullopt);
-      EXPECT_EQ(g.placement_hover, std::nullopt);
-      EXPECT_FALSE(g.replant_trees);
-      EXPECT_EQ(g.open_panel, escape ? OpenPanel::None : OpenPanel::Zones) << m.index();
+      EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{})) << m.index();
+      EXPECT_EQ(drag_rect(g.interaction.tools.mode()), std::nullopt);
+      EXPECT_EQ(g.interaction.tools.placement_hover(), std::nullopt);
+      EXPECT_FALSE(g.interaction.tools.replant_trees());
+      EXPECT_EQ(g.panels.open_panel, escape ? OpenPanel::None : OpenPanel::Zones) << m.index();
     }
   }
 }
@@ -140,36 +149,36 @@ TEST(ShowArea, AnotherAreaLeavesTheToolAsEscapeWouldAndTheSameAreaKeepsIt) {
                              mode::EditInterior{"house", {}, 3, 4, 8, 10, false}, mode::DebugGoblin{}};
   for (const InputMode& m : armed) {
     GameState g;
-    g.areas["a"] = test::area_with({});
-    g.areas["b"] = test::area_with({});
-    g.active_area_id = "a";
-    g.selected_entity_id = "p1";
-    g.input_mode = m;
-    g.placement_hover = TileCoord{3, 4};
-    g.open_panel = OpenPanel::BuildList;
-    g.rename_dialog = RenameDialog{"a", "Home"};
-    g.last_click_tile = TileCoord{1, 1};
+    mirror(g).areas["a"] = test::area_with({});
+    mirror(g).areas["b"] = test::area_with({});
+    mirror(g).active_area_id = "a";
+    g.interaction.selected_entity_id = "p1";
+    test::reach(g.interaction.tools, m);
+    g.interaction.tools.hover(TileCoord{3, 4});
+    g.panels.open_panel = OpenPanel::BuildList;
+    g.panels.rename_dialog = RenameDialog{"a", "Home"};
+    g.interaction.last_click_tile = TileCoord{1, 1};
 
     g.show_area("a");
-    EXPECT_EQ(g.input_mode, m) << m.index();
-    EXPECT_TRUE(g.rename_dialog.has_value());
-    EXPECT_EQ(g.last_click_tile, std::nullopt);
+    EXPECT_EQ(g.interaction.tools.mode(), m) << m.index();
+    EXPECT_TRUE(g.panels.rename_dialog.has_value());
+    EXPECT_EQ(g.interaction.last_click_tile, std::nullopt);
 
     g.show_area("b");
-    EXPECT_EQ(g.active_area_id, "b");
-    EXPECT_EQ(g.input_mode, InputMode(mode::Normal{})) << m.index();
-    EXPECT_EQ(g.placement_hover, std::nullopt);
-    EXPECT_EQ(g.open_panel, OpenPanel::None);
-    EXPECT_EQ(g.rename_dialog, std::nullopt);
-    EXPECT_EQ(g.selected_entity_id, "p1");
+    EXPECT_EQ(g.world().active_area_id, "b");
+    EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{})) << m.index();
+    EXPECT_EQ(g.interaction.tools.placement_hover(), std::nullopt);
+    EXPECT_EQ(g.panels.open_panel, OpenPanel::None);
+    EXPECT_EQ(g.panels.rename_dialog, std::nullopt);
+    EXPECT_EQ(g.interaction.selected_entity_id, "p1");
   }
 
   // With no tool armed the open flyout stays: only the tool belonged to the old area.
   GameState g;
-  g.active_area_id = "a";
-  g.open_panel = OpenPanel::BuildList;
+  mirror(g).active_area_id = "a";
+  g.panels.open_panel = OpenPanel::BuildList;
   g.show_area("b");
-  EXPECT_EQ(g.open_panel, OpenPanel::BuildList);
+  EXPECT_EQ(g.panels.open_panel, OpenPanel::BuildList);
 }
 
 }  // namespace

@@ -11,6 +11,8 @@
 
 #include "../client/fixtures.hpp"
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/areas_window.hpp"
 
 namespace qm {
@@ -28,12 +30,12 @@ std::string seen(std::string_view text) {
 struct AreasWindow : test::PanelHarness {
   std::function<void()> draw = drawing(ui::areas_window::draw);
   AreasWindow() {
-    game.debug_windows_enabled = true;
-    game.debug_meta_open = true;
-    game.debug_area_ids = {"map_a", "map_b", "c"};
-    game.active_area_id = "map_b";
-    game.areas["map_a"] = test::area_with({});
-    game.areas["map_b"] = test::area_with({});
+    game.panels.debug_windows_enabled = true;
+    game.panels.debug_meta_open = true;
+    mirror(game).debug_area_ids = {"map_a", "map_b", "c"};
+    mirror(game).active_area_id = "map_b";
+    mirror(game).areas["map_a"] = test::area_with({});
+    mirror(game).areas["map_b"] = test::area_with({});
   }
   void open() {
     gui.frame(draw);
@@ -46,8 +48,8 @@ TEST_F(AreasWindow, ShownOnlyWhileTheDebugToolsAreOnAndItIsOpen) {
     bool debug, open, shown;
   };
   for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-    game.debug_windows_enabled = c.debug;
-    game.debug_meta_open = c.open;
+    game.panels.debug_windows_enabled = c.debug;
+    game.panels.debug_meta_open = c.open;
     gui.frame(draw);
     gui.frame(draw);  // a window appearing lays out its rows from its second frame
     EXPECT_EQ(gui.has("areas.refresh"), c.shown) << c.debug << c.open;
@@ -57,7 +59,7 @@ TEST_F(AreasWindow, ShownOnlyWhileTheDebugToolsAreOnAndItIsOpen) {
 }
 
 TEST_F(AreasWindow, RefreshAsksForTheAreas) {
-  game.debug_area_ids.clear();
+  mirror(game).debug_area_ids.clear();
   open();
   EXPECT_FALSE(gui.has("areas.row:c"));
   gui.click("areas.refresh", draw);
@@ -74,25 +76,25 @@ TEST_F(AreasWindow, TheActiveAreaIsPointedAtAndHasNoViewButton) {
 }
 
 TEST_F(AreasWindow, WithoutAnActiveAreaEveryRowHasAView) {
-  game.active_area_id.clear();
-  game.debug_area_ids.push_back("");
+  mirror(game).active_area_id.clear();
+  mirror(game).debug_area_ids.push_back("");
   open();
-  for (const std::string& id : game.debug_area_ids) {
+  for (const std::string& id : mirror(game).debug_area_ids) {
     EXPECT_TRUE(gui.has("areas.view:" + id)) << id;
     EXPECT_EQ(gui.drawn_text("areas.row:" + id), seen(id));
   }
 }
 
 TEST_F(AreasWindow, ViewOnACachedAreaSwitchesAtOnce) {
-  game.last_click_tile = TileCoord{2, 3};
-  game.selected_entity_id = "x";
-  game.input_mode = mode::EditInterior{"house", {}, 4, 5, 8, 10, false};  // its tile is on map_b
+  game.interaction.last_click_tile = TileCoord{2, 3};
+  game.interaction.selected_entity_id = "x";
+  test::reach(game.interaction.tools, mode::EditInterior{"house", {}, 4, 5, 8, 10, false});  // its tile is on map_b
   open();
   gui.click("areas.view:map_a", draw);
-  EXPECT_EQ(game.active_area_id, "map_a");
-  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_FALSE(game.last_click_tile);
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("x"));
+  EXPECT_EQ(game.world().active_area_id, "map_a");
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(game.interaction.last_click_tile);
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("x"));
   EXPECT_TRUE(sent().empty());
   // The rows follow in the next frame.
   gui.frame(draw);
@@ -101,19 +103,19 @@ TEST_F(AreasWindow, ViewOnACachedAreaSwitchesAtOnce) {
 }
 
 TEST_F(AreasWindow, ViewOnAnAreaNotCachedAsksTheServer) {
-  game.last_click_tile = TileCoord{2, 3};
+  game.interaction.last_click_tile = TileCoord{2, 3};
   open();
   gui.click("areas.view:c", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"c"}}));
-  EXPECT_EQ(game.active_area_id, "map_b");
-  EXPECT_TRUE(game.last_click_tile);
+  EXPECT_EQ(game.world().active_area_id, "map_b");
+  EXPECT_TRUE(game.interaction.last_click_tile);
 }
 
 // Ids are whatever the server sent: empty, huge, alike, or holding ImGui's own "##".
 TEST_F(AreasWindow, AnyIdGetsARowAndAButtonOfItsOwn) {
   const std::string huge(1000, 'x');
-  game.debug_area_ids = {"", "a##b", "a##c", huge, "dup", "dup"};
-  game.active_area_id.clear();
+  mirror(game).debug_area_ids = {"", "a##b", "a##c", huge, "dup", "dup"};
+  mirror(game).active_area_id.clear();
   open();
   for (const std::string& id : {std::string(""), std::string("a##c"), huge, std::string("dup")}) {
     gui.click("areas.view:" + id, draw);
@@ -124,13 +126,13 @@ TEST_F(AreasWindow, AnyIdGetsARowAndAButtonOfItsOwn) {
 }
 
 TEST_F(AreasWindow, TenThousandAreasLayOutOnlyTheShownRows) {
-  game.debug_area_ids.clear();
-  for (int i = 0; i < 10'000; ++i) game.debug_area_ids.push_back(fmt::format("map_{:05}", i));
-  game.active_area_id = "map_00001";
+  mirror(game).debug_area_ids.clear();
+  for (int i = 0; i < 10'000; ++i) mirror(game).debug_area_ids.push_back(fmt::format("map_{:05}", i));
+  mirror(game).active_area_id = "map_00001";
   open();
   int shown = 0;
   float bottom = 0.0f;
-  for (const std::string& id : game.debug_area_ids) {
+  for (const std::string& id : mirror(game).debug_area_ids) {
     if (!gui.has("areas.row:" + id)) continue;
     ++shown;
     bottom = std::max(bottom, gui.rect("areas.row:" + id).max.y);

@@ -9,6 +9,8 @@
 
 #include "../client/fixtures.hpp"
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/game_chrome.hpp"
 #include "ui/components/hud.hpp"
@@ -31,15 +33,16 @@ SerializedEntity named_pawn(std::string id, std::string area, std::string owner,
 
 TEST(PopulationRows, NamedThenTypedThenCutIdsSortedByNameThenId) {
   GameState game;
-  game.my_player_id = "me";
-  game.active_area_id = "home";
+  mirror(game).my_player_id = "me";
+  mirror(game).active_area_id = "home";
   SerializedEntity stray = named_pawn("stray", "home", "me", "Al");
   stray.pawn.reset();  // no pawn: not listed
-  game.areas["home"] = test::area_with({named_pawn("c", "home", "me", "Bo"), named_pawn("b", "home", "me", "Bo"),
-                                        named_pawn("Ωmega-12345", "home", "me", std::nullopt),
-                                        named_pawn("t", "home", "me", std::nullopt, "Colonist"), stray});
-  game.areas["far"] = test::area_with({named_pawn("away", "far", "me", "Zed")});
-  game.my_colonist_ids = {"away", "b", "c", "missing", "stray", "t", "Ωmega-12345"};
+  mirror(game).areas["home"] =
+      test::area_with({named_pawn("c", "home", "me", "Bo"), named_pawn("b", "home", "me", "Bo"),
+                       named_pawn("Ωmega-12345", "home", "me", std::nullopt),
+                       named_pawn("t", "home", "me", std::nullopt, "Colonist"), stray});
+  mirror(game).areas["far"] = test::area_with({named_pawn("away", "far", "me", "Zed")});
+  mirror(game).my_colonist_ids = {"away", "b", "c", "missing", "stray", "t", "Ωmega-12345"};
 
   const auto rows = ui::population::rows(game);
   std::vector<std::tuple<std::string, std::string, std::optional<std::string>>> got;
@@ -69,8 +72,8 @@ SerializedEntity stack(std::string id, std::string area, int32_t x, int32_t y, s
 
 TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   GameState game;
-  game.my_player_id = "me";
-  game.areas["a"] = test::area_with({
+  mirror(game).my_player_id = "me";
+  mirror(game).areas["a"] = test::area_with({
       stockpile_zone("z1", "a", 0, 0, 2, 2, "me"),
       stockpile_zone("z2", "a", 1, 1, 2, 2, "me"),  // overlaps z1: (1, 1) is counted once
       stockpile_zone("theirs", "a", 10, 10, 1, 1, "them"), stack("log1", "a", 1, 1, "Log", 5),
@@ -79,7 +82,7 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   });
   SerializedEntity berry = stack("berry", "b", 5, 5, "Berry", 3);
   berry.render = Render{1, 2, 1, 1, 0};
-  game.areas["b"] = test::area_with({
+  mirror(game).areas["b"] = test::area_with({
       // A zone of 4 billion tiles costs what any zone costs.
       stockpile_zone("huge", "b", -2000000000, -2000000000, 4000000000u, 4000000000u, "me"),
       berry,
@@ -96,40 +99,42 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   ASSERT_EQ(only_b.size(), 1u);
   EXPECT_TRUE(only_b.contains("Berry"));
 
-  game.stockpile_area_filter = "b";
+  game.panels.stockpile_area_filter = "b";
   EXPECT_EQ(ui::stockpile::filter_label(game), "b");
-  game.areas["b"].map_display_name = "Berry Isle";
+  mirror(game).areas["b"].map_display_name = "Berry Isle";
   EXPECT_EQ(ui::stockpile::filter_label(game), "Berry Isle");
 }
 
 // The kept totals are what a fresh count gives after every kind of change they depend on.
 TEST(StockpileTotals, KeptTotalsFollowEveryChangeOfTheMirrorThePlayerAndTheFilter) {
   GameState game;
-  game.my_player_id = "me";
-  game.areas["a"] = test::area_with({stockpile_zone("z1", "a", 0, 0, 4, 4, "me"), stack("log1", "a", 1, 1, "Log", 5)});
-  game.areas["b"] =
+  mirror(game).my_player_id = "me";
+  mirror(game).areas["a"] =
+      test::area_with({stockpile_zone("z1", "a", 0, 0, 4, 4, "me"), stack("log1", "a", 1, 1, "Log", 5)});
+  mirror(game).areas["b"] =
       test::area_with({stockpile_zone("z2", "b", 0, 0, 2, 2, "me"), stack("stone", "b", 0, 0, "Stone", 2)});
   StockpileTotalsCache cache;
   std::optional<std::string> filter;
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"nothing", [] {}},
-      {"a count", [&] { (void)game.areas["a"].entities.put("log1", stack("log1", "a", 1, 1, "Log", 9)); }},
+      {"a count", [&] { (void)mirror(game).areas["a"].entities.put("log1", stack("log1", "a", 1, 1, "Log", 9)); }},
       {"an item moved off",
        [&] {
-         game.areas["a"].entities.set_position("log1", Position{9, 9, "a"});
+         mirror(game).areas["a"].entities.set_position("log1", Position{9, 9, "a"});
        }},
-      {"an item taken out", [&] { (void)game.areas["b"].entities.extract("stone"); }},
-      {"an item put on", [&] { (void)game.areas["b"].entities.put("berry", stack("berry", "b", 1, 1, "Berry", 3)); }},
+      {"an item taken out", [&] { (void)mirror(game).areas["b"].entities.extract("stone"); }},
+      {"an item put on",
+       [&] { (void)mirror(game).areas["b"].entities.put("berry", stack("berry", "b", 1, 1, "Berry", 3)); }},
       {"the filter", [&] { filter = "b"; }},
       {"the filter off", [&] { filter.reset(); }},
-      {"an area replaced", [&] { game.areas["a"] = test::area_with({stack("x", "a", 0, 0, "Log", 1)}); }},
+      {"an area replaced", [&] { mirror(game).areas["a"] = test::area_with({stack("x", "a", 0, 0, "Log", 1)}); }},
       {"an area added",
        [&] {
-         game.areas["c"] =
+         mirror(game).areas["c"] =
              test::area_with({stockpile_zone("z3", "c", 0, 0, 1, 1, "me"), stack("y", "c", 0, 0, "Ore", 4)});
        }},
-      {"an area gone", [&] { game.areas.erase("b"); }},
-      {"the player", [&] { game.my_player_id = "someone else"; }},
+      {"an area gone", [&] { mirror(game).areas.erase("b"); }},
+      {"the player", [&] { mirror(game).my_player_id = "someone else"; }},
   };
   for (const auto& [what, change] : changes) {
     change();
@@ -152,11 +157,11 @@ TEST(RenameDialog, OnlyATrimmedNonBlankNameApplies) {
 struct Chrome : test::PanelHarness {
   std::function<void()> draw = drawing(ui::draw_game_chrome);
   Chrome() {
-    game.my_player_id = "me";
-    game.active_area_id = "home";
-    game.areas["home"] = test::area_with({});
-    game.areas["home"].map_owner_id = "me";
-    game.areas["home"].map_display_name = "Old";
+    mirror(game).my_player_id = "me";
+    mirror(game).active_area_id = "home";
+    mirror(game).areas["home"] = test::area_with({});
+    mirror(game).areas["home"].map_owner_id = "me";
+    mirror(game).areas["home"].map_display_name = "Old";
   }
   void press_enter() {
     ImGuiIO& io = ImGui::GetIO();
@@ -169,31 +174,31 @@ struct Chrome : test::PanelHarness {
 };
 
 TEST_F(Chrome, RenameSendsTheTrimmedNameOnApplyOrEnterAndNothingOnCancel) {
-  game.rename_dialog = RenameDialog{"home", "  New Haven  "};
+  game.panels.rename_dialog = RenameDialog{"home", "  New Haven  "};
   gui.frame(draw);  // a new window takes a frame to find its size
   gui.click("rename.apply", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "New Haven"}}));
-  EXPECT_FALSE(game.rename_dialog);
-  EXPECT_EQ(game.areas["home"].map_display_name, "Old");  // the server's update brings the name
+  EXPECT_FALSE(game.panels.rename_dialog);
+  EXPECT_EQ(game.world().areas.at("home").map_display_name, "Old");  // the server's update brings the name
 
-  game.rename_dialog = RenameDialog{"home", "Tide"};
+  game.panels.rename_dialog = RenameDialog{"home", "Tide"};
   gui.frame(draw);
   gui.frame(draw);
   press_enter();
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "Tide"}}));
 
-  game.rename_dialog = RenameDialog{"home", "   "};
+  game.panels.rename_dialog = RenameDialog{"home", "   "};
   gui.click("rename.apply", draw);  // disabled
   gui.frame(draw);
   press_enter();
-  EXPECT_TRUE(game.rename_dialog);
+  EXPECT_TRUE(game.panels.rename_dialog);
   gui.click("rename.cancel", draw);
-  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_FALSE(game.panels.rename_dialog);
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
-  game.rename_dialog = RenameDialog{"home", ""};
+  game.panels.rename_dialog = RenameDialog{"home", ""};
   gui.frame(draw);
   gui.frame(draw);
   std::string typed;
@@ -201,67 +206,67 @@ TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
   ImGui::GetIO().AddInputCharactersUTF8(typed.c_str());
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_TRUE(game.rename_dialog);
-  EXPECT_EQ(game.rename_dialog->name, typed.substr(0, 60));
+  ASSERT_TRUE(game.panels.rename_dialog);
+  EXPECT_EQ(game.panels.rename_dialog->name, typed.substr(0, 60));
 }
 
 TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
-  game.rename_dialog = RenameDialog{"home", "x"};
+  game.panels.rename_dialog = RenameDialog{"home", "x"};
   gui.frame(draw);
-  EXPECT_TRUE(game.rename_dialog);
-  game.areas["home"].map_owner_id = "them";
+  EXPECT_TRUE(game.panels.rename_dialog);
+  mirror(game).areas["home"].map_owner_id = "them";
   gui.frame(draw);
-  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_FALSE(game.panels.rename_dialog);
 
-  game.areas["home"].map_owner_id = "me";
-  game.rename_dialog = RenameDialog{"home", "x"};
-  game.active_area_id = "elsewhere";
+  mirror(game).areas["home"].map_owner_id = "me";
+  game.panels.rename_dialog = RenameDialog{"home", "x"};
+  mirror(game).active_area_id = "elsewhere";
   gui.frame(draw);
-  EXPECT_FALSE(game.rename_dialog);
+  EXPECT_FALSE(game.panels.rename_dialog);
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
-  game.areas["far"] = test::area_with({named_pawn("ann", "far", "me", "Ann")});
-  game.areas["home"].entities.put("bea", named_pawn("bea", "gone", "me", "Bea"));
-  game.areas["home"].entities.put("cy", named_pawn("cy", "home", "me", "Cy"));
-  game.my_colonist_ids = {"ann", "bea", "cy"};
+  mirror(game).areas["far"] = test::area_with({named_pawn("ann", "far", "me", "Ann")});
+  mirror(game).areas["home"].entities.put("bea", named_pawn("bea", "gone", "me", "Bea"));
+  mirror(game).areas["home"].entities.put("cy", named_pawn("cy", "home", "me", "Cy"));
+  mirror(game).my_colonist_ids = {"ann", "bea", "cy"};
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_FALSE(gui.has("population.follow:cy"));  // in the active area: nothing to follow
 
   gui.click("population.follow:bea", draw);
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("bea"));
-  EXPECT_EQ(game.pending_select_id, std::optional<std::string>("bea"));
-  EXPECT_EQ(game.active_area_id, "home");  // the view changes when the server sends the area
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("bea"));
+  EXPECT_EQ(game.interaction.pending_select_id, std::optional<std::string>("bea"));
+  EXPECT_EQ(game.world().active_area_id, "home");  // the view changes when the server sends the area
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"gone"}}));
 
-  game.last_click_tile = TileCoord{1, 1};
+  game.interaction.last_click_tile = TileCoord{1, 1};
   // A building being placed belongs to the map it was picked on.
-  game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
   gui.click("population.follow:ann", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_EQ(game.active_area_id, "far");
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("ann"));
-  EXPECT_FALSE(game.last_click_tile);
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.world().active_area_id, "far");
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("ann"));
+  EXPECT_FALSE(game.interaction.last_click_tile);
   EXPECT_TRUE(sent().empty());
 
   gui.click("population.row:cy", draw);
-  EXPECT_EQ(game.selected_entity_id, std::optional<std::string>("cy"));
+  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("cy"));
 }
 
 // Opened, the rename dialog's field takes the keyboard once: the player can still open a drop-down
 // or click the map and use its keys.
 TEST_F(Chrome, TheRenameFieldTakesTheKeyboardOnceAndDropDownsStayOpen) {
-  game.areas["home"].map_display_name = "Home";
-  game.debug_windows_enabled = true;
+  mirror(game).areas["home"].map_display_name = "Home";
+  game.panels.debug_windows_enabled = true;
   for (const char* drop_down : {"stockpile.filter", "goals.template"}) {
     SCOPED_TRACE(drop_down);
     // One window at a time: both open beside the toolbar.
-    game.stockpile_panel_open = drop_down == std::string("stockpile.filter");
-    game.faction_goals_open = !game.stockpile_panel_open;
+    game.panels.stockpile_panel_open = drop_down == std::string("stockpile.filter");
+    game.panels.faction_goals_open = !game.panels.stockpile_panel_open;
     gui.frame(draw);
-    game.rename_dialog = RenameDialog{"home", "Home"};
+    game.panels.rename_dialog = RenameDialog{"home", "Home"};
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_TRUE(ui::typing_in_gui());
@@ -276,19 +281,19 @@ TEST_F(Chrome, TheRenameFieldTakesTheKeyboardOnceAndDropDownsStayOpen) {
     gui.frame(draw);
     EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     EXPECT_FALSE(ui::typing_in_gui());
-    EXPECT_TRUE(game.rename_dialog);
-    game.rename_dialog.reset();
+    EXPECT_TRUE(game.panels.rename_dialog);
+    game.panels.rename_dialog.reset();
     gui.frame(draw);
   }
 }
 
 // Names come from the server and from players: ImGui's "##" and "###" in them are text like any other.
 TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
-  game.areas["dock"] = test::area_with({named_pawn("ann", "dock", "me", "Ann##B Cole")});
-  game.areas["dock"].map_display_name = "Dock##2";
-  game.my_colonist_ids = {"ann"};
-  game.areas["home"].entities.put("t1", named_pawn("t1", "home", "them", "Tom###B"));
-  game.stockpile_area_filter = "dock";
+  mirror(game).areas["dock"] = test::area_with({named_pawn("ann", "dock", "me", "Ann##B Cole")});
+  mirror(game).areas["dock"].map_display_name = "Dock##2";
+  mirror(game).my_colonist_ids = {"ann"};
+  mirror(game).areas["home"].entities.put("t1", named_pawn("t1", "home", "them", "Tom###B"));
+  game.panels.stockpile_area_filter = "dock";
   struct Case {
     bool population, stockpile, selected;
     const char* mark;
@@ -300,27 +305,27 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
       {false, false, true, "info.title", "Tom###B"},
   };
   for (const Case& c : cases) {
-    game.population_list_open = c.population;
-    game.stockpile_panel_open = c.stockpile;
-    game.selected_entity_id = c.selected ? std::optional<std::string>("t1") : std::nullopt;
+    game.panels.population_list_open = c.population;
+    game.panels.stockpile_panel_open = c.stockpile;
+    game.interaction.selected_entity_id = c.selected ? std::optional<std::string>("t1") : std::nullopt;
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_EQ(gui.drawn_text(c.mark), c.shown) << c.mark;
   }
 
-  game.selected_entity_id.reset();
-  game.stockpile_panel_open = true;
+  game.interaction.selected_entity_id.reset();
+  game.panels.stockpile_panel_open = true;
   gui.click("stockpile.filter", draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("stockpile.area:dock"), "Dock##2");
-  game.stockpile_panel_open = false;
+  game.panels.stockpile_panel_open = false;
 
   // One window whatever the title says: moved by the player, it stays where it was put.
-  game.selected_entity_id = "t1";
+  game.interaction.selected_entity_id = "t1";
   gui.frame(draw);
   ImGui::SetWindowPos("###info_panel", {500.0f, 300.0f});
-  game.areas["home"].entities.put("t2", named_pawn("t2", "home", "them", "Una"));
-  game.selected_entity_id = "t2";
+  mirror(game).areas["home"].entities.put("t2", named_pawn("t2", "home", "them", "Una"));
+  game.interaction.selected_entity_id = "t2";
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("info.title"), "Una");
@@ -329,27 +334,26 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
 }
 
 TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {
-  game.faction_goals_open = true;
+  game.panels.faction_goals_open = true;
   gui.frame(draw);
   gui.frame(draw);
-  game.faction_goals_open = false;
+  game.panels.faction_goals_open = false;
   gui.frame(draw);
-  game.faction_goals_open = true;
+  game.panels.faction_goals_open = true;
   gui.frame(draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}, msg::GetMyFactionGoals{}}));
 }
 
-// The save's confirmation shows under the HUD until its expiry, whether or not the frame loop has
-// cleared it yet, and the map under it keeps the pointer.
+// The save's confirmation shows under the HUD until its expiry, and the map under it keeps the pointer.
 TEST_F(Chrome, ToastShowsUntilItsExpiry) {
-  game.toast = "Save complete";
-  game.toast_until = 12.0;
+  game.panels.toast.show("Save complete", 10.0);
   double now = 10.0;
   const std::function<void()> draw_at = [&] {
     ui::PanelContext context{gui.gui, game, net.first, sheet, input, now};
     ui::toast::draw(context);
   };
-  for (const auto& [at, shown] : std::vector<std::pair<double, bool>>{{10.0, true}, {11.99, true}, {12.0, false}}) {
+  for (const auto& [at, shown] :
+       std::vector<std::pair<double, bool>>{{10.0, true}, {11.99, true}, {10.0 + kToastSeconds, false}}) {
     now = at;
     gui.frame(draw_at);  // an auto-sized window shows from its second frame
     gui.frame(draw_at);
@@ -359,10 +363,6 @@ TEST_F(Chrome, ToastShowsUntilItsExpiry) {
       EXPECT_GE(gui.rect("toast").min.y, ui::hud::kHeight);
     }
   }
-  now = 10.0;
-  game.toast.clear();
-  gui.frame(draw_at);
-  EXPECT_FALSE(gui.has("toast"));
 }
 
 }  // namespace

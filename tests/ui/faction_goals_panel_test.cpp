@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -51,9 +52,9 @@ TEST(FactionGoalTexts, TemplateIndexClampsToTheLast) {
 struct FactionGoalsPanel : test::PanelHarness {
   std::function<void()> draw = drawing(goals::draw);
   FactionGoalsPanel() {
-    game.debug_windows_enabled = true;
-    game.faction_goals_open = true;
-    game.active_area_id = "map_home";
+    game.panels.debug_windows_enabled = true;
+    game.panels.faction_goals_open = true;
+    mirror(game).active_area_id = "map_home";
   }
   // Draws the window until it has its size, and drops the request its opening sends.
   void open() {
@@ -66,16 +67,16 @@ struct FactionGoalsPanel : test::PanelHarness {
 TEST_F(FactionGoalsPanel, AsksOnceAnOpeningWhetherOrNotTheDebugToolsShowIt) {
   for (const bool debug : {true, false}) {
     SCOPED_TRACE(debug);
-    game.debug_windows_enabled = debug;
-    game.faction_goals_open = false;
+    game.panels.debug_windows_enabled = debug;
+    game.panels.faction_goals_open = false;
     gui.frame(draw);
-    game.faction_goals_open = true;
+    game.panels.faction_goals_open = true;
     for (int i = 0; i < 30; ++i) gui.frame(draw);
     EXPECT_EQ(gui.has("goals.refresh"), debug);
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}}));
   }
   // The tools coming back on show the window that stayed open, without asking again.
-  game.debug_windows_enabled = true;
+  game.panels.debug_windows_enabled = true;
   gui.frame(draw);
   EXPECT_TRUE(gui.has("goals.refresh"));
   EXPECT_TRUE(sent().empty());
@@ -89,38 +90,39 @@ TEST_F(FactionGoalsPanel, RefreshAsksAgain) {
 }
 
 TEST_F(FactionGoalsPanel, EachAddSendsAndTheNoticeShowsInTheFrameOfTheClick) {
-  game.goal_template_index = 1;
+  game.panels.goal_template_index = 1;
   open();
   gui.click("goals.add", draw);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen("Requested LogReserve on map_home."));
   gui.click("goals.add", draw);
   const msg::AddFactionGoal add{"LogReserve", "map_home"};
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{add, add}));
-  EXPECT_TRUE(game.my_faction_goals.empty());  // the server's list brings the goal
+  EXPECT_TRUE(game.world().my_faction_goals.empty());  // the server's list brings the goal
 }
 
 TEST_F(FactionGoalsPanel, AddWithoutAnActiveAreaOnlyExplains) {
-  game.active_area_id.clear();
+  mirror(game).active_area_id.clear();
   open();
   gui.click("goals.add", draw);
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(game.faction_goals_error, goals::kNoAreaNotice);
+  EXPECT_EQ(game.panels.faction_goals_error, goals::kNoAreaNotice);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen(goals::kNoAreaNotice));
 }
 
 TEST_F(FactionGoalsPanel, RemoveSendsTheFullAreaAndTheNoticeNamesItShort) {
-  game.my_faction_goals = {{"FoodStockpile", "map_home"}, {"LogReserve", "map_home"}, {"LogReserve", "map_far"}};
-  const std::vector<FactionGoal> before = game.my_faction_goals;
+  mirror(game).my_faction_goals = {
+      {"FoodStockpile", "map_home"}, {"LogReserve", "map_home"}, {"LogReserve", "map_far"}};
+  const std::vector<FactionGoal> before = mirror(game).my_faction_goals;
   open();
   gui.click("goals.remove:LogReserve@map_far", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RemoveFactionGoal{"LogReserve", "map_far"}}));
   EXPECT_EQ(gui.drawn_text("goals.status"), seen("Requested remove LogReserve on far."));
-  EXPECT_EQ(game.my_faction_goals, before);
+  EXPECT_EQ(game.world().my_faction_goals, before);
 }
 
 // Two rows reading alike are still two buttons: a click on one sends one message.
 TEST_F(FactionGoalsPanel, RepeatedGoalsDoNotShareAButton) {
-  game.my_faction_goals = {{"a##b", "map_x"}, {"a##b", "map_x"}, {"a", "map_x"}};
+  mirror(game).my_faction_goals = {{"a##b", "map_x"}, {"a##b", "map_x"}, {"a", "map_x"}};
   open();
   gui.click("goals.remove:a@map_x", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RemoveFactionGoal{"a", "map_x"}}));
@@ -133,7 +135,7 @@ TEST_F(FactionGoalsPanel, PickedTemplateIsTheOneAdded) {
   EXPECT_EQ(gui.drawn_text("goals.template"), "FoodStockpile");
   gui.click("goals.template", draw);
   gui.click("goals.template:2", draw);
-  EXPECT_EQ(game.goal_template_index, 2u);
+  EXPECT_EQ(game.panels.goal_template_index, 2u);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("goals.template"), "WorkbenchInfrastructure");
   gui.click("goals.add", draw);
@@ -141,9 +143,9 @@ TEST_F(FactionGoalsPanel, PickedTemplateIsTheOneAdded) {
 }
 
 TEST_F(FactionGoalsPanel, AnIndexPastTheTemplatesShowsAndAddsTheLast) {
-  game.goal_template_index = 99;
+  game.panels.goal_template_index = 99;
   open();
-  EXPECT_EQ(game.goal_template_index, 3u);
+  EXPECT_EQ(game.panels.goal_template_index, 3u);
   EXPECT_EQ(gui.drawn_text("goals.template"), "PlankReserve");
   gui.click("goals.add", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::AddFactionGoal{"PlankReserve", "map_home"}}));
@@ -152,20 +154,20 @@ TEST_F(FactionGoalsPanel, AnIndexPastTheTemplatesShowsAndAddsTheLast) {
 TEST_F(FactionGoalsPanel, NoticeOutlivesClosingTheWindow) {
   open();
   gui.click("goals.add", draw);
-  game.faction_goals_open = false;
+  game.panels.faction_goals_open = false;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("goals.status"));
-  game.faction_goals_open = true;
+  game.panels.faction_goals_open = true;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen("Requested FoodStockpile on map_home."));
 }
 
 TEST_F(FactionGoalsPanel, ThousandsOfGoalsLayOutOnlyTheShownRows) {
-  for (int i = 0; i < 5000; ++i) game.my_faction_goals.push_back({fmt::format("g{:04}", i), "map_home"});
+  for (int i = 0; i < 5000; ++i) mirror(game).my_faction_goals.push_back({fmt::format("g{:04}", i), "map_home"});
   open();
   int shown = 0;
-  for (const FactionGoal& g : game.my_faction_goals)
+  for (const FactionGoal& g : mirror(game).my_faction_goals)
     shown += gui.has(fmt::format("goals.remove:{}@map_home", g.def_id));
   EXPECT_GT(shown, 0);
   EXPECT_LT(shown, 40);

@@ -10,6 +10,8 @@
 #include "app/frame_loop.hpp"
 #include "loop_harness.hpp"
 #include "support.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/hud.hpp"
 
 namespace qm {
@@ -54,7 +56,7 @@ TEST_F(Loop, ConnectStartsTheNetworkAndShowsWhoIsConnecting) {
   EXPECT_EQ(loop.screen(), Screen::Connecting);
   EXPECT_EQ(connects, (std::vector<std::pair<std::string, std::string>>{{"ws://127.0.0.1:8080/", "Ada"}}));
   EXPECT_EQ(app.status_line, "Connecting as 'Ada'...");
-  EXPECT_EQ(app.game.my_player_id, "Ada");
+  EXPECT_EQ(app.game.world().my_player_id, "Ada");
   ASSERT_TRUE(app.network.has_value());
 }
 
@@ -169,7 +171,7 @@ TEST_F(ReplayLoop, FollowsTheRecordedScreensAndSendsNothing) {
   EXPECT_EQ(app.status_line, "Connecting as 'Ada'...");
   frames_until([&] { return loop.screen() == Screen::Embark; });
   ASSERT_EQ(loop.screen(), Screen::Embark);
-  EXPECT_EQ(app.game.my_player_id, "Ada");
+  EXPECT_EQ(app.game.world().my_player_id, "Ada");
 
   // The screen leaves in the frame in which the recording reaches the recorded "Embark!".
   frames_until([&] { return loop.screen() != Screen::Embark; });
@@ -180,12 +182,12 @@ TEST_F(ReplayLoop, FollowsTheRecordedScreensAndSendsNothing) {
   EXPECT_EQ(app.status_line, "Creating your island...");
   frames_until([&] { return loop.screen() == Screen::Playing; });
   ASSERT_EQ(loop.screen(), Screen::Playing);
-  EXPECT_EQ(app.game.active_area_id, "home");
+  EXPECT_EQ(app.game.world().active_area_id, "home");
 
   frames_until([&] { return replay().ended(); });
   ASSERT_TRUE(replay().ended());
   frame();
-  const auto& entities = app.game.areas.at("home").entities;
+  const auto& entities = mirror(app.game).areas.at("home").entities;
   ASSERT_EQ(entities.size(), 1u);
   EXPECT_EQ(entities.find("tree")->second.position, (Position{7, 8, "home"}));
   EXPECT_TRUE(gui.has("text:Replay ended"));
@@ -215,22 +217,22 @@ TEST_F(ReplayLoop, SpacePausesAndResumesAndTheHudSaysWhere) {
   for (int i = 0; i < 120; ++i) frame();
   EXPECT_EQ(replay().time(), at);
   EXPECT_TRUE(gui.has("text:" + ui::hud::replay_label(at, 30.0, true, false))) << at;
-  EXPECT_TRUE(app.game.areas.at("home").entities.contains("rock"));
+  EXPECT_TRUE(app.game.world().areas.at("home").entities.contains("rock"));
 
   // In a text field Space is a space.
-  app.game.rename_dialog = RenameDialog{"home", ""};
-  app.game.areas.at("home").map_owner_id = "Ada";
+  app.game.panels.rename_dialog = RenameDialog{"home", ""};
+  mirror(app.game).areas.at("home").map_owner_id = "Ada";
   frame();
   frame();
   frame(pressing(Key::Space));
   EXPECT_TRUE(replay().paused());
-  app.game.rename_dialog.reset();
+  app.game.panels.rename_dialog.reset();
   frame();
 
   frame(pressing(Key::Space));
   EXPECT_FALSE(replay().paused());
   frames_until([&] { return replay().ended(); });
-  EXPECT_FALSE(app.game.areas.at("home").entities.contains("rock"));
+  EXPECT_FALSE(app.game.world().areas.at("home").entities.contains("rock"));
 }
 
 TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
@@ -254,45 +256,37 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   frame();
   ASSERT_EQ(loop.screen(), Screen::Playing);
 
-  app.game.input_mode = mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}};
-  app.game.open_panel = OpenPanel::Orders;
+  test::reach(app.game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
+  app.game.panels.open_panel = OpenPanel::Orders;
   frame(escape());
-  EXPECT_EQ(app.game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_EQ(app.game.open_panel, OpenPanel::None);
+  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(app.game.panels.open_panel, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
-  app.game.open_panel = OpenPanel::BuildList;
+  app.game.panels.open_panel = OpenPanel::BuildList;
   frame(escape());
-  EXPECT_EQ(app.game.open_panel, OpenPanel::None);
+  EXPECT_EQ(app.game.panels.open_panel, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
-  app.game.typing_in_gui = true;  // Escape only lets go of a text field
+  // The rename dialog goes first, with its field holding the keyboard, and renames nothing.
+  mirror(app.game).areas.at("isle").map_owner_id = mirror(app.game).my_player_id;
+  app.game.panels.rename_dialog = RenameDialog{"isle", "Typed but not applied"};
+  test::reach(app.game.interaction.tools, mode::ZoneArmed{});
+  frame();
   frame(escape());
+  EXPECT_FALSE(app.game.panels.rename_dialog.has_value());
+  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
   EXPECT_EQ(loop.screen(), Screen::Playing);
-
-  // The rename dialog goes first, whether its field has the keyboard or not, and renames nothing.
-  for (const bool typing : {true, false}) {
-    app.game.areas.at("isle").map_owner_id = app.game.my_player_id;
-    app.game.rename_dialog = RenameDialog{"isle", "Typed but not applied"};
-    app.game.input_mode = mode::ZoneArmed{};
-    frame();
-    app.game.typing_in_gui = typing;
-    frame(escape());
-    EXPECT_FALSE(app.game.rename_dialog.has_value()) << typing;
-    EXPECT_EQ(app.game.input_mode, InputMode(mode::ZoneArmed{})) << typing;
-    EXPECT_EQ(loop.screen(), Screen::Playing) << typing;
-    app.game.input_mode = mode::Normal{};
-  }
+  test::reach(app.game.interaction.tools, mode::Normal{});
   EXPECT_EQ(peers[0].take_sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
-  app.game.typing_in_gui = false;
 
   const auto splash = app.title_splash;
   app.status_line = "Loading world...";
   frame(escape());
   EXPECT_EQ(loop.screen(), Screen::Title);
   EXPECT_FALSE(app.network.has_value());
-  EXPECT_TRUE(app.game.areas.empty());
-  EXPECT_EQ(app.game.my_player_id, "");
+  EXPECT_TRUE(app.game.world().areas.empty());
+  EXPECT_EQ(app.game.world().my_player_id, "");
   EXPECT_EQ(app.status_line, "");
   EXPECT_EQ(app.player_name, "Ada");
   EXPECT_EQ(app.server_address, "127.0.0.1");
@@ -307,14 +301,13 @@ TEST_F(Loop, ToastsExpireOnTheFrameClock) {
   frame();
   ASSERT_TRUE(peers[0].deliver(msg::SaveComplete{}));
   frame();
-  ASSERT_EQ(app.game.toast, "Save complete");
+  ASSERT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Save complete");
   clock.t += 1s;
   frame();
-  EXPECT_EQ(app.game.toast, "Save complete");
+  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Save complete");
   clock.t += 1s;
   frame();
-  EXPECT_EQ(app.game.toast, "");
-  EXPECT_FALSE(app.game.toast_until.has_value());
+  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "");
 }
 
 // Updates that keep the drain at its bound every frame, as a flooding server does: six of 750 Full
@@ -341,8 +334,8 @@ TEST_F(Loop, UnderAFloodOfUpdatesTheReplacedEntitiesDoNotPileUp) {
       ASSERT_TRUE(peers[0].deliver(std::move(update)));
     }
     frame();
-    ASSERT_EQ(app.game.areas.at("isle").entities.at("t0").position->x, n) << "frame " << n;
-    EXPECT_LE(app.game.retired.size(), kEntitiesAppliedPerFrame) << "frame " << n;
+    ASSERT_EQ(app.game.world().areas.at("isle").entities.at("t0").position->x, n) << "frame " << n;
+    EXPECT_LE(app.game.world().retired.size(), kEntitiesAppliedPerFrame) << "frame " << n;
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "net/network.hpp"
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/components/hud.hpp"
 
 namespace qm {
@@ -45,13 +46,13 @@ TEST(HudTexts, ReplayLabelSaysHowFarOfHowLongAndWhetherPausedOrEnded) {
 
 TEST(HudTexts, AreaLabelPrefersTheDisplayNameElseStripsEveryMapPrefix) {
   GameState game;
-  game.active_area_id = "map_abc_map_7";
+  mirror(game).active_area_id = "map_abc_map_7";
   EXPECT_EQ(ui::hud::area_label(game), "abc_7");  // no cached area
-  game.areas[game.active_area_id] = {};
+  mirror(game).areas[mirror(game).active_area_id] = {};
   EXPECT_EQ(ui::hud::area_label(game), "abc_7");  // cached, no name
-  game.areas[game.active_area_id].map_display_name = "Brumeveil";
+  mirror(game).areas[mirror(game).active_area_id].map_display_name = "Brumeveil";
   EXPECT_EQ(ui::hud::area_label(game), "Brumeveil");
-  game.active_area_id = "mmap__";  // a removal must not join the rest into a new "map_"
+  mirror(game).active_area_id = "mmap__";  // a removal must not join the rest into a new "map_"
   EXPECT_EQ(ui::hud::area_label(game), "m_");
 }
 
@@ -62,7 +63,7 @@ TEST(HudTexts, StatisticsLabel) {
 }
 
 TEST(HudTexts, FrameRateChangesOnlyOnceAFifthOfATenthHasGathered) {
-  FrameRateMeter meter;
+  ui::hud::FrameRateMeter meter;
   ui::hud::advance(meter, 0.02);
   ui::hud::advance(meter, 0.02);
   EXPECT_EQ(meter.shown, 0u);  // 0.04 s gathered
@@ -77,7 +78,7 @@ TEST(HudTexts, FrameRateChangesOnlyOnceAFifthOfATenthHasGathered) {
       {std::numeric_limits<double>::infinity(), 0u},
   };
   for (const auto& [seconds, rate] : odd) {
-    FrameRateMeter m;
+    ui::hud::FrameRateMeter m;
     m.accumulator = 1.0f;
     ui::hud::advance(m, seconds);
     EXPECT_EQ(m.shown, rate) << seconds;
@@ -87,23 +88,23 @@ TEST(HudTexts, FrameRateChangesOnlyOnceAFifthOfATenthHasGathered) {
 struct HudBar : test::PanelHarness {
   std::function<void()> draw = drawing(ui::hud::draw);
   HudBar() {
-    game.my_player_id = "p1";
-    game.active_area_id = "map_1";
-    game.areas["map_1"].map_display_name = "Brumeveil";
+    mirror(game).my_player_id = "p1";
+    mirror(game).active_area_id = "map_1";
+    mirror(game).areas["map_1"].map_display_name = "Brumeveil";
   }
 };
 
 TEST_F(HudBar, RenameButtonOnlyOnAnOwnMapAndItOpensTheDialogWithTheName) {
   gui.frame(draw);
   EXPECT_FALSE(gui.has("hud.rename"));
-  game.areas["map_1"].map_owner_id = "someone else";
+  mirror(game).areas["map_1"].map_owner_id = "someone else";
   gui.frame(draw);
   EXPECT_FALSE(gui.has("hud.rename"));
 
-  game.areas["map_1"].map_owner_id = "p1";
+  mirror(game).areas["map_1"].map_owner_id = "p1";
   gui.click("hud.rename", draw);
-  ASSERT_TRUE(game.rename_dialog);
-  EXPECT_EQ(*game.rename_dialog, (RenameDialog{"map_1", "Brumeveil"}));
+  ASSERT_TRUE(game.panels.rename_dialog);
+  EXPECT_EQ(*game.panels.rename_dialog, (RenameDialog{"map_1", "Brumeveil"}));
   EXPECT_FLOAT_EQ(gui.rect("hud.rename").max.y - gui.rect("hud.rename").min.y, ImGui::GetFrameHeight());
   EXPECT_LE(gui.rect("hud.rename").max.y, ui::hud::kHeight);
 }

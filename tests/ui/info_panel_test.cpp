@@ -12,6 +12,7 @@
 
 #include "../client/fixtures.hpp"
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/components/entity_summary.hpp"
 #include "ui/components/info_panel.hpp"
 
@@ -307,14 +308,14 @@ TEST(InfoPanelTexts, ActionFlags) {
 struct InfoPanel : test::PanelHarness {
   std::function<void()> draw = drawing(ui::info_panel::draw);
   InfoPanel() {
-    game.my_player_id = "me";
-    game.active_area_id = "map_home";
-    game.areas["map_home"] = test::area_with({});
+    mirror(game).my_player_id = "me";
+    mirror(game).active_area_id = "map_home";
+    mirror(game).areas["map_home"] = test::area_with({});
   }
   void put(SerializedEntity e) {
-    game.selected_entity_id = e.id;
+    game.interaction.selected_entity_id = e.id;
     if (!e.position) e.position = Position{1, 1, "map_home"};
-    game.areas["map_home"].entities.put(e.id, std::move(e));
+    mirror(game).areas["map_home"].entities.put(e.id, std::move(e));
   }
   static ImGuiWindow* window() { return ImGui::FindWindowByName("###info_panel"); }
   // Every glyph the last frame drew inside the panel's window, spaces left out.
@@ -329,7 +330,7 @@ struct InfoPanel : test::PanelHarness {
 
 TEST_F(InfoPanel, NothingWithoutASelectionThatExists) {
   gui.frame(draw);
-  game.selected_entity_id = "ghost";
+  game.interaction.selected_entity_id = "ghost";
   gui.frame(draw);
   EXPECT_FALSE(gui.has("info.tab.Info"));
   EXPECT_TRUE(sent().empty());
@@ -360,7 +361,7 @@ TEST_F(InfoPanel, PlacedAtTheTopRightTitledSelectionWithoutNameOrType) {
 }
 
 TEST_F(InfoPanel, EachButtonSendsOneMessageWithTheEntityId) {
-  game.recipes = std::vector<RecipeInfo>{{"plank", "Saw planks", {}, {}, 5.0}, {"chair", "Chair", {}, {}, 5.0}};
+  mirror(game).recipes = std::vector<RecipeInfo>{{"plank", "Saw planks", {}, {}, 5.0}, {"chair", "Chair", {}, {}, 5.0}};
 
   SerializedEntity zone = bare("zone");
   zone.owner_id = "me";
@@ -409,7 +410,7 @@ TEST_F(InfoPanel, EachButtonSendsOneMessageWithTheEntityId) {
 // A recipe's name is the server's text: "##" in it is not ImGui's id separator, and two recipes of
 // one name are two buttons.
 TEST_F(InfoPanel, RecipeButtonsShowTheServersNamesWhole) {
-  game.recipes = std::vector<RecipeInfo>{{"a", "Saw##planks", {}, {}, 5.0}, {"b", "Saw##planks", {}, {}, 5.0}};
+  mirror(game).recipes = std::vector<RecipeInfo>{{"a", "Saw##planks", {}, {}, 5.0}, {"b", "Saw##planks", {}, {}, 5.0}};
   SerializedEntity mill = bare("mill");
   mill.workshop = Workshop{"Sawmill", 0, 0};
   mill.workshop_state = WorkshopState{};
@@ -451,19 +452,19 @@ TEST_F(InfoPanel, WorkTabOnlyForOwnColonistsAndFallsBackToInfo) {
   theirs.owner_id = "them";
   theirs.work_preferences = WorkPreferences{};
   put(theirs);
-  game.info_tab = InfoTab::Work;
+  game.panels.info_tab = InfoTab::Work;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("info.tab.Work"));
-  EXPECT_EQ(game.info_tab, InfoTab::Info);
+  EXPECT_EQ(game.panels.info_tab, InfoTab::Info);
 
   SerializedEntity mine = bare("mine");
   mine.owner_id = "me";
   mine.work_preferences = WorkPreferences{};
   put(mine);
   gui.click("info.tab.Work", draw);
-  EXPECT_EQ(game.info_tab, InfoTab::Work);
+  EXPECT_EQ(game.panels.info_tab, InfoTab::Work);
   gui.click("info.tab.Debug", draw);
-  EXPECT_EQ(game.info_tab, InfoTab::Debug);
+  EXPECT_EQ(game.panels.info_tab, InfoTab::Debug);
   gui.frame(draw);
   EXPECT_NE(window_text().find("ID:mine"), std::string::npos);
   EXPECT_TRUE(sent().empty());
@@ -528,11 +529,11 @@ TEST_F(InfoPanel, HostileEntityOnEveryTab) {
   put(std::move(e));
   std::vector<RecipeInfo> recipes(1000, RecipeInfo{"r0", long_text, {}, {}, kNaN});
   recipes[0].inputs.assign(1000, RecipeItemLine{EntityType{long_text}, kU32Max, kU32Max, kU32Max, kU32Max, 0});
-  game.recipes = std::move(recipes);
-  game.world_tick = kU64Max;
+  mirror(game).recipes = std::move(recipes);
+  mirror(game).world_tick = kU64Max;
 
   for (const InfoTab tab : {InfoTab::Info, InfoTab::Work, InfoTab::Debug}) {
-    game.info_tab = tab;
+    game.panels.info_tab = tab;
     gui.frame(draw);
     gui.frame(draw);
     ImGuiWindow* w = window();
@@ -540,7 +541,7 @@ TEST_F(InfoPanel, HostileEntityOnEveryTab) {
     EXPECT_EQ(w->Size.x, 220.0f);
     EXPECT_LE(w->Pos.y + w->Size.y, 1200.0f);
     EXPECT_EQ(visible_outside(*w), 0) << static_cast<int>(tab);
-    EXPECT_EQ(game.info_tab, tab);
+    EXPECT_EQ(game.panels.info_tab, tab);
   }
   EXPECT_TRUE(sent().empty());
 }

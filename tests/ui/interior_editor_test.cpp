@@ -14,6 +14,8 @@
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
 #include "state/tools.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/interior_editor.hpp"
 
 namespace qm {
@@ -186,16 +188,16 @@ struct InteriorWindow : test::PanelHarness {
   std::function<void()> draw = drawing(ui::interior_editor::draw);
 
   InteriorWindow() {
-    game.active_area_id = "map_1";
+    mirror(game).active_area_id = "map_1";
     enter(8, 10);
   }
   // As placement enters the mode.
   void enter(uint32_t width, uint32_t height) {
-    game.input_mode = editing(width, height);
-    game.placement_hover = TileCoord{40, 17};
+    test::reach(game.interaction.tools, editing(width, height));
+    game.interaction.tools.hover(TileCoord{40, 17});
   }
-  mode::EditInterior& editor() { return std::get<mode::EditInterior>(game.input_mode); }
-  bool editing_now() const { return std::holds_alternative<mode::EditInterior>(game.input_mode); }
+  const mode::EditInterior& editor() const { return std::get<mode::EditInterior>(game.interaction.tools.mode()); }
+  bool editing_now() const { return std::holds_alternative<mode::EditInterior>(game.interaction.tools.mode()); }
 
   void click_at(ImVec2 point) {
     ImGuiIO& io = ImGui::GetIO();
@@ -239,8 +241,10 @@ TEST_F(InteriorWindow, FirstShownAtTheLeftAboveTheGridAndKeptThere) {
 }
 
 TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromTheSheet) {
-  editor().layout.walls[3][2] = true;
-  editor().layout.walls[0][1] = false;  // the border is wall whatever the entry says
+  InteriorLayout layout = editor().layout;
+  layout.walls[3][2] = true;
+  layout.walls[0][1] = false;  // the border is wall whatever the entry says
+  game.interaction.tools.set_interior_layout(std::move(layout));
   const int textures_before = gui.textures.created;
   gui.frame(draw);
   gui.frame(draw);
@@ -367,15 +371,15 @@ TEST_F(InteriorWindow, PlaceBuildingSendsTheEditedLayoutOnceAndCancelNothing) {
   };
   for (const auto& c : cases) {
     enter(8, 10);
-    game.open_panel = OpenPanel::BuildList;
+    game.panels.open_panel = OpenPanel::BuildList;
     click({3, 4});
     gui.click("interior.door", draw);
     click({7, 2});
     gui.click(c.button, draw);
     EXPECT_EQ(sent(), c.sent) << c.button;
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.input_mode)) << c.button;
-    EXPECT_FALSE(game.placement_hover) << c.button;
-    EXPECT_EQ(game.open_panel, OpenPanel::None) << c.button;
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode())) << c.button;
+    EXPECT_FALSE(game.interaction.tools.placement_hover()) << c.button;
+    EXPECT_EQ(game.panels.open_panel, OpenPanel::None) << c.button;
 
     // Gone for good: no window, no texture, nothing more sent.
     const int textures_before = gui.textures.created;
@@ -400,7 +404,7 @@ TEST_F(InteriorWindow, LeavingTheModeElsewhereMidClickSendsNothing) {
   gui.frame(draw);
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(gui.has("interior.place"));
-  EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.input_mode));
+  EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
 
   // Entering again starts from the mode's own layout, with the wall tool.
   enter(8, 10);
@@ -410,7 +414,7 @@ TEST_F(InteriorWindow, LeavingTheModeElsewhereMidClickSendsNothing) {
 }
 
 TEST_F(InteriorWindow, AHugeGridWithoutRowsDrawsOnlyWhatShows) {
-  game.input_mode = mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false};
+  test::reach(game.interaction.tools, mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false});
   gui.frame(draw);
   gui.frame(draw);
   const size_t sprites = test::sheet_images(sheet).size();

@@ -11,6 +11,7 @@
 #include "loop_harness.hpp"
 #include "panel_harness.hpp"
 #include "state/connection_loss.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/connection_banner.hpp"
 
@@ -46,9 +47,9 @@ struct LostConnection : test::LoopHarness {
     ASSERT_EQ(loop.screen(), Screen::Playing);
     ASSERT_TRUE(peers[0].deliver(snapshot("cave", {test::entity("rock", "cave", 5, 6)})));
     frame();
-    ASSERT_EQ(app.game.active_area_id, "cave");
-    app.game.active_area()->camera = {7.0f, 9.0f};
-    app.game.zoom = 5.0f;
+    ASSERT_EQ(app.game.world().active_area_id, "cave");
+    app.game.interaction.camera.centres[app.game.world().active_area_id] = {7.0f, 9.0f};
+    app.game.interaction.camera.zoom = 5.0f;
     peers[0].take_sent();
   }
   // Ends the playing connection as the worker would, and lets a frame take it in.
@@ -73,8 +74,8 @@ struct LostConnection : test::LoopHarness {
 
 TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayingSo) {
   play();
-  app.game.input_mode = mode::ZoneArmed{};
-  app.game.save_pending = true;
+  test::reach(app.game.interaction.tools, mode::ZoneArmed{});
+  app.game.panels.save_pending = true;
   test::StderrCapture log;
   lose();
 
@@ -86,18 +87,19 @@ TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayin
   EXPECT_TRUE(gui.has("banner.leave"));
   EXPECT_GE(gui.rect("banner").min.y, ui::kHudHeight) << "the banner hides the HUD bar";
   // Nothing is pretended: the armed tool is left and the save no longer waits.
-  EXPECT_EQ(app.game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_FALSE(app.game.save_pending);
+  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(app.game.panels.save_pending);
   // The picture stays: the mirror, the camera, and the view can still be moved.
-  EXPECT_EQ(app.game.areas.size(), 2u);
+  EXPECT_EQ(app.game.world().areas.size(), 2u);
   FrameInput panning = pressing(Key::Right);
   panning.frame_seconds = 0.5;
   frame(panning);
-  EXPECT_EQ(app.game.active_area()->camera.first, 7.0f + 0.5f * kPanTilesPerSecond);
+  EXPECT_EQ(app.game.interaction.camera.centres[app.game.world().active_area_id].first,
+            7.0f + 0.5f * kPanTilesPerSecond);
 
   // B opens the build list, which asks the server for it: refused, in the window and in the log.
   frame(pressing(Key::B));
-  EXPECT_EQ(app.game.toast, "Not sent: the connection is lost");
+  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Not sent: the connection is lost");
   EXPECT_TRUE(peers[0].take_sent().empty());
   // The list will not come: it says so rather than "Loading...".
   frame();
@@ -126,19 +128,20 @@ TEST_F(LostConnection, ReconnectBringsThePlayerBackToTheMapInViewWithAFreshMirro
   EXPECT_TRUE(shows("Reconnecting: logging in..."));
   // Until the new snapshot is in, orders still go nowhere, and say so.
   frame(pressing(Key::B));
-  EXPECT_EQ(app.game.toast, "Not sent: the connection is lost");
+  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Not sent: the connection is lost");
   EXPECT_TRUE(peers[1].take_sent().empty());
 
   ASSERT_TRUE(peers[1].deliver(snapshot("cave", {test::entity("boulder", "cave", 1, 2)})));
   frame();
   EXPECT_FALSE(app.loss.has_value());
   EXPECT_FALSE(gui.has("banner"));
-  EXPECT_EQ(app.game.toast, "Reconnected");
-  EXPECT_EQ(app.game.active_area_id, "cave");
-  EXPECT_EQ(app.game.active_area()->camera, (std::pair<float, float>{7.0f, 9.0f}));
-  EXPECT_EQ(app.game.zoom, 5.0f);
+  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Reconnected");
+  EXPECT_EQ(app.game.world().active_area_id, "cave");
+  EXPECT_EQ(app.game.interaction.camera.centres[app.game.world().active_area_id],
+            (std::pair<float, float>{7.0f, 9.0f}));
+  EXPECT_EQ(app.game.interaction.camera.zoom, 5.0f);
   // Nothing of the old mirror passes for current: the other area is gone, the rock with the old cave.
-  EXPECT_EQ(app.game.areas.size(), 1u);
+  EXPECT_EQ(app.game.world().areas.size(), 1u);
   EXPECT_FALSE(app.game.find_entity("rock"));
   EXPECT_TRUE(app.game.find_entity("boulder"));
   // The build list the player opened while the connection was lost is asked for again.
@@ -194,7 +197,7 @@ TEST_F(LostConnection, TheAreaInViewRefusedFallsBackToTheStartingArea) {
   ASSERT_TRUE(peers[1].deliver(snapshot("isle")));
   frame();
   EXPECT_FALSE(app.loss.has_value());
-  EXPECT_EQ(app.game.active_area_id, "isle");
+  EXPECT_EQ(app.game.world().active_area_id, "isle");
 }
 
 TEST_F(LostConnection, AWorldThatNoLongerKnowsThePlayerStartsANewColony) {
@@ -207,8 +210,8 @@ TEST_F(LostConnection, AWorldThatNoLongerKnowsThePlayerStartsANewColony) {
   frame();
   EXPECT_EQ(loop.screen(), Screen::Embark);
   EXPECT_FALSE(app.loss.has_value());
-  EXPECT_TRUE(app.game.areas.empty());
-  EXPECT_EQ(app.game.my_player_id, "p-ada");
+  EXPECT_TRUE(app.game.world().areas.empty());
+  EXPECT_EQ(app.game.world().my_player_id, "p-ada");
   ASSERT_TRUE(app.network.has_value());
 }
 
@@ -219,7 +222,7 @@ TEST_F(LostConnection, LeaveGoesToTheTitleAndStopsTrying) {
   EXPECT_EQ(loop.screen(), Screen::Title);
   EXPECT_FALSE(app.loss.has_value());
   EXPECT_FALSE(app.network.has_value());
-  EXPECT_TRUE(app.game.areas.empty());
+  EXPECT_TRUE(app.game.world().areas.empty());
   wait(60.0);
   EXPECT_EQ(connects.size(), 1u);
 }

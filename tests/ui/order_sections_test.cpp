@@ -7,6 +7,7 @@
 
 #include "panel_harness.hpp"
 #include "state/tools.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/order_sections.hpp"
 
 namespace qm {
@@ -95,8 +96,8 @@ TEST(OrderSectionRows, AButtonIsSelectedWhileItsToolIsArmedOrDragging) {
   };
   for (const Case& c : cases) {
     GameState game;
-    game.input_mode = c.mode;
-    game.zone_type = c.zone_type;
+    test::reach(game.interaction.tools, c.mode);
+    test::set_zone_type(game.interaction.tools, c.zone_type);
     EXPECT_EQ(sections::zone_button_selected(game, c.zone), c.zone_selected) << c.mode.index();
     EXPECT_EQ(sections::order_button_selected(game, c.kind), c.order_selected)
         << c.mode.index() << display_name(c.kind);
@@ -112,26 +113,26 @@ TEST_F(Zones, EachButtonArmsItsZoneToolAndASecondClickDisarmsIt) {
   for (const ZoneTool& b : kZoneTools) {
     SCOPED_TRACE(std::string(b.mark));
     game = GameState{};
-    game.show_zone_overlays = false;
+    game.panels.show_zone_overlays = false;
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.input_mode, InputMode(mode::ZoneArmed{}));
-    EXPECT_EQ(game.zone_type, b.type);
-    EXPECT_TRUE(game.show_zone_overlays);
+    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
+    EXPECT_EQ(game.interaction.tools.zone_type(), b.type);
+    EXPECT_TRUE(game.panels.show_zone_overlays);
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
+    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
   }
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Zones, AZoneButtonTakesOverFromTheBulkToolButNotFromPlacement) {
-  game.input_mode = mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}};
+  test::reach(game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
   gui.click("fly:zone:haul", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::ZoneArmed{}));
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
 
-  game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
   gui.click("fly:zone:stockpile", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
-  EXPECT_EQ(game.zone_type, ZoneType::Haul);
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
+  EXPECT_EQ(game.interaction.tools.zone_type(), ZoneType::Haul);
 }
 
 TEST_F(Zones, ReplantingIsOfferedOnlyWhileTheForestryToolIsArmed) {
@@ -149,25 +150,25 @@ TEST_F(Zones, ReplantingIsOfferedOnlyWhileTheForestryToolIsArmed) {
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("zones.replant"), "Replanttrees");  // spaces draw nothing
   gui.click("zones.replant", draw);
-  EXPECT_TRUE(game.replant_trees);
+  EXPECT_TRUE(game.interaction.tools.replant_trees());
   gui.click("zones.replant", draw);
-  EXPECT_FALSE(game.replant_trees);
+  EXPECT_FALSE(game.interaction.tools.replant_trees());
 
-  game.input_mode = mode::ZoneDrag{{3, 3}, {3, 3}};  // still offered while dragging
+  test::reach(game.interaction.tools, mode::ZoneDrag{{3, 3}, {3, 3}});  // still offered while dragging
   gui.frame(draw);
   EXPECT_TRUE(gui.has("zones.replant"));
 }
 
 TEST_F(Zones, CancelLeavesTheZoneToolAndForgetsReplanting) {
-  game.input_mode = mode::ZoneDrag{{3, 3}, {3, 3}};
-  game.zone_type = ZoneType::Forestry;
-  game.replant_trees = true;
+  test::reach(game.interaction.tools, mode::ZoneDrag{{3, 3}, {3, 3}});
+  test::set_zone_type(game.interaction.tools, ZoneType::Forestry);
+  test::tick_replant(game.interaction.tools, true);
   gui.frame(draw);
   gui.frame(draw);  // the window grows to new content a frame late
   EXPECT_EQ(gui.drawn_text("zones.cancel"), "Cancel");
   gui.click("zones.cancel", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
-  EXPECT_FALSE(game.replant_trees);
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(game.interaction.tools.replant_trees());
   gui.frame(draw);
   EXPECT_FALSE(gui.has("zones.cancel"));
 }
@@ -180,20 +181,20 @@ struct Orders : test::PanelHarness {
 TEST_F(Orders, EachButtonArmsItsKindAnotherSwitchesAndTheSameDisarms) {
   for (const DesignationTool& b : kDesignationTools) {
     SCOPED_TRACE(std::string(b.mark));
-    game.input_mode = mode::Normal{};
+    test::reach(game.interaction.tools, mode::Normal{});
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{b.kind}));
+    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{b.kind}));
   }
   gui.click("fly:order:chop", draw);  // Mine was armed last
-  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{DesignationKind::Chop}));
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Chop}));
   gui.click("fly:order:chop", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
 
-  game.input_mode = mode::ZoneArmed{};
-  game.replant_trees = true;
+  test::reach(game.interaction.tools, mode::ZoneArmed{});
+  test::tick_replant(game.interaction.tools, true);
   gui.click("fly:order:haul", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::BulkDesignate{DesignationKind::Haul}));
-  EXPECT_FALSE(game.replant_trees);
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Haul}));
+  EXPECT_FALSE(game.interaction.tools.replant_trees());
   EXPECT_TRUE(sent().empty());
 }
 
@@ -201,9 +202,9 @@ TEST_F(Orders, CancelShowsOnlyWhileTheBulkToolIsArmedAndLeavesIt) {
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("orders.heading"), "Orders");
   EXPECT_FALSE(gui.has("orders.cancel"));
-  game.input_mode = mode::BulkDrag{DesignationKind::Mine, {2, 2}, {4, 4}};
+  test::reach(game.interaction.tools, mode::BulkDrag{DesignationKind::Mine, {2, 2}, {4, 4}});
   gui.click("orders.cancel", draw);
-  EXPECT_EQ(game.input_mode, InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
   gui.frame(draw);
   EXPECT_FALSE(gui.has("orders.cancel"));
 }

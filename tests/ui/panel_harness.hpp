@@ -24,11 +24,13 @@ struct PanelHarness : ::testing::Test {
     in.window_width = in.window_height = 1200.0f;
     return in;
   }();
+  uint32_t frames_per_second = 0;  // as the frame loop would hand it to the HUD
 
   // A frame's drawing of `panel` over this harness's state, for HeadlessGui::frame and click.
   std::function<void()> drawing(void (*panel)(ui::PanelContext&)) {
     return [this, panel] {
       ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
+      context.frames_per_second = frames_per_second;
       panel(context);
     };
   }

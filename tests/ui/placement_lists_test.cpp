@@ -14,6 +14,8 @@
 #include "../client/fixtures.hpp"
 #include "input/handle_input.hpp"
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/placement_lists.hpp"
 #include "ui/components/tool_flyout.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
@@ -171,7 +173,7 @@ struct Lists : test::PanelHarness {
 
 TEST_F(Lists, ShowLoadingUntilTheirListArrives) {
   for (const OpenPanel open : {OpenPanel::BuildList, OpenPanel::PlantList}) {
-    game.open_panel = open;
+    game.panels.open_panel = open;
     frames();
     EXPECT_EQ(gui.drawn_text(open == OpenPanel::BuildList ? "Build" : "Plant"),
               open == OpenPanel::BuildList ? "Build" : "Plant");
@@ -179,8 +181,8 @@ TEST_F(Lists, ShowLoadingUntilTheirListArrives) {
     EXPECT_TRUE(rows_drawn("build:").empty());
     EXPECT_TRUE(sent().empty());
   }
-  game.buildables.emplace();
-  game.open_panel = OpenPanel::BuildList;
+  mirror(game).buildables.emplace();
+  game.panels.open_panel = OpenPanel::BuildList;
   frames();
   EXPECT_FALSE(gui.has("Loading..."));
 }
@@ -189,9 +191,9 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
   BuildableInfo bed = buildable("bed", "bed", needs({{"Plank", 2}}));
   bed.sprite_x = 6;
   bed.render_w = 2;
-  game.buildables =
+  mirror(game).buildables =
       std::vector{buildable("cabin", "Cabin", needs({{"Log", 10}, {"Stone", 2}})), bed, buildable("anvil", "Anvil")};
-  game.open_panel = OpenPanel::BuildList;
+  game.panels.open_panel = OpenPanel::BuildList;
   frames();
   EXPECT_LT(gui.rect("build:anvil").min.y, gui.rect("build:bed").min.y);
   EXPECT_LT(gui.rect("build:bed").min.y, gui.rect("build:cabin").min.y);
@@ -209,15 +211,15 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
 
   // A new list may move an icon on the sheet: the row shows it where the list now says.
   bed.sprite_x = 9;
-  game.buildables = std::vector{bed};
+  mirror(game).buildables = std::vector{bed};
   frames();
   ASSERT_EQ(sprites_in("build:bed").size(), 1u);
   EXPECT_EQ(sprites_in("build:bed")[0].source, (std::array<float, 4>{72, 32, 88, 40}));
 }
 
 TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
-  game.buildables = std::vector{buildable("wall", "Stone Wall", needs({{"Stone", 1}}))};
-  game.plantables = std::vector{plantable("carrot", "Carrot Patch")};
+  mirror(game).buildables = std::vector{buildable("wall", "Stone Wall", needs({{"Stone", 1}}))};
+  mirror(game).plantables = std::vector{plantable("carrot", "Carrot Patch")};
   struct Case {
     OpenPanel open;
     const char* key;
@@ -232,12 +234,12 @@ TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    game.input_mode = mode::Normal{};
-    game.open_panel = c.open;
+    test::reach(game.interaction.tools, mode::Normal{});
+    game.panels.open_panel = c.open;
     test::StderrCapture err;
     click_row(c.key);
-    EXPECT_EQ(game.input_mode, c.armed);
-    EXPECT_EQ(game.open_panel, OpenPanel::None);
+    EXPECT_EQ(game.interaction.tools.mode(), c.armed);
+    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
     EXPECT_EQ(err.text(), c.log);
     EXPECT_TRUE(sent().empty());
 
@@ -246,7 +248,7 @@ TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
     right.mouse_x = right.mouse_y = 600.0f;
     right.press(MouseButton::Right);
     handle_input(game, net.first, right);
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.input_mode));
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
     EXPECT_TRUE(sent().empty());
   }
 }
@@ -255,8 +257,8 @@ TEST_F(Lists, ALongListDrawsOnlyTheRowsInView) {
   std::vector<BuildableInfo> list;
   // Sent in reverse, so the rows in view are right only if the clipper walks the sorted order.
   for (int i = 9999; i >= 0; --i) list.push_back(buildable(fmt::format("b{:04}", i), fmt::format("Item {:04}", i)));
-  game.buildables = std::move(list);
-  game.open_panel = OpenPanel::BuildList;
+  mirror(game).buildables = std::move(list);
+  game.panels.open_panel = OpenPanel::BuildList;
   frames();
   const std::vector<std::string> first = rows_drawn("build:");
   EXPECT_LT(first.size(), 30u);
@@ -279,16 +281,16 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   BuildableInfo wide = buildable("wide", "Wide icon");
   wide.render_w = 1000;
   wide.sprite_x = 0;
-  game.buildables = std::vector{buildable("empty", ""),
-                                buildable("long", "L" + std::string(999, 'o')),
-                                buildable("lines", "Two\nlines"),
-                                buildable("dup", "Duplicate one"),
-                                buildable("dup", "Duplicate two"),
-                                buildable("", "No id"),
-                                zero,
-                                off,
-                                wide};
-  game.open_panel = OpenPanel::BuildList;
+  mirror(game).buildables = std::vector{buildable("empty", ""),
+                                        buildable("long", "L" + std::string(999, 'o')),
+                                        buildable("lines", "Two\nlines"),
+                                        buildable("dup", "Duplicate one"),
+                                        buildable("dup", "Duplicate two"),
+                                        buildable("", "No id"),
+                                        zero,
+                                        off,
+                                        wide};
+  game.panels.open_panel = OpenPanel::BuildList;
   frames();
   const ui::ItemRect area = gui.rect("build_list");
   const ImGuiWindow* flyout = window("tool_flyout");
@@ -325,7 +327,7 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   EXPECT_EQ(wide_icon[0].max.x - wide_icon[0].min.x, 4 * ui::kSpriteImageHeight);
 
   click_row("build:dup");
-  EXPECT_EQ(game.input_mode, (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));
+  EXPECT_EQ(game.interaction.tools.mode(), (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));
 }
 
 }  // namespace

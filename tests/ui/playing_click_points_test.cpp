@@ -8,6 +8,8 @@
 #include "net/network.hpp"
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
+#include "sync/mirror_access.hpp"
+#include "tool_steps.hpp"
 #include "ui/components/game_chrome.hpp"
 #include "ui/components/interior_editor.hpp"
 
@@ -20,14 +22,14 @@ struct PlayingChrome : test::PanelHarness {
 
   PlayingChrome() {
     // As on the end-to-end test's first map: the player's own island with its three colonists.
-    game.my_player_id = "Ada";
-    game.active_area_id = "map_ada";
-    game.areas["map_ada"] =
+    mirror(game).my_player_id = "Ada";
+    mirror(game).active_area_id = "map_ada";
+    mirror(game).areas["map_ada"] =
         test::area_with({test::pawn("e1", "map_ada", 32, 32, "Ada"), test::pawn("e2", "map_ada", 33, 32, "Ada"),
                          test::pawn("e3", "map_ada", 32, 33, "Ada")});
-    game.areas["map_ada"].map_owner_id = "Ada";
-    game.areas["map_ada"].map_display_name = "Testholm";
-    game.my_colonist_ids = {"e1", "e2", "e3"};
+    mirror(game).areas["map_ada"].map_owner_id = "Ada";
+    mirror(game).areas["map_ada"].map_display_name = "Testholm";
+    mirror(game).my_colonist_ids = {"e1", "e2", "e3"};
   }
 
   // Whether the named point of the end-to-end test lies inside the marked widget of the last frame.
@@ -45,7 +47,7 @@ struct PlayingChrome : test::PanelHarness {
 // The button sits left of the statistics label, whose width changes with the entity count, the
 // zoom and the frame rate: the point must hit it whatever they show.
 TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
-  AreaCache& area = game.areas["map_ada"];
+  AreaCache& area = mirror(game).areas["map_ada"];
   for (const size_t entities : {3u, 99u, 314u, 999u, 1000u, 9999u}) {
     for (size_t i = area.entities.size(); i < entities; ++i) {
       const std::string id = "f" + std::to_string(i);
@@ -53,8 +55,8 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
     }
     for (const float zoom : {3.0f, 4.0f, 8.0f}) {
       for (const uint32_t fps : {0u, 1u, 44u, 111u, 888u, 999u}) {
-        game.zoom = zoom;
-        game.frame_rate.shown = fps;
+        game.interaction.camera.zoom = zoom;
+        frames_per_second = fps;
         gui.frame(draw);
         gui.frame(draw);
         EXPECT_TRUE(on_widget("hud.rename", "hud.rename"))
@@ -66,7 +68,7 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
 
 TEST_F(PlayingChrome, RenameDialogPointsLieOnTheFieldAndApply) {
   gui.click("hud.rename", draw);
-  ASSERT_TRUE(game.rename_dialog);
+  ASSERT_TRUE(game.panels.rename_dialog);
   gui.frame(draw);  // an auto-sized window takes a frame to find its size
   gui.frame(draw);
   EXPECT_TRUE(on_widget("rename.name", "rename.name"));
@@ -75,7 +77,7 @@ TEST_F(PlayingChrome, RenameDialogPointsLieOnTheFieldAndApply) {
 
 // The toolbar's buttons stand still whatever the flyout shows.
 TEST_F(PlayingChrome, ToolbarAndZoneToolPointsLieOnTheirButtons) {
-  game.open_panel = OpenPanel::Zones;
+  game.panels.open_panel = OpenPanel::Zones;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_TRUE(on_widget("toolbar.zones", "toolbar.tb:zones"));
@@ -105,8 +107,8 @@ TEST_F(PlayingChrome, BuildListPointsLieOnTheirRows) {
     info.drag_to_build = drag;
     list.push_back(info);
   }
-  game.buildables = list;
-  game.open_panel = OpenPanel::BuildList;
+  mirror(game).buildables = list;
+  game.panels.open_panel = OpenPanel::BuildList;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_TRUE(on_widget("build.wall", "build:wall"));
@@ -115,7 +117,8 @@ TEST_F(PlayingChrome, BuildListPointsLieOnTheirRows) {
 
 // The house's 8 x 10 interior, its editor in the place it first takes on a 1200-point screen.
 TEST_F(PlayingChrome, InteriorEditorPointsLieOnTheirWidgetsAndCells) {
-  game.input_mode = mode::EditInterior{"house", default_interior_layout(8, 10), 40, 40, 8, 10, false};
+  test::reach(game.interaction.tools,
+              mode::EditInterior{"house", default_interior_layout(8, 10), 40, 40, 8, 10, false});
   const auto editor = drawing(ui::interior_editor::draw);
   gui.frame(editor);
   gui.frame(editor);

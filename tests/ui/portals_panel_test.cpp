@@ -11,6 +11,7 @@
 #include <fmt/format.h>
 
 #include "panel_harness.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/components/portals_panel.hpp"
 
 namespace qm {
@@ -111,7 +112,7 @@ struct PortalsPanel : test::PanelHarness {
     ui::portals_panel::draw(context, copy);
     ImGui::End();
   };
-  PortalsPanel() { game.my_player_id = "me"; }
+  PortalsPanel() { mirror(game).my_player_id = "me"; }
   void frames(int n = 2) {
     for (int i = 0; i < n; ++i) gui.frame(draw);
   }
@@ -183,8 +184,8 @@ TEST_F(PortalsPanel, EveryStateShowsItsLinesAndOnlyTheOwnerGetsControls) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    game.portals.reset();
-    game.portal_picker_open = false;
+    mirror(game).portals.reset();
+    game.panels.portal_picker_open = false;
     shown = c.e;
     frames();
     if (c.status.empty()) {
@@ -243,7 +244,7 @@ TEST_F(PortalsPanel, EachButtonSendsOneRequestForThisPortal) {
 
 TEST_F(PortalsPanel, OpeningThePickerWithoutAListAsksOnceAndWaits) {
   gui.click("portal.picker", draw);
-  EXPECT_TRUE(game.portal_picker_open);
+  EXPECT_TRUE(game.panels.portal_picker_open);
   EXPECT_EQ(sent(), just(msg::ListAvailablePortals{}));
   frames(3);
   EXPECT_TRUE(sent().empty());
@@ -253,7 +254,7 @@ TEST_F(PortalsPanel, OpeningThePickerWithoutAListAsksOnceAndWaits) {
 
   // Closed while waiting, it says nothing; opened again, it asks again.
   gui.click("portal.picker", draw);
-  EXPECT_FALSE(game.portal_picker_open);
+  EXPECT_FALSE(game.panels.portal_picker_open);
   EXPECT_TRUE(sent().empty());
   frames();
   EXPECT_FALSE(gui.has("portal.loading"));
@@ -263,10 +264,11 @@ TEST_F(PortalsPanel, OpeningThePickerWithoutAListAsksOnceAndWaits) {
 }
 
 TEST_F(PortalsPanel, OpeningWithAListAtHandShowsItAndClosingKeepsIt) {
-  game.portals = std::vector{summary("p-1", PortalStatus::Free), summary("p-2", PortalStatus::Linked, "dan", "Moor")};
+  mirror(game).portals =
+      std::vector{summary("p-1", PortalStatus::Free), summary("p-2", PortalStatus::Linked, "dan", "Moor")};
   gui.click("portal.picker", draw);
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(gui.drawn_text("portal.row:p-1"), squeezed(row_label((*game.portals)[0])));
+  EXPECT_EQ(gui.drawn_text("portal.row:p-1"), squeezed(row_label((*game.world().portals)[0])));
   EXPECT_EQ(gui.drawn_text("portal.row:p-2"), "dan\u2014Moor@(12,-3)[linked]");
   EXPECT_TRUE(gui.has("portal.refresh"));
   // Two rows need less than the list's full height.
@@ -277,27 +279,27 @@ TEST_F(PortalsPanel, OpeningWithAListAtHandShowsItAndClosingKeepsIt) {
   gui.click("portal.picker", draw);
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(gui.has("portal.row:p-1"));
-  ASSERT_TRUE(game.portals.has_value());
-  EXPECT_EQ(game.portals->size(), 2u);
+  ASSERT_TRUE(game.world().portals.has_value());
+  EXPECT_EQ(game.world().portals->size(), 2u);
 }
 
 TEST_F(PortalsPanel, DisabledRowsSendNothingAndTheListCanStillBeRefreshed) {
   const std::vector<PortalSummary> list = {summary("p-linked", PortalStatus::Linked),
                                            summary("p-sent", PortalStatus::PendingIncomingFromMe),
                                            summary("p-wants", PortalStatus::PendingOutgoingToMe)};
-  game.portals = list;
-  game.portal_picker_open = true;
+  mirror(game).portals = list;
+  game.panels.portal_picker_open = true;
   for (const PortalSummary& row : list) {
     gui.click("portal.row:" + row.portal_id, draw);
     EXPECT_TRUE(sent().empty()) << row.portal_id;
-    EXPECT_TRUE(game.portal_picker_open);
+    EXPECT_TRUE(game.panels.portal_picker_open);
   }
   gui.click("portal.refresh", draw);
   EXPECT_EQ(sent(), just(msg::ListAvailablePortals{}));
-  EXPECT_EQ(game.portals, list);
+  EXPECT_EQ(game.world().portals, list);
   EXPECT_TRUE(gui.has("portal.row:p-sent"));
 
-  game.portals.emplace();
+  mirror(game).portals.emplace();
   frames();
   EXPECT_EQ(gui.drawn_text("portal.none"), "Nootherportalsfound.");
   EXPECT_FALSE(gui.has("portal.list"));
@@ -307,12 +309,12 @@ TEST_F(PortalsPanel, DisabledRowsSendNothingAndTheListCanStillBeRefreshed) {
 
 TEST_F(PortalsPanel, ChoosingAFreePortalOffersTheLinkAndForgetsTheList) {
   // The free row comes first: the rows after it must still be drawn in the frame of the click.
-  game.portals = std::vector{summary("p-free", PortalStatus::Free), summary("p-taken", PortalStatus::Linked)};
-  game.portal_picker_open = true;
+  mirror(game).portals = std::vector{summary("p-free", PortalStatus::Free), summary("p-taken", PortalStatus::Linked)};
+  game.panels.portal_picker_open = true;
   gui.click("portal.row:p-free", draw);
   EXPECT_EQ(sent(), just(msg::OfferPortalLink{kId, "p-free"}));
-  EXPECT_FALSE(game.portal_picker_open);
-  EXPECT_FALSE(game.portals.has_value());
+  EXPECT_FALSE(game.panels.portal_picker_open);
+  EXPECT_FALSE(game.world().portals.has_value());
   // The frame of the click still drew the whole list it began with.
   EXPECT_TRUE(gui.has("portal.row:p-taken"));
   EXPECT_TRUE(gui.has("portal.refresh"));
@@ -325,11 +327,11 @@ TEST_F(PortalsPanel, ChoosingAFreePortalOffersTheLinkAndForgetsTheList) {
 TEST_F(PortalsPanel, NamesFromTheServerShowWithoutBreakingTheRows) {
   const PortalOfferRef long_offer{"ffffffff-long", std::string(1000, 'W')};
   shown = with_offers(portal(), {long_offer});
-  game.portals = std::vector{summary("hash", PortalStatus::Free, "a##b", "x###y"),
-                             summary("long", PortalStatus::Free, std::string(1000, 'M'), std::string(1000, 'N')),
-                             summary("lines", PortalStatus::Linked, "Two\nlines", ""),
-                             summary("empty", PortalStatus::Free, "", "")};
-  game.portal_picker_open = true;
+  mirror(game).portals = std::vector{
+      summary("hash", PortalStatus::Free, "a##b", "x###y"),
+      summary("long", PortalStatus::Free, std::string(1000, 'M'), std::string(1000, 'N')),
+      summary("lines", PortalStatus::Linked, "Two\nlines", ""), summary("empty", PortalStatus::Free, "", "")};
+  game.panels.portal_picker_open = true;
   frames();
   // A button label would end at "##"; these rows show the names whole.
   EXPECT_EQ(gui.drawn_text("portal.row:hash"), "a##b\u2014x###y@(12,-3)");
@@ -365,8 +367,8 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
                            std::string(1000, 'o'), std::string(1000, 'a')));
     offers.push_back({fmt::format("o{:04}", i), std::string(1000, 'p')});
   }
-  game.portals = std::move(list);
-  game.portal_picker_open = true;
+  mirror(game).portals = std::move(list);
+  game.panels.portal_picker_open = true;
   shown = with_offers(portal(), std::move(offers));
   frames();
   EXPECT_LT(marks_starting("portal.row:").size(), 30u);
@@ -386,11 +388,11 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
 }
 
 TEST_F(PortalsPanel, SelectingAnotherEntityClosesThePickerAndForgetsTheList) {
-  game.portals = std::vector{summary("p-1", PortalStatus::Free)};
-  game.portal_picker_open = true;
+  mirror(game).portals = std::vector{summary("p-1", PortalStatus::Free)};
+  game.panels.portal_picker_open = true;
   EXPECT_TRUE(game.select_entity(std::string("elsewhere"), std::nullopt).empty());
-  EXPECT_FALSE(game.portal_picker_open);
-  EXPECT_FALSE(game.portals.has_value());
+  EXPECT_FALSE(game.panels.portal_picker_open);
+  EXPECT_FALSE(game.world().portals.has_value());
 }
 
 }  // namespace

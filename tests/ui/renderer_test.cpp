@@ -11,7 +11,9 @@
 #include "net/network.hpp"
 #include "render/renderer.hpp"
 #include "support.hpp"
+#include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
+#include "tool_steps.hpp"
 
 namespace qm {
 namespace {
@@ -27,9 +29,9 @@ struct World : ::testing::Test {
     AreaCache a;
     a.map_width = a.map_height = 10;
     a.grid.assign(10, std::vector<TileKind>(10, TileKind::Sand));
-    a.camera = {5.0f, 5.0f};
-    game.areas["a"] = std::move(a);
-    game.active_area_id = "a";
+    game.interaction.camera.centres["a"] = {5.0f, 5.0f};
+    mirror(game).areas["a"] = std::move(a);
+    mirror(game).active_area_id = "a";
   }
   static SerializedEntity sprite(std::string id, int32_t x, int32_t y, Render render) {
     SerializedEntity e;
@@ -38,7 +40,7 @@ struct World : ::testing::Test {
     e.render = render;
     return e;
   }
-  void add(SerializedEntity e) { game.areas["a"].entities.put(e.id, std::move(e)); }
+  void add(SerializedEntity e) { mirror(game).areas["a"].entities.put(e.id, std::move(e)); }
   void draw(Vec2f mouse = {-100.0f, -100.0f}) { world.draw(painter, game, sheet, {1200.0f, 1200.0f}, mouse); }
 };
 
@@ -49,14 +51,14 @@ TEST_F(World, TheMapIsCentredOnTheCameraAndGridLinesNeedZoomFour) {
   EXPECT_EQ(tiles[55].rect, (RectF{600.0f, 600.0f, 24.0f, 24.0f}));  // tile (5, 5) at the window centre
   EXPECT_EQ(tiles[55].source, (RectF{8.0f, 24.0f, 8.0f, 8.0f}));     // sand
   EXPECT_TRUE(painter.of(test::Drawn::Line).empty());
-  game.zoom = 4.0f;
+  game.interaction.camera.zoom = 4.0f;
   painter.calls.clear();
   draw();
   EXPECT_EQ(painter.of(test::Drawn::Line).size(), 22u);  // 11 rows and 11 columns of edges
 }
 
 TEST_F(World, GrassIsNotDrawnAndAShortGridIsNeverReadPastItsEnd) {
-  auto& a = game.areas["a"];
+  auto& a = mirror(game).areas["a"];
   a.grid[0][0] = TileKind::Grass;
   a.grid.resize(3);
   a.grid[1].resize(4);
@@ -71,11 +73,11 @@ TEST_F(World, EntitiesAreOrderedByLayerThenRowAndMarked) {
   hut.buildable = Buildable{{}, 0.0, false, {}, {}, {}, false};
   hut.designated = Designated{DesignationKind::Chop, "me"};
   add(std::move(hut));
-  game.selected_entity_id = "hut";
+  game.interaction.selected_entity_id = "hut";
   SerializedEntity logs = sprite("logs", 3, 3, {16, 1, 1, 1, 1});
   logs.item_stack = ItemStack{2, 30};
   add(std::move(logs));
-  game.areas["a"].grid.clear();  // only entities
+  mirror(game).areas["a"].grid.clear();  // only entities
   draw();
   const auto sprites = painter.of(test::Drawn::Image);
   ASSERT_EQ(sprites.size(), 3u);
@@ -102,12 +104,12 @@ TEST_F(World, TiesKeepTheMapsOrderWhateverTheSpreadOfLayers) {
   // Few layers sort by counting; a layer near the top of the range takes the general sort.
   const std::vector<std::vector<uint32_t>> layer_sets{{0, 1, 2, 3}, {0, 4000000000u}};
   for (const auto& layers : layer_sets) {
-    game.areas["a"].entities.clear();
-    game.areas["a"].grid.clear();
+    mirror(game).areas["a"].entities.clear();
+    mirror(game).areas["a"].grid.clear();
     for (uint32_t i = 0; i < 60; ++i)
       add(sprite("e" + std::to_string(i), int32_t(i % 7), int32_t(i % 3), {i, 0, 1, 1, layers[i % layers.size()]}));
     std::vector<const SerializedEntity*> expected;
-    for (const auto& [id, e] : game.areas["a"].entities) expected.push_back(&e);
+    for (const auto& [id, e] : mirror(game).areas["a"].entities) expected.push_back(&e);
     std::stable_sort(expected.begin(), expected.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
       return a->render->layer != b->render->layer ? a->render->layer < b->render->layer
                                                   : a->position->y < b->position->y;
@@ -122,9 +124,9 @@ TEST_F(World, TiesKeepTheMapsOrderWhateverTheSpreadOfLayers) {
 }
 
 TEST_F(World, AGhostOfAnUnknownBuildingShowsTheFallbackCell) {
-  game.areas["a"].grid.clear();
-  game.input_mode = mode::PlaceBuilding{"hut", std::nullopt};
-  game.placement_hover = TileCoord{1, 2};
+  mirror(game).areas["a"].grid.clear();
+  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+  game.interaction.tools.hover(TileCoord{1, 2});
   draw();
   const auto sprites = painter.of(test::Drawn::Image);
   ASSERT_EQ(sprites.size(), 1u);
@@ -133,12 +135,12 @@ TEST_F(World, AGhostOfAnUnknownBuildingShowsTheFallbackCell) {
 }
 
 TEST_F(World, ThePathShowsOnlyStepsInThisAreaFromTheCurrentOne) {
-  game.areas["a"].grid.clear();
+  mirror(game).areas["a"].grid.clear();
   SerializedEntity pawn = sprite("p", 1, 1, {10, 1, 1, 1, 2});
   pawn.pawn = Pawn{1.0, ""};
   pawn.move_path = MovePath{{AreaStep{"a", {{1, 2}}}, AreaStep{"a", {{2, 2}, {3, 2}}}, AreaStep{"b", {{9, 9}}}}, 0, 5};
   add(pawn);
-  game.selected_entity_id = "p";
+  game.interaction.selected_entity_id = "p";
   draw();
   // step_idx beyond the first segment: the path starts with the next segment.
   const auto lines = painter.of(test::Drawn::Line);
@@ -175,10 +177,10 @@ struct Kept : ::testing::Test {
   Requests asked;  // what the snapshots ask of the server: not the renderer's business
 
   Kept() : peer(connect()) {
-    game.active_area_id = "a";
-    game.my_player_id = "me";
+    mirror(game).active_area_id = "a";
+    mirror(game).my_player_id = "me";
     apply_area_snapshot(transition, app, snapshot("a", 0), SnapshotMode::Playing, asked);
-    game.selected_entity_id = "e3";
+    game.interaction.selected_entity_id = "e3";
   }
   NetworkTestPeer connect() {
     auto [network, p] = Network::in_memory();
@@ -222,7 +224,7 @@ struct Kept : ::testing::Test {
 
   std::vector<test::Drawn> draw(WorldRenderer& renderer) {
     test::RecordingPainter painter;
-    renderer.draw(painter, game, sheet, {1200.0f, 1200.0f}, {-100.0f, -100.0f});
+    renderer.draw(painter, game, sheet, {1200.0f, 1200.0f}, Vec2f{-100.0f, -100.0f});
     return painter.calls;
   }
   // The same state read afresh: a new renderer keeps nothing.
@@ -274,21 +276,21 @@ TEST_F(Kept, EachKindOfDeltaIsFollowedWithoutReadingTheAreaAgain) {
       {"the selected pawn destroyed", {{"e3", delta::Destroy{}}}},
   };
   expect_drawn_as_afresh("the snapshot");
-  const uint64_t identity = game.areas.at("a").entities.version().identity;
+  const uint64_t identity = mirror(game).areas.at("a").entities.version().identity;
   for (const auto& step : steps) {
-    const EntityMap::Version drawn = game.areas.at("a").entities.version();
+    const EntityMap::Version drawn = mirror(game).areas.at("a").entities.version();
     update("a", step.events);
-    const auto changes = game.areas.at("a").entities.changes_since(drawn);
+    const auto changes = mirror(game).areas.at("a").entities.changes_since(drawn);
     ASSERT_TRUE(changes.has_value()) << step.what << ": the area must not be read again";
     EXPECT_FALSE(changes->empty()) << step.what;
     expect_drawn_as_afresh(step.what);
   }
-  EXPECT_EQ(game.areas.at("a").entities.version().identity, identity);
+  EXPECT_EQ(game.world().areas.at("a").entities.version().identity, identity);
 }
 
 TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
   std::mt19937 rng(7);
-  const uint64_t identity = game.areas.at("a").entities.version().identity;
+  const uint64_t identity = mirror(game).areas.at("a").entities.version().identity;
   for (int frame = 0; frame < 60; ++frame) {
     std::vector<EntityDelta> events;
     for (uint32_t i = rng() % 6; i > 0; --i) {
@@ -306,17 +308,17 @@ TEST_F(Kept, ARandomRunOfDeltasDrawsAsAFreshFrameWould) {
     expect_drawn_as_afresh("frame " + std::to_string(frame));
     if (HasFailure()) return;
   }
-  EXPECT_EQ(game.areas.at("a").entities.version().identity, identity);
+  EXPECT_EQ(game.world().areas.at("a").entities.version().identity, identity);
 }
 
 TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
   const size_t first = sprites_drawn();
   apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing, asked);
-  ASSERT_EQ(game.active_area_id, "b");
+  ASSERT_EQ(game.world().active_area_id, "b");
   expect_drawn_as_afresh("area b");
   // Changes to the area out of sight are there when it shows again.
   update("a", {{"e1", delta::Destroy{}}, {"e2", delta::Destroy{}}, {"e20", delta::Position{Position{0, 0, "a"}}}});
-  game.active_area_id = "a";
+  mirror(game).active_area_id = "a";
   expect_drawn_as_afresh("back to area a");
   EXPECT_EQ(sprites_drawn(), first - 2);
   // A new snapshot of the shown area replaces all it showed.
@@ -327,7 +329,7 @@ TEST_F(Kept, ASnapshotOrASwitchOfAreasDrawsTheAreaNowShown) {
 
 TEST_F(Kept, ChangesMadeThroughTheMapItselfAreSeen) {
   draw(world);
-  EntityMap& entities = game.areas.at("a").entities;
+  EntityMap& entities = mirror(game).areas.at("a").entities;
   const auto changed = [&](const std::string& id, const std::function<void(SerializedEntity&)>& change) {
     SerializedEntity e = entities.at(id);
     change(e);
@@ -360,13 +362,13 @@ TEST_F(Kept, AnAreaThatLeftTheCacheIsForgotten) {
   apply_area_snapshot(transition, app, snapshot("b", 3), SnapshotMode::Playing, asked);
   draw(world);
   EXPECT_EQ(world.kept_areas(), 2u);
-  for (size_t n = 0; game.areas.contains("a"); ++n) {
+  for (size_t n = 0; mirror(game).areas.contains("a"); ++n) {
     ASSERT_LT(n, kMaxCachedAreas) << "area a is never evicted";
     apply_area_snapshot(transition, app, snapshot("c" + std::to_string(n), 0), SnapshotMode::Playing, asked);
   }
   draw(world);
   EXPECT_EQ(world.kept_areas(), 2u);  // b, still cached, and the area shown; a went with the cache
-  game.active_area_id = "b";
+  mirror(game).active_area_id = "b";
   expect_drawn_as_afresh("area b, kept from before");
 }
 
@@ -377,8 +379,8 @@ TEST_F(Kept, ANewGameDrawsItsOwnAreaOfTheSameId) {
   app.leave_game();
   auto [network, new_peer] = Network::in_memory();
   app.network = std::move(network);
-  game.active_area_id = "a";
-  game.my_player_id = "me";
+  mirror(game).active_area_id = "a";
+  mirror(game).my_player_id = "me";
   apply_area_snapshot(transition, app, snapshot("a", 5), SnapshotMode::Playing, asked);
   expect_drawn_as_afresh("the new game's area a");
 }

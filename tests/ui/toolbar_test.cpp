@@ -12,6 +12,7 @@
 #include "../client/fixtures.hpp"
 #include "app/poll_phase.hpp"
 #include "support.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/tool_flyout.hpp"
 #include "ui/components/toolbar.hpp"
@@ -99,22 +100,22 @@ TEST_F(Toolbar, AListButtonAsksForAMissingListOnceAndASecondClickClosesIt) {
     ClientMessage request;
   };
   const Case cases[] = {
-      {"tb:build", OpenPanel::BuildList, [](GameState& g) { g.buildables.emplace(); }, msg::GetBuildables{}},
-      {"tb:plant", OpenPanel::PlantList, [](GameState& g) { g.plantables.emplace(); }, msg::GetPlantables{}},
+      {"tb:build", OpenPanel::BuildList, [](GameState& g) { mirror(g).buildables.emplace(); }, msg::GetBuildables{}},
+      {"tb:plant", OpenPanel::PlantList, [](GameState& g) { mirror(g).plantables.emplace(); }, msg::GetPlantables{}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     game = GameState{};
     click(c.key);
-    EXPECT_EQ(game.open_panel, c.panel);
+    EXPECT_EQ(game.panels.open_panel, c.panel);
     EXPECT_EQ(sent(), std::vector<ClientMessage>{c.request});
     click(c.key);
-    EXPECT_EQ(game.open_panel, OpenPanel::None);
+    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
     EXPECT_TRUE(sent().empty());
 
     c.receive_list(game);
     click(c.key);
-    EXPECT_EQ(game.open_panel, c.panel);
+    EXPECT_EQ(game.panels.open_panel, c.panel);
     EXPECT_TRUE(sent().empty());  // an empty list is still a list
   }
 }
@@ -132,15 +133,15 @@ TEST_F(Toolbar, AFlyoutButtonSwitchesStraightFromAnotherFlyout) {
       {OpenPanel::Zones, "tb:orders", OpenPanel::Orders, "tb:zones"},
       {OpenPanel::Orders, "tb:zones", OpenPanel::Zones, "tb:orders"},
   };
-  game.buildables.emplace();
-  game.plantables.emplace();
+  mirror(game).buildables.emplace();
+  mirror(game).plantables.emplace();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    game.open_panel = c.open;
+    game.panels.open_panel = c.open;
     gui.frame(draw);
     EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Header));
     click(c.key);
-    EXPECT_EQ(game.open_panel, c.after);
+    EXPECT_EQ(game.panels.open_panel, c.after);
     pointer_away();
     EXPECT_EQ(fill(c.key), colour(ImGuiCol_Header));
     EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Button));
@@ -149,15 +150,15 @@ TEST_F(Toolbar, AFlyoutButtonSwitchesStraightFromAnotherFlyout) {
 }
 
 TEST_F(Toolbar, GoalsAndAreasShowOnlyWithTheDebugTools) {
-  game.faction_goals_open = true;
-  game.debug_meta_open = true;
+  game.panels.faction_goals_open = true;
+  game.panels.debug_meta_open = true;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("toolbar.tb:goals"));
   EXPECT_FALSE(gui.has("toolbar.tb:areas"));
   EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:debug").max.y, kDisplay - 8.0f);  // the lowest button now
 
   click("tb:debug");
-  EXPECT_TRUE(game.debug_windows_enabled);
+  EXPECT_TRUE(game.panels.debug_windows_enabled);
   pointer_away();
   ASSERT_TRUE(gui.has("toolbar.tb:goals"));
   ASSERT_TRUE(gui.has("toolbar.tb:areas"));
@@ -168,15 +169,15 @@ TEST_F(Toolbar, GoalsAndAreasShowOnlyWithTheDebugTools) {
 
   // Areas asks for the world's areas each time it opens, never when it closes.
   click("tb:areas");
-  EXPECT_FALSE(game.debug_meta_open);
+  EXPECT_FALSE(game.panels.debug_meta_open);
   EXPECT_TRUE(sent().empty());
   click("tb:areas");
-  EXPECT_TRUE(game.debug_meta_open);
+  EXPECT_TRUE(game.panels.debug_meta_open);
   EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::GetDebugWorldMeta{}});
 
   // Goals leaves asking to the goals window.
   click("tb:goals");
-  EXPECT_FALSE(game.faction_goals_open);
+  EXPECT_FALSE(game.panels.faction_goals_open);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -188,7 +189,7 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
     EXPECT_EQ(label("tb:save"), "Save");
     const float stockpile_top = gui.rect("toolbar.tb:stockpile").min.y;
     click("tb:save");
-    EXPECT_TRUE(game.save_pending);
+    EXPECT_TRUE(game.panels.save_pending);
     // In the frame of the click the slot still holds one button: nothing above it moves.
     EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:stockpile").min.y, stockpile_top);
     EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::SaveGame{}});
@@ -204,7 +205,7 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
     std::optional<ScreenTransition> transition;
     poll_phase(transition, app.app, Phase::Playing, 1.0);
     quiet.text();
-    EXPECT_FALSE(game.save_pending);
+    EXPECT_FALSE(game.panels.save_pending);
     EXPECT_EQ(label("tb:save"), "Save");
     EXPECT_EQ(fill("tb:save"), colour(ImGuiCol_Button));
   }
@@ -213,30 +214,30 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
 TEST_F(Toolbar, DisplayButtonsFlipTheirFlagAndShowItAsSelection) {
   struct Case {
     const char* key;
-    bool GameState::*flag;
+    bool PanelState::*flag;
   };
   const Case cases[] = {
-      {"tb:goals", &GameState::faction_goals_open},       {"tb:debug", &GameState::debug_windows_enabled},
-      {"tb:stockpile", &GameState::stockpile_panel_open}, {"tb:list", &GameState::population_list_open},
-      {"tb:overlays", &GameState::show_zone_overlays},
+      {"tb:goals", &PanelState::faction_goals_open},       {"tb:debug", &PanelState::debug_windows_enabled},
+      {"tb:stockpile", &PanelState::stockpile_panel_open}, {"tb:list", &PanelState::population_list_open},
+      {"tb:overlays", &PanelState::show_zone_overlays},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     game = GameState{};
-    game.debug_windows_enabled = true;
+    game.panels.debug_windows_enabled = true;
     for (int i = 0; i < 2; ++i) {
-      const bool before = game.*c.flag;
+      const bool before = game.panels.*c.flag;
       click(c.key);
-      EXPECT_EQ(game.*c.flag, !before);
+      EXPECT_EQ(game.panels.*c.flag, !before);
       pointer_away();
-      EXPECT_EQ(fill(c.key), colour(game.*c.flag ? ImGuiCol_Header : ImGuiCol_Button));
+      EXPECT_EQ(fill(c.key), colour(game.panels.*c.flag ? ImGuiCol_Header : ImGuiCol_Button));
     }
   }
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
-  game.debug_windows_enabled = true;
+  game.panels.debug_windows_enabled = true;
   for (const float height : {kDisplay, 700.0f}) {
     SCOPED_TRACE(height);
     ImGui::GetIO().DisplaySize = {kDisplay, height};
@@ -283,7 +284,7 @@ TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
 TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
   // A sheet one cell short: the sprites of row 31 cannot be cut, those of row 30 can.
   sheet = test::patterned_sheet(gui.textures, 31);
-  game.debug_windows_enabled = true;
+  game.panels.debug_windows_enabled = true;
   struct Case {
     const char* key;
     const char* label;
@@ -331,13 +332,13 @@ TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
   }
 
   // A text-only button is selected and clicked like any other.
-  game.open_panel = OpenPanel::Orders;
+  game.panels.open_panel = OpenPanel::Orders;
   pointer_away();
   EXPECT_EQ(fill("tb:orders"), colour(ImGuiCol_Header));
   click("tb:orders");
-  EXPECT_EQ(game.open_panel, OpenPanel::None);
+  EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
 
-  game.save_pending = true;
+  game.panels.save_pending = true;
   EXPECT_EQ(hover_text("tb:save"), "Saving...");
   EXPECT_EQ(label("tb:save"), "Saving...");
 }
@@ -347,7 +348,7 @@ TEST_F(Toolbar, TheFlyoutSitsBesideTheToolbarOnlyWhileAFlyoutIsOpen) {
   EXPECT_EQ(flyout(), nullptr);
   for (const OpenPanel open : {OpenPanel::Zones, OpenPanel::Orders, OpenPanel::BuildList, OpenPanel::PlantList}) {
     SCOPED_TRACE(static_cast<int>(open));
-    game.open_panel = open;
+    game.panels.open_panel = open;
     gui.frame(draw);
     ImGui::SetWindowPos("tool_flyout", {400.0f, 300.0f});  // as if dragged away
     gui.frame(draw);
@@ -358,9 +359,9 @@ TEST_F(Toolbar, TheFlyoutSitsBesideTheToolbarOnlyWhileAFlyoutIsOpen) {
   }
 
   // Its own toolbar button closes it again.
-  game.plantables.emplace();
+  mirror(game).plantables.emplace();
   click("tb:plant");
-  EXPECT_EQ(game.open_panel, OpenPanel::None);
+  EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
   EXPECT_EQ(flyout(), nullptr);
 }
 

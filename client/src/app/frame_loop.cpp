@@ -12,6 +12,7 @@
 #include "net/ws_url.hpp"
 #include "state/tools.hpp"
 #include "state/windows.hpp"
+#include "sync/mirror_access.hpp"
 #include "ui/pointer_over_gui.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
@@ -51,6 +52,7 @@ void FrameLoop::step(const FrameInput& input, Painter& painter) {
     case Screen::Embark: embark_step(input); break;
     case Screen::Playing: playing_step(input, painter); break;
   }
+  gui_facts_ = {ui::pointer_over_gui(), ui::typing_in_gui()};
 }
 
 void FrameLoop::finish_frame() {
@@ -68,6 +70,7 @@ Replay* FrameLoop::replay() const { return app_.network ? app_.network->replay()
 void FrameLoop::replay_step(const FrameInput& input) {
   Replay* replay = this->replay();
   if (!replay) return;
+  // Asked of the new pass: a field that went last frame has let go of the keyboard by now.
   if (input.pressed(Key::Space) && !ui::typing_in_gui()) replay->toggle_pause();
   replay->advance(frame_clock());
 }
@@ -89,7 +92,8 @@ void FrameLoop::title_step() {
 void FrameLoop::drain(std::optional<ScreenTransition>& transition, Phase phase) {
   const auto start = clock_.now();
   poll_phase(transition, app_, phase, frame_clock());
-  if (phase == Phase::Playing || phase == Phase::Reconnecting) app_.game.retired.release_frame(kEntitiesFreedPerFrame);
+  if (phase == Phase::Playing || phase == Phase::Reconnecting)
+    mirror(app_.game).retired.release_frame(kEntitiesFreedPerFrame);
   if (app_.network) {
     if (std::optional<ConnectionEnd> end = app_.network->take_end()) connection_ended(std::move(*end), phase);
   }
@@ -127,8 +131,8 @@ void FrameLoop::lose_connection(ConnectionEnd end) {
   // Nothing is pretended: a tool armed for orders that cannot go is left, and nothing waits for an
   // answer that will not come.
   GameState& game = app_.game;
-  if (!std::holds_alternative<mode::Normal>(game.input_mode)) leave_tool(game);
-  game.save_pending = false;
+  if (game.interaction.tools.armed()) leave_tool(game);
+  game.panels.save_pending = false;
 }
 
 void FrameLoop::reconnect_step() {
@@ -178,19 +182,18 @@ void FrameLoop::reconnected() {
   app_.loss.reset();
   app_.ended_network.reset();
   GameState& game = app_.game;
-  game.toast = "Reconnected";
-  game.toast_until = frame_clock() + kToastSeconds;
+  game.panels.toast.show("Reconnected", frame_clock());
   app_.network->send_all(ask_again(game));
 }
 
 void FrameLoop::start_afresh() {
   Network network = std::move(*app_.network);
   std::optional<EmbarkState> embark = std::move(app_.embark);
-  std::string player_id = std::move(app_.game.my_player_id);
+  std::string player_id = std::move(mirror(app_.game).my_player_id);
   app_.leave_game();
   app_.network = std::move(network);
   app_.embark = std::move(embark);
-  app_.game.my_player_id = std::move(player_id);
+  mirror(app_.game).my_player_id = std::move(player_id);
   pending_ = transition::ToEmbark{};
 }
 
@@ -206,8 +209,7 @@ void FrameLoop::after_playing_frame() {
   if (app_.network) refused += app_.network->take_refused();
   if (app_.ended_network) refused += app_.ended_network->take_refused();
   if (refused > 0) {
-    app_.game.toast = "Not sent: the connection is lost";
-    app_.game.toast_until = frame_clock() + kToastSeconds;
+    app_.game.panels.toast.show("Not sent: the connection is lost", frame_clock());
   }
 }
 
@@ -248,41 +250,33 @@ void FrameLoop::embark_step(const FrameInput& input) {
   }
 }
 
-void FrameLoop::playing_step(const FrameInput& input, Painter& painter) {
+void FrameLoop::playing_step(const FrameInput& platform_input, Painter& painter) {
+  // Input reads what the last GUI pass left, before this pass has laid anything out.
+  FrameInput input = platform_input;
+  input.pointer_over_gui = gui_facts_.pointer_over_gui;
+  input.typing_in_gui = gui_facts_.typing_in_gui;
+  advance(frame_rate_, input.frame_seconds);
+
   GameState& game = app_.game;
   if (const Network* orders = app_.order_network()) handle_input(game, *orders, input);
-  if (game.toast_until && frame_clock() >= *game.toast_until) {
-    game.toast_until.reset();
-    game.toast.clear();
-  }
   if (app_.loss) {
     reconnect_step();
   } else {
     std::optional<ScreenTransition> ignored;
     drain(ignored, Phase::Playing);
   }
-
-  // Escape closes the rename dialog first, without renaming. In any other text field it only lets go of
-  // the field: leaving the game mid-word would be harsh.
-  if (input.pressed(Key::Escape) && game.rename_dialog) {
-    game.rename_dialog.reset();
-  } else if (input.pressed(Key::Escape) && !game.typing_in_gui) {
-    if (!std::holds_alternative<mode::Normal>(game.input_mode)) {
-      leave_tool(game);
-    } else if (game.open_panel != OpenPanel::None) {
-      game.open_panel = OpenPanel::None;
-    } else {
-      app_.leave_game();
-      pending_ = transition::ToTitle{};
-    }
+  if (escape_key(game, input) == Escape::LeavesGame) {
+    app_.leave_game();
+    pending_ = transition::ToTitle{};
   }
   // The world first, then the GUI over it.
-  world_.draw(painter, app_.game, app_.atlas, {input.window_width, input.window_height},
-              {input.mouse_x, input.mouse_y});
+  std::optional<Vec2f> over_map;
+  if (!input.pointer_over_gui) over_map = Vec2f{input.mouse_x, input.mouse_y};
+  world_.draw(painter, app_.game, app_.atlas, {input.window_width, input.window_height}, over_map);
   // A replay's next connection is the recording's: no try of ours runs.
   std::optional<ConnectStep> reconnecting;
   if (app_.loss && app_.network && !replay()) reconnecting = app_.network->step();
-  ui::playing::draw(gui_, app_, app_.order_network(), reconnecting, input, frame_clock());
+  ui::playing::draw(gui_, app_, app_.order_network(), reconnecting, input, frame_clock(), frame_rate_.shown);
   after_playing_frame();
 }
 
@@ -296,7 +290,7 @@ void FrameLoop::apply(ScreenTransition transition) {
           app_.network = std::move(network);
           app_.loss.reset();
           last_connect_ = t;
-          app_.game.my_player_id = t.player_name;
+          mirror(app_.game).my_player_id = t.player_name;
           app_.status_line = fmt::format("Connecting as '{}'...", t.player_name);
           screen_ = Screen::Connecting;
         } else if constexpr (std::is_same_v<T, transition::ToEmbark>) {

@@ -12,6 +12,7 @@
 #include "render/painter.hpp"
 #include "render/renderer.hpp"
 #include "state/state.hpp"
+#include "ui/components/hud.hpp"
 #include "ui/gui.hpp"
 
 namespace qm {
@@ -94,6 +95,12 @@ class FrameLoop {
   std::chrono::nanoseconds loop_start_;
   std::optional<std::chrono::nanoseconds> frame_start_;
   std::chrono::nanoseconds drain_time_{0};
+  // What the last GUI pass left, for the next frame's input.
+  struct GuiFacts {
+    bool pointer_over_gui = false;
+    bool typing_in_gui = false;
+  } gui_facts_;
+  ui::hud::FrameRateMeter frame_rate_;
   // The playing screen's world, with the drawing order it keeps between frames: it lasts as long as
   // the screen shows, so a new game starts without anything an old one left.
   WorldRenderer world_;

@@ -24,6 +24,9 @@ struct FrameInput {
   float window_height = 0.0f;
   float scale_factor = 1.0f;   // physical pixels per window point
   double frame_seconds = 0.0;  // duration of the previous frame
+  // As the last GUI pass left them: the pointer was over a window; a text field had the keyboard.
+  bool pointer_over_gui = false;
+  bool typing_in_gui = false;
 
   bool held(Key k) const { return keys_held.test(static_cast<size_t>(k)); }
   bool pressed(Key k) const { return keys_pressed.test(static_cast<size_t>(k)); }

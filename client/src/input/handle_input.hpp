@@ -1,6 +1,7 @@
 // The playing screen's reader of keyboard and mouse: camera, global keys, selection, orders, travel.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,13 @@ inline constexpr float kRightClickTravel = 5.0f;
 // One frame of input, in a fixed order: arrow pan, wheel zoom, tool keys, V, O, tool cancel keys,
 // placement keys, the right button, the left button. Changes the game state, sends orders, logs.
 void handle_input(GameState& game, const Network& network, const FrameInput& input);
+
+enum class Escape : uint8_t { Ignored, Closed, LeavesGame };
+
+// Escape, one step at a time: the rename dialog closes first, without renaming; in any other text
+// field Escape only lets go of the field, since leaving the game mid-word would be harsh; then the armed
+// tool is left, then the flyout closes; with nothing left to close, the game itself is left.
+Escape escape_key(GameState& game, const FrameInput& input);
 
 // Where an own colonist would go by clicking `tile`: the destination area of the first teleporter
 // standing exactly there whose portal, if it has one, is open.

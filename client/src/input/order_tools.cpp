@@ -39,7 +39,7 @@ std::vector<std::string> bulk_targets(const GameState& game, DesignationKind kin
   const AreaCache* area = game.active_area();
   if (!area) return ids;
   for (const auto& [id, e] : area->entities) {
-    const auto covered = footprint_in(e, game.active_area_id);
+    const auto covered = footprint_in(e, game.world().active_area_id);
     if (covered && covered->overlaps({r.x0, r.y0}, {r.x1, r.y1}) && qualifies_for_designation(e, kind))
       ids.push_back(id);
   }
@@ -60,7 +60,7 @@ std::string kind_name(DesignationKind kind) { return std::string(display_name(ki
 void designate_selection(GameState& game, const Network& network, const DesignationTool& tool) {
   const AreaCache* area = game.active_area();
   if (!area) return;
-  const std::string& id = *game.selected_entity_id;
+  const std::string& id = *game.interaction.selected_entity_id;
   const auto it = area->entities.find(id);
   if (it == area->entities.end() || !qualifies_for_designation(it->second, tool.kind)) return;
   std::string shown = id;
@@ -70,25 +70,25 @@ void designate_selection(GameState& game, const Network& network, const Designat
 }
 
 void order_key(GameState& game, const Network& network, const DesignationTool& tool) {
-  if (game.selected_entity_id) {
+  if (game.interaction.selected_entity_id) {
     // A selection takes the key for itself: whatever tool is armed stays as it is.
     designate_selection(game, network, tool);
     return;
   }
-  const auto* armed = std::get_if<mode::BulkDesignate>(&game.input_mode);
-  if (!armed && !std::holds_alternative<mode::Normal>(game.input_mode)) return;
+  const auto* armed = std::get_if<mode::BulkDesignate>(&game.interaction.tools.mode());
+  if (!armed && !std::holds_alternative<mode::Normal>(game.interaction.tools.mode())) return;
   const bool same_kind = armed && armed->kind == tool.kind;
   try_bulk_designate_tool(game, tool.kind);
   if (same_kind) {
     log_line("[input] Bulk designate cancelled");
-  } else if (std::holds_alternative<mode::BulkDesignate>(game.input_mode)) {
+  } else if (std::holds_alternative<mode::BulkDesignate>(game.interaction.tools.mode())) {
     log_line(fmt::format("[input] Bulk {}: drag rectangle on map", display_name(tool.kind)));
   }
 }
 
 void debug_goblin_key(GameState& game) {
   if (!toggle_debug_goblin(game)) return;
-  log_line(std::holds_alternative<mode::DebugGoblin>(game.input_mode)
+  log_line(std::holds_alternative<mode::DebugGoblin>(game.interaction.tools.mode())
                ? "[input] Debug goblin: click a tile (G again to cancel)"
                : "[input] Debug goblin cancelled");
 }
@@ -106,25 +106,25 @@ struct Pointer {
   TileCoord tile;
 
   // Presses over a window belong to the GUI.
-  bool pressed() const { return input.pressed(MouseButton::Left) && !game.pointer_over_gui; }
+  bool pressed() const { return input.pressed(MouseButton::Left) && !input.pointer_over_gui; }
   // A quick tap at a low frame rate puts the press and its release into one frame; the button is
   // then no longer held. Without this the drag would outlive the tap and end at the next click.
   bool released_after_press() const { return input.released(MouseButton::Left) && !input.held(MouseButton::Left); }
 
   // Follows a drag to the pointer; on its release over the map, the tiles it covers. A release over
   // the GUI drops the drag.
-  std::optional<TileBounds> follow_drag(TileCoord& current, TileCoord start, bool released) {
-    current = tile;
+  std::optional<TileBounds> follow_drag(TileCoord start, bool released) {
+    game.interaction.tools.drag_to(tile);
     if (!released) return std::nullopt;
-    if (game.pointer_over_gui) {
+    if (input.pointer_over_gui) {
       disarm(game);
       return std::nullopt;
     }
     return TileBounds::between(start, tile);
   }
 
-  void bulk_drag(mode::BulkDrag& drag, bool released) {
-    const std::optional<TileBounds> dragged = follow_drag(drag.current, drag.start, released);
+  void bulk_drag(const mode::BulkDrag drag, bool released) {
+    const std::optional<TileBounds> dragged = follow_drag(drag.start, released);
     if (!dragged) return;
     const TileBounds& r = *dragged;
     const std::string kind = kind_name(drag.kind);
@@ -136,41 +136,43 @@ struct Pointer {
     disarm(game);
   }
 
-  void zone_drag(mode::ZoneDrag& drag, bool released) {
-    const std::optional<TileBounds> dragged = follow_drag(drag.current, drag.start, released);
+  void zone_drag(const mode::ZoneDrag drag, bool released) {
+    const std::optional<TileBounds> dragged = follow_drag(drag.start, released);
     if (!dragged) return;
     const TileBounds& r = *dragged;
     const uint32_t width = zone_side(drag.start.first, tile.first);
     const uint32_t height = zone_side(drag.start.second, tile.second);
     log_line(fmt::format("[input] Zone created: ({},{}) {}x{}", r.x0, r.y0, width, height));
     // The flag may have been left ticked from an earlier forestry tool; only forestry replants.
-    const bool replant = game.zone_type == ZoneType::Forestry && game.replant_trees;
-    network.send(msg::CreateZone{game.active_area_id, r.x0, r.y0, width, height, game.zone_type, replant});
+    const bool replant =
+        game.interaction.tools.zone_type() == ZoneType::Forestry && game.interaction.tools.replant_trees();
+    network.send(msg::CreateZone{game.world().active_area_id, r.x0, r.y0, width, height,
+                                 game.interaction.tools.zone_type(), replant});
     disarm(game);
   }
 
-  void operator()(mode::BulkDesignate& armed) {
+  void operator()(const mode::BulkDesignate&) {
     if (!pressed()) return;
     log_line(fmt::format("[input] Bulk designate drag start: ({},{})", tile.first, tile.second));
-    game.input_mode = mode::BulkDrag{armed.kind, tile, tile};
-    bulk_drag(std::get<mode::BulkDrag>(game.input_mode), released_after_press());
+    game.interaction.tools.start_drag(tile);
+    bulk_drag(std::get<mode::BulkDrag>(game.interaction.tools.mode()), released_after_press());
   }
-  void operator()(mode::BulkDrag& drag) { bulk_drag(drag, input.released(MouseButton::Left)); }
-  void operator()(mode::ZoneArmed&) {
+  void operator()(const mode::BulkDrag& drag) { bulk_drag(drag, input.released(MouseButton::Left)); }
+  void operator()(const mode::ZoneArmed&) {
     if (!pressed()) return;
     log_line(fmt::format("[input] Zone drag start: ({},{})", tile.first, tile.second));
-    game.input_mode = mode::ZoneDrag{tile, tile};
-    zone_drag(std::get<mode::ZoneDrag>(game.input_mode), released_after_press());
+    game.interaction.tools.start_drag(tile);
+    zone_drag(std::get<mode::ZoneDrag>(game.interaction.tools.mode()), released_after_press());
   }
-  void operator()(mode::ZoneDrag& drag) { zone_drag(drag, input.released(MouseButton::Left)); }
-  void operator()(mode::DebugGoblin&) {
+  void operator()(const mode::ZoneDrag& drag) { zone_drag(drag, input.released(MouseButton::Left)); }
+  void operator()(const mode::DebugGoblin&) {
     if (!pressed()) return;
-    network.send(msg::DebugSpawnGoblin{game.active_area_id, tile.first, tile.second});
+    network.send(msg::DebugSpawnGoblin{game.world().active_area_id, tile.first, tile.second});
     disarm(game);
     log_line(fmt::format("[input] DebugSpawnGoblin ({},{})", tile.first, tile.second));
   }
   template <class Other>
-  void operator()(Other&) {}
+  void operator()(const Other&) {}
 };
 
 }  // namespace
@@ -196,19 +198,19 @@ void order_tool_keys(GameState& game, const Network& network, const FrameInput& 
 
 void cancel_tool_key(GameState& game, const FrameInput& input) {
   if (!input.pressed(Key::Z)) return;
-  if (bulk_tool_armed(game.input_mode)) {
+  if (bulk_tool_armed(game.interaction.tools.mode())) {
     disarm(game);
     log_line("[input] Bulk designate cancelled");
-  } else if (zone_tool_armed(game.input_mode)) {
+  } else if (zone_tool_armed(game.interaction.tools.mode())) {
     disarm(game);
     log_line("[input] Zone cancelled");
   }
 }
 
 void order_tool_pointer(GameState& game, const Network& network, const FrameInput& input, TileCoord tile) {
-  // Each tool advances its own mode in place; one that replaces the mode it was called with no longer
-  // touches the old one.
-  std::visit(Pointer{game, network, input, tile}, game.input_mode);
+  // A tool that advances replaces the mode it was called with: each takes a copy of what it needs
+  // before it does.
+  std::visit(Pointer{game, network, input, tile}, game.interaction.tools.mode());
 }
 
 }  // namespace qm

@@ -89,7 +89,7 @@ struct WorldView {
   const SpriteSheet& sheet;
   ScreenMapping m;
   Vec2f window;
-  Vec2f mouse;
+  std::optional<Vec2f> pointer;
 };
 
 // The tiles the window shows, clamped to the map, half-open.
@@ -124,7 +124,7 @@ void draw_terrain(const WorldView& v, TileRange r) {
 }
 
 void draw_grid(const WorldView& v, TileRange r) {
-  if (v.game.zoom < 4.0f) return;
+  if (v.game.interaction.camera.zoom < 4.0f) return;
   const ScreenMapping& m = v.m;
   for (int64_t ty = r.y0; ty <= r.y1; ++ty)
     v.painter.line(m.tile_x(r.x0), m.tile_y(ty), m.tile_x(r.x1), m.tile_y(ty), kGridLine, 1.0f);
@@ -371,7 +371,7 @@ const KeptArea& brought_up_to_date(KeptArea& kept, const AreaCache& area, const 
 }
 
 void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) {
-  if (!v.game.show_zone_overlays) return;
+  if (!v.game.panels.show_zone_overlays) return;
   const float tp = v.m.tile_px;
   const float f = std::max(0.35f * tp, 10.0f);
   for (const KeptZone& zone : zones) {
@@ -388,9 +388,9 @@ void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) 
 }
 
 void draw_pickup_radius(const WorldView& v) {
-  if (!v.game.selected_entity_id) return;
-  const auto it = v.area.entities.find(*v.game.selected_entity_id);
-  if (it == v.area.entities.end() || !in_area(it->second, v.game.active_area_id) || !it->second.workshop ||
+  if (!v.game.interaction.selected_entity_id) return;
+  const auto it = v.area.entities.find(*v.game.interaction.selected_entity_id);
+  if (it == v.area.entities.end() || !in_area(it->second, v.game.world().active_area_id) || !it->second.workshop ||
       it->second.workshop->pickup_radius == 0)
     return;
   const SerializedEntity& e = it->second;
@@ -404,15 +404,16 @@ void draw_pickup_radius(const WorldView& v) {
 
 // The rectangle of a zone or designation drag.
 void draw_drag_rect(const WorldView& v) {
-  const auto dragged = drag_rect(v.game.input_mode);
+  const auto dragged = drag_rect(v.game.interaction.tools.mode());
   if (!dragged) return;
   const auto [ax, ay, bx, by] = *dragged;
   const float tp = v.m.tile_px;
   const RectF r{v.m.tile_x(std::min(ax, bx)), v.m.tile_y(std::min(ay, by)),
                 static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
                 static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
-  const std::optional<DesignationKind> bulk = armed_designation(v.game.input_mode);
-  const DragColours& colours = bulk ? designation_tool(*bulk).drag : zone_tool(v.game.zone_type).drag;
+  const std::optional<DesignationKind> bulk = armed_designation(v.game.interaction.tools.mode());
+  const DragColours& colours =
+      bulk ? designation_tool(*bulk).drag : zone_tool(v.game.interaction.tools.zone_type()).drag;
   v.painter.fill_rect(r, colours.fill);
   v.painter.outline_rect(grown_and_rounded(r, 1.0f), colours.outline, 2.0f);
 }
@@ -436,7 +437,8 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
   }
   if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
   if (marks.name) draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
-  const auto covered = hover && marks.teleporter ? footprint_in(*marks.entity, v.game.active_area_id) : std::nullopt;
+  const auto covered =
+      hover && marks.teleporter ? footprint_in(*marks.entity, v.game.world().active_area_id) : std::nullopt;
   if (covered && covered->contains(*hover)) {
     draw_label(painter, marks.entity->teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
   }
@@ -445,10 +447,10 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
 // Entities in view, each sprite followed by its marks.
 void draw_entities(const WorldView& v, const KeptLists& kept) {
   std::optional<TileCoord> hover;
-  if (!v.game.pointer_over_gui) hover = v.m.tile_at(v.mouse);
+  if (v.pointer) hover = v.m.tile_at(*v.pointer);
   const SerializedEntity* selected = nullptr;
-  if (v.game.selected_entity_id) {
-    const auto it = v.area.entities.find(*v.game.selected_entity_id);
+  if (v.game.interaction.selected_entity_id) {
+    const auto it = v.area.entities.find(*v.game.interaction.selected_entity_id);
     if (it != v.area.entities.end()) selected = &it->second;
   }
   const ScreenMapping& m = v.m;
@@ -477,7 +479,7 @@ void draw_path(const WorldView& v) {
   const MovePath& path = *e->move_path;
   std::vector<std::pair<int32_t, int32_t>> steps;
   for (size_t s = 0; s < path.segments.size(); ++s) {
-    if (s < path.seg_idx || path.segments[s].area != v.game.active_area_id) continue;
+    if (s < path.seg_idx || path.segments[s].area != v.game.world().active_area_id) continue;
     const auto& all = path.segments[s].steps;
     const size_t from = s == path.seg_idx ? static_cast<size_t>(std::min<uint64_t>(path.step_idx, all.size())) : 0;
     steps.insert(steps.end(), all.begin() + static_cast<std::ptrdiff_t>(from), all.end());
@@ -506,8 +508,8 @@ void draw_path(const WorldView& v) {
 // Tiles painted by a placement drag.
 void draw_dragged_tiles(const WorldView& v) {
   const std::optional<mode::PaintedTiles>* dragged = nullptr;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.input_mode)) dragged = &b->dragged;
-  if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.input_mode)) dragged = &p->dragged;
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.interaction.tools.mode())) dragged = &b->dragged;
+  if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.interaction.tools.mode())) dragged = &p->dragged;
   if (!dragged || !*dragged) return;
   const float tp = v.m.tile_px;
   for (const auto& [tx, ty] : (*dragged)->tiles) {
@@ -533,16 +535,17 @@ std::optional<Ghost> ghost_of(const std::optional<std::vector<Info>>& list, cons
 // The ghost of what is being placed, at the hovered tile.
 void draw_ghost(const WorldView& v) {
   const GameState& game = v.game;
-  if (!game.placement_hover) return;
+  if (!game.interaction.tools.placement_hover()) return;
   const ScreenMapping& m = v.m;
-  const float x = m.tile_x(game.placement_hover->first);
-  const float y = m.tile_y(game.placement_hover->second);
+  const float x = m.tile_x(game.interaction.tools.placement_hover()->first);
+  const float y = m.tile_y(game.interaction.tools.placement_hover()->second);
   std::optional<Ghost> ghost;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.input_mode))
-    ghost = ghost_of(game.buildables, b->building_type);
-  if (const auto* e = std::get_if<mode::EditInterior>(&game.input_mode))
-    ghost = ghost_of(game.buildables, e->building_type);
-  if (const auto* p = std::get_if<mode::PlacePlant>(&game.input_mode)) ghost = ghost_of(game.plantables, p->plant_type);
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.interaction.tools.mode()))
+    ghost = ghost_of(game.world().buildables, b->building_type);
+  if (const auto* e = std::get_if<mode::EditInterior>(&game.interaction.tools.mode()))
+    ghost = ghost_of(game.world().buildables, e->building_type);
+  if (const auto* p = std::get_if<mode::PlacePlant>(&game.interaction.tools.mode()))
+    ghost = ghost_of(game.world().plantables, p->plant_type);
   RectF drawn{x, y, m.tile_px, m.tile_px};
   if (ghost) {
     drawn = {x, y, static_cast<float>(ghost->width) * m.tile_px, static_cast<float>(ghost->height) * m.tile_px};
@@ -580,17 +583,18 @@ WorldRenderer::~WorldRenderer() = default;
 WorldRenderer::WorldRenderer(WorldRenderer&&) noexcept = default;
 WorldRenderer& WorldRenderer::operator=(WorldRenderer&&) noexcept = default;
 
-void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, Vec2f mouse) {
-  std::erase_if(kept_, [&](const auto& kept) { return !game.areas.contains(kept.first); });
+void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window,
+                         std::optional<Vec2f> pointer) {
+  std::erase_if(kept_, [&](const auto& kept) { return !game.world().areas.contains(kept.first); });
   const AreaCache* area = game.active_area();
   if (!area) return;
-  std::unique_ptr<KeptArea>& kept = kept_[game.active_area_id];
+  std::unique_ptr<KeptArea>& kept = kept_[game.world().active_area_id];
   if (!kept) kept = std::make_unique<KeptArea>();
-  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, mouse};
+  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, pointer};
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);
-  const KeptLists& entities = brought_up_to_date(*kept, *area, game.active_area_id).lists;
+  const KeptLists& entities = brought_up_to_date(*kept, *area, game.world().active_area_id).lists;
   draw_zone_overlays(view, entities.zones);
   draw_pickup_radius(view);
   draw_drag_rect(view);

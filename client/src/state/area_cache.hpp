@@ -21,7 +21,6 @@ struct AreaCache {
   EntityMap entities;
   uint32_t map_width = 0;
   uint32_t map_height = 0;
-  std::pair<float, float> camera{0.0f, 0.0f};  // the map point, in tiles, at the window centre
 
   // The terrain of a tile; none outside the map or where the snapshot left the grid short.
   std::optional<TileKind> tile_at(int64_t x, int64_t y) const;

@@ -4,7 +4,14 @@
 #include <cmath>
 #include <limits>
 
+#include "state/game_state.hpp"
+
 namespace qm {
+
+std::pair<float, float> Camera::centre_of(std::string_view area_id) const {
+  const auto it = centres.find(area_id);
+  return it == centres.end() ? std::pair{0.0f, 0.0f} : it->second;
+}
 
 int32_t saturate_to_i32(float value) {
   if (std::isnan(value)) return 0;
@@ -15,9 +22,9 @@ int32_t saturate_to_i32(float value) {
 
 ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
   ScreenMapping m;
-  m.tile_px = kCellPx * game.zoom;
-  const AreaCache* area = game.active_area();
-  const auto camera = area ? area->camera : std::pair{0.0f, 0.0f};
+  const Camera& view = game.interaction.camera;
+  m.tile_px = kCellPx * view.zoom;
+  const auto camera = game.active_area() ? view.centre_of(game.world().active_area_id) : std::pair{0.0f, 0.0f};
   m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
   m.origin_y = window.y / 2.0f - camera.second * m.tile_px;
   return m;

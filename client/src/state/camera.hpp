@@ -2,10 +2,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <utility>
 
-#include "state/game_state.hpp"
+#include "state/input_mode.hpp"
 
 namespace qm {
+
+class GameState;
+
+// Where the player looks: the zoom, and for each area the map point, in tiles, at the window centre.
+struct Camera {
+  std::map<std::string, std::pair<float, float>, std::less<>> centres;
+  float zoom = 3.0f;
+  // A right-button drag panning the map.
+  bool pan_active = false;
+  std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
+  float pan_travel = 0.0f;
+
+  // The area's centre; the map's corner for an area never shown.
+  std::pair<float, float> centre_of(std::string_view area_id) const;
+};
 
 struct Vec2f {
   float x = 0.0f;

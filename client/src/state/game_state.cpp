@@ -1,4 +1,4 @@
-// The game state's lookups, selection and tool switching.
+// The mirror's lookups, and the selection and the area in view.
 #include "state/game_state.hpp"
 
 #include <algorithm>
@@ -15,17 +15,17 @@ namespace qm {
 
 // ---- lookups -------------------------------------------------------------------------------------
 
-AreaCache* GameState::active_area() {
+AreaCache* WorldMirror::active_area() {
   const auto it = areas.find(active_area_id);
   return it == areas.end() ? nullptr : &it->second;
 }
 
-const AreaCache* GameState::active_area() const {
+const AreaCache* WorldMirror::active_area() const {
   const auto it = areas.find(active_area_id);
   return it == areas.end() ? nullptr : &it->second;
 }
 
-const SerializedEntity* GameState::find_entity(std::string_view id) const {
+const SerializedEntity* WorldMirror::find_entity(std::string_view id) const {
   if (const AreaCache* active = active_area()) {
     if (const auto it = active->entities.find(id); it != active->entities.end()) return &it->second;
   }
@@ -42,13 +42,14 @@ const SerializedEntity* GameState::find_entity(std::string_view id) const {
 }
 
 Requests GameState::select_entity(std::optional<std::string> id, SelectionOrigin origin) {
+  std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
   if (id == selected_entity_id) return {};
-  recipes.reset();
-  portals.reset();
-  portal_picker_open = false;
+  world_.recipes.reset();
+  world_.portals.reset();
+  panels.portal_picker_open = false;
   selected_entity_id = std::move(id);
 
-  info_tab = InfoTab::Info;
+  panels.info_tab = InfoTab::Info;
   if (origin) {
     log_line(
         fmt::format("[input] Selected: {} at ({}, {})", debug_form(selected_entity_id), origin->first, origin->second));
@@ -64,22 +65,31 @@ Requests GameState::select_entity(std::optional<std::string> id, SelectionOrigin
 }
 
 void GameState::show_area(std::string area_id) {
-  if (area_id != active_area_id) {
-    if (!std::holds_alternative<mode::Normal>(input_mode)) leave_tool(*this);
-    rename_dialog.reset();
+  if (area_id != world_.active_area_id) {
+    if (interaction.tools.armed()) leave_tool(*this);
+    panels.rename_dialog.reset();
   }
-  active_area_id = std::move(area_id);
-  last_click_tile.reset();
+  world_.active_area_id = std::move(area_id);
+  interaction.last_click_tile.reset();
+}
+
+void GameState::offer_sent() {
+  panels.portal_picker_open = false;
+  world_.portals.reset();
 }
 
 bool GameState::selected_is_own_pawn() const {
+  const std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
   if (!selected_entity_id) return false;
-  if (!std::binary_search(my_colonist_ids.begin(), my_colonist_ids.end(), *selected_entity_id)) return false;
+  const std::vector<std::string>& mine = world_.my_colonist_ids;
+  if (!std::binary_search(mine.begin(), mine.end(), *selected_entity_id)) return false;
   const SerializedEntity* e = find_entity(*selected_entity_id);
-  return e && e->pawn && e->owner_id == my_player_id;
+  return e && e->pawn && e->owner_id == world_.my_player_id;
 }
 
 const SerializedEntity* GameState::selected_path_entity() const {
+  const std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
+  const std::string& active_area_id = world_.active_area_id;
   const AreaCache* area = active_area();
   if (!area || !selected_entity_id) return nullptr;
   const auto it = area->entities.find(*selected_entity_id);
@@ -89,14 +99,14 @@ const SerializedEntity* GameState::selected_path_entity() const {
   return &e;
 }
 
-void GameState::set_my_faction_goals(std::vector<FactionGoal> goals) {
+void WorldMirror::set_my_faction_goals(std::vector<FactionGoal> goals) {
   std::stable_sort(goals.begin(), goals.end(), [](const FactionGoal& a, const FactionGoal& b) {
     return std::tie(a.def_id, a.area_id) < std::tie(b.def_id, b.area_id);
   });
   my_faction_goals = std::move(goals);
 }
 
-void GameState::set_colonist_ids_from_server(const std::vector<SerializedEntity>& colonists) {
+void WorldMirror::set_colonist_ids_from_server(const std::vector<SerializedEntity>& colonists) {
   std::vector<std::string> ids;
   for (const auto& e : colonists) {
     if (e.pawn && e.owner_id == my_player_id) ids.push_back(e.id);
@@ -108,7 +118,7 @@ void GameState::set_colonist_ids_from_server(const std::vector<SerializedEntity>
 
 // ---- the clicked tile ----------------------------------------------------------------------------
 
-std::vector<std::string> GameState::entities_at(TileCoord tile) const {
+std::vector<std::string> WorldMirror::entities_at(TileCoord tile) const {
   const AreaCache* area = active_area();
   if (!area) return {};
   std::vector<const SerializedEntity*> colonists;

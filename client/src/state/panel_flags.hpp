@@ -1,8 +1,14 @@
-// Which of the playing screen's switchable panels and tabs are showing.
+// The playing screen's windows: which are open, and what they remember.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
+
+#include "state/stockpile_totals.hpp"
 
 namespace qm {
 
@@ -21,10 +27,45 @@ struct RenameDialog {
   bool operator==(const RenameDialog&) const = default;
 };
 
-// The HUD's frame rate, changed at most every 0.05 seconds so that it stays readable.
-struct FrameRateMeter {
-  float accumulator = 0.0f;  // seconds since the shown rate last changed
-  uint32_t shown = 0;        // frames per second
+// How long a toast ("Save complete") shows, in seconds.
+inline constexpr double kToastSeconds = 2.0;
+
+// A short note over the map, for kToastSeconds of the frame clock; then it is gone by itself.
+class Toast {
+ public:
+  void show(std::string text, double now) {
+    text_ = std::move(text);
+    until_ = now + kToastSeconds;
+  }
+  // The note while it shows at `now` (frame-clock seconds), else nothing.
+  std::string_view at(double now) const { return now < until_ ? std::string_view{text_} : std::string_view{}; }
+
+ private:
+  std::string text_;
+  double until_ = 0.0;
+};
+
+// What the playing screen's windows show and remember between frames.
+struct PanelState {
+  OpenPanel open_panel = OpenPanel::None;
+  InfoTab info_tab = InfoTab::Info;
+  bool show_zone_overlays = true;
+  bool population_list_open = true;
+  bool stockpile_panel_open = false;
+  std::optional<std::string> stockpile_area_filter;
+  StockpileTotalsCache stockpile_totals;
+  bool portal_picker_open = false;
+  std::optional<RenameDialog> rename_dialog;
+  bool save_pending = false;
+  Toast toast;
+
+  // -- debug windows
+  bool debug_windows_enabled = false;
+  bool debug_meta_open = false;
+  bool faction_goals_open = false;
+  bool faction_goals_requested = false;
+  std::string faction_goals_error;  // what became of the last change, or the server's error
+  size_t goal_template_index = 0;
 };
 
 }  // namespace qm

@@ -18,9 +18,9 @@ struct Rect {
 // tiles would let one zone take all memory.
 std::vector<Rect> own_stockpiles(const GameState& game) {
   std::vector<Rect> out;
-  for (const auto& [area_id, area] : game.areas) {
+  for (const auto& [area_id, area] : game.world().areas) {
     for (const auto& [id, e] : area.entities) {
-      if (!e.zone || e.zone->zone_type != ZoneType::Stockpile || !e.position || e.owner_id != game.my_player_id)
+      if (!e.zone || e.zone->zone_type != ZoneType::Stockpile || !e.position || e.owner_id != game.world().my_player_id)
         continue;
       const Position& p = *e.position;
       out.push_back({p.area, p.x, p.y, int64_t{p.x} + e.zone->width, int64_t{p.y} + e.zone->height});
@@ -35,7 +35,7 @@ StockpileTotals count_stockpile_totals(const GameState& game, const std::optiona
   const std::vector<Rect> stockpiles = own_stockpiles(game);
   StockpileTotals out;
   if (stockpiles.empty()) return out;
-  for (const auto& [cache_id, cache] : game.areas) {
+  for (const auto& [cache_id, cache] : game.world().areas) {
     for (const auto& [id, e] : cache.entities) {
       if (!e.item_stack || !e.position || !e.entity_type) continue;
       if (area && e.position->area != *area) continue;
@@ -50,9 +50,9 @@ StockpileTotals count_stockpile_totals(const GameState& game, const std::optiona
 }
 
 bool StockpileTotalsCache::Source::is(const GameState& game, const std::optional<std::string>& filter) const {
-  if (player != game.my_player_id || area != filter || areas.size() != game.areas.size()) return false;
+  if (player != game.world().my_player_id || area != filter || areas.size() != game.world().areas.size()) return false;
   auto seen = areas.begin();
-  for (const auto& [id, cache] : game.areas) {
+  for (const auto& [id, cache] : game.world().areas) {
     const EntityMap::Version now = cache.entities.version();
     if (seen->first != id || seen->second.identity != now.identity || seen->second.changes != now.changes) return false;
     ++seen;
@@ -62,9 +62,9 @@ bool StockpileTotalsCache::Source::is(const GameState& game, const std::optional
 
 StockpileTotalsCache::Source StockpileTotalsCache::source_of(const GameState& game,
                                                              const std::optional<std::string>& area) {
-  Source source{{}, game.my_player_id, area};
-  source.areas.reserve(game.areas.size());
-  for (const auto& [id, cache] : game.areas) source.areas.emplace_back(id, cache.entities.version());
+  Source source{{}, game.world().my_player_id, area};
+  source.areas.reserve(game.world().areas.size());
+  for (const auto& [id, cache] : game.world().areas) source.areas.emplace_back(id, cache.entities.version());
   return source;
 }
 

@@ -1,6 +1,8 @@
 // Arming, disarming and leaving tools.
 #include "state/tools.hpp"
 
+#include <algorithm>
+#include <cstdlib>
 #include <utility>
 #include <variant>
 
@@ -47,64 +49,146 @@ std::optional<std::array<int32_t, 4>> drag_rect(const InputMode& mode) {
   return std::nullopt;
 }
 
-void disarm(GameState& game) {
-  game.input_mode = mode::Normal{};
-  game.placement_hover.reset();
-  game.replant_trees = false;
+// ---- the armed tool ------------------------------------------------------------------------------
+
+void Tools::disarm() {
+  mode_ = mode::Normal{};
+  placement_hover_.reset();
+  replant_trees_ = false;
 }
 
-void leave_tool(GameState& game) {
-  disarm(game);
-  game.open_panel = OpenPanel::None;
-}
-
-void try_arm_zone_placement(GameState& game, ZoneType type) {
-  const bool same_type_armed = zone_tool_armed(game.input_mode) && game.zone_type == type;
-  if (same_type_armed) {
-    disarm(game);
-    return;
+bool Tools::try_arm_zone(ZoneType type) {
+  if (zone_tool_armed(mode_) && zone_type_ == type) {
+    disarm();
+    return false;
   }
   // Placement, the interior editor and the goblin tool keep the tool they have.
-  if (!std::holds_alternative<mode::Normal>(game.input_mode) && !zone_tool_armed(game.input_mode) &&
-      !bulk_tool_armed(game.input_mode))
-    return;
-  game.show_zone_overlays = true;
-  if (type != ZoneType::Forestry) game.replant_trees = false;
-  game.zone_type = type;
-  game.input_mode = mode::ZoneArmed{};
+  if (armed() && !zone_tool_armed(mode_) && !bulk_tool_armed(mode_)) return false;
+  if (type != ZoneType::Forestry) replant_trees_ = false;
+  zone_type_ = type;
+  mode_ = mode::ZoneArmed{};
+  return true;
 }
 
-void try_bulk_designate_tool(GameState& game, DesignationKind kind) {
-  const InputMode& current = game.input_mode;
-  if (zone_tool_armed(current)) {
-    disarm(game);
-  } else if (const auto* armed = std::get_if<mode::BulkDesignate>(&current)) {
+void Tools::try_bulk_designate(DesignationKind kind) {
+  if (zone_tool_armed(mode_)) {
+    disarm();
+  } else if (const auto* armed = std::get_if<mode::BulkDesignate>(&mode_)) {
     if (armed->kind == kind) {
-      disarm(game);
+      disarm();
       return;
     }
-  } else if (!std::holds_alternative<mode::Normal>(current)) {
+  } else if (this->armed()) {
     // A drag in progress, placement and the goblin tool keep what they have.
     return;
   }
-  game.input_mode = mode::BulkDesignate{kind};
+  mode_ = mode::BulkDesignate{kind};
 }
 
-bool toggle_debug_goblin(GameState& game) {
-  if (std::holds_alternative<mode::Normal>(game.input_mode)) {
-    game.input_mode = mode::DebugGoblin{};
+bool Tools::toggle_debug_goblin() {
+  if (!armed()) {
+    mode_ = mode::DebugGoblin{};
     return true;
   }
-  if (std::holds_alternative<mode::DebugGoblin>(game.input_mode)) {
-    disarm(game);
+  if (std::holds_alternative<mode::DebugGoblin>(mode_)) {
+    disarm();
     return true;
   }
   return false;
 }
 
-void arm_placement(GameState& game, InputMode placement) {
-  game.input_mode = std::move(placement);
-  game.open_panel = OpenPanel::None;
+void Tools::arm(mode::PlaceBuilding placement) { mode_ = std::move(placement); }
+
+void Tools::arm(mode::PlacePlant placement) { mode_ = std::move(placement); }
+
+void Tools::set_replant_trees(bool replant) {
+  if (zone_tool_armed(mode_) && zone_type_ == ZoneType::Forestry) replant_trees_ = replant;
+}
+
+void Tools::start_drag(TileCoord tile) {
+  if (std::holds_alternative<mode::ZoneArmed>(mode_)) {
+    mode_ = mode::ZoneDrag{tile, tile};
+  } else if (const auto* armed = std::get_if<mode::BulkDesignate>(&mode_)) {
+    mode_ = mode::BulkDrag{armed->kind, tile, tile};
+  }
+}
+
+void Tools::drag_to(TileCoord tile) {
+  if (auto* zone = std::get_if<mode::ZoneDrag>(&mode_)) zone->current = tile;
+  if (auto* bulk = std::get_if<mode::BulkDrag>(&mode_)) bulk->current = tile;
+}
+
+namespace {
+
+std::optional<mode::PaintedTiles>* painted_of(InputMode& mode) {
+  if (auto* building = std::get_if<mode::PlaceBuilding>(&mode)) return &building->dragged;
+  if (auto* plant = std::get_if<mode::PlacePlant>(&mode)) return &plant->dragged;
+  return nullptr;
+}
+
+}  // namespace
+
+void Tools::start_painting(TileCoord tile) {
+  if (auto* painted = painted_of(mode_)) *painted = mode::PaintedTiles{{tile}, tile};
+}
+
+// Paints every tile from the last one painted to `tile`, each a step of one tile (diagonals too): a
+// quick hand, or a slow frame, moves the pointer over several tiles between two frames.
+void Tools::paint_to(TileCoord tile) {
+  auto* dragged = painted_of(mode_);
+  if (!dragged || !*dragged) return;
+  mode::PaintedTiles& painted = **dragged;
+  const auto [x0, y0] = painted.last;
+  const int64_t dx = int64_t{tile.first} - x0;
+  const int64_t dy = int64_t{tile.second} - y0;
+  const int64_t steps = std::max(std::abs(dx), std::abs(dy));
+  for (int64_t i = 1; i <= steps; ++i) {
+    // Rounded to the nearest tile, halves away from the start.
+    const auto along = [&](int64_t from, int64_t d) {
+      const int64_t scaled = 2 * i * d + (d < 0 ? -steps : steps);
+      return static_cast<int32_t>(from + scaled / (2 * steps));
+    };
+    painted.tiles.insert({along(x0, dx), along(y0, dy)});
+  }
+  painted.tiles.insert(tile);
+  painted.last = tile;
+}
+
+const mode::PaintedTiles* Tools::painted() const {
+  auto* dragged = painted_of(const_cast<InputMode&>(mode_));
+  return dragged && *dragged ? &**dragged : nullptr;
+}
+
+void Tools::open_interior_editor(mode::EditInterior editor) { mode_ = std::move(editor); }
+
+void Tools::set_door_tool(bool door_tool) {
+  if (auto* editor = std::get_if<mode::EditInterior>(&mode_)) editor->door_tool = door_tool;
+}
+
+void Tools::set_interior_layout(InteriorLayout layout) {
+  if (auto* editor = std::get_if<mode::EditInterior>(&mode_)) editor->layout = std::move(layout);
+}
+
+// ---- the tool with the windows around it ------------------------------------------------------------
+
+void disarm(GameState& game) { game.interaction.tools.disarm(); }
+
+void leave_tool(GameState& game) {
+  disarm(game);
+  game.panels.open_panel = OpenPanel::None;
+}
+
+void try_arm_zone_placement(GameState& game, ZoneType type) {
+  if (game.interaction.tools.try_arm_zone(type)) game.panels.show_zone_overlays = true;
+}
+
+void try_bulk_designate_tool(GameState& game, DesignationKind kind) { game.interaction.tools.try_bulk_designate(kind); }
+
+bool toggle_debug_goblin(GameState& game) { return game.interaction.tools.toggle_debug_goblin(); }
+
+void arm_placement(GameState& game, std::variant<mode::PlaceBuilding, mode::PlacePlant> placement) {
+  std::visit([&](auto& p) { game.interaction.tools.arm(std::move(p)); }, placement);
+  game.panels.open_panel = OpenPanel::None;
 }
 
 }  // namespace qm

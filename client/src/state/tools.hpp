@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <variant>
 
 #include "base/draw_types.hpp"
 #include "base/frame_input.hpp"
@@ -140,7 +141,7 @@ void try_bulk_designate_tool(GameState& game, DesignationKind kind);
 bool toggle_debug_goblin(GameState& game);
 
 // A building or plant picked from its list: placed from the next click, with the list closed.
-void arm_placement(GameState& game, InputMode placement);
+void arm_placement(GameState& game, std::variant<mode::PlaceBuilding, mode::PlacePlant> placement);
 
 // Back to the plain pointer: the armed tool, its drag and previews, and the zone tool's option go. The
 // flyout stays as it is.

@@ -9,7 +9,7 @@ namespace qm {
 
 std::string mirror_json(const GameState& game) {
   nlohmann::json areas = nlohmann::json::object();
-  for (const auto& [area_id, area] : game.areas) {
+  for (const auto& [area_id, area] : game.world().areas) {
     nlohmann::json entities = nlohmann::json::object();
     for (const auto& [id, entity] : area.entities) {
       const auto& p = entity.position;
@@ -17,7 +17,7 @@ std::string mirror_json(const GameState& game) {
     }
     areas[area_id] = std::move(entities);
   }
-  const nlohmann::json mirror{{"active_area_id", game.active_area_id}, {"areas", std::move(areas)}};
+  const nlohmann::json mirror{{"active_area_id", game.world().active_area_id}, {"areas", std::move(areas)}};
   // Server texts may hold bytes that are not UTF-8; the file must still parse.
   return mirror.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "sync/mirror_access.hpp"
 
 namespace qm {
 namespace {
@@ -32,7 +33,7 @@ void subscribe_and_fetch(Batch& b, const std::string& area_id) {
 }
 
 void welcome(Batch& b, msg::Welcome& m) {
-  b.game().my_player_id = std::move(m.player_id);
+  mirror(b.game()).my_player_id = std::move(m.player_id);
   b.app.status_line = "Checking player...";
   b.send(msg::CheckPlayer{});
 }
@@ -59,34 +60,33 @@ void player_status(Batch& b, msg::PlayerStatus& m) {
   }
 }
 
-void my_colonists(Batch& b, msg::MyColonists& m) { b.game().set_colonist_ids_from_server(m.colonists); }
-void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { b.game().set_my_faction_goals(std::move(m.goals)); }
+void my_colonists(Batch& b, msg::MyColonists& m) { mirror(b.game()).set_colonist_ids_from_server(m.colonists); }
+void my_faction_goals(Batch& b, msg::MyFactionGoals& m) { mirror(b.game()).set_my_faction_goals(std::move(m.goals)); }
 
 void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), m); }
 
-void buildable_list(Batch& b, msg::BuildableList& m) { b.game().buildables = std::move(m.items); }
-void plantable_list(Batch& b, msg::PlantableList& m) { b.game().plantables = std::move(m.items); }
+void buildable_list(Batch& b, msg::BuildableList& m) { mirror(b.game()).buildables = std::move(m.items); }
+void plantable_list(Batch& b, msg::PlantableList& m) { mirror(b.game()).plantables = std::move(m.items); }
 
-void recipe_list(Batch& b, msg::RecipeList& m) { b.game().recipes = std::move(m.recipes); }
-void portal_list(Batch& b, msg::PortalList& m) { b.game().portals = std::move(m.portals); }
+void recipe_list(Batch& b, msg::RecipeList& m) { mirror(b.game()).recipes = std::move(m.recipes); }
+void portal_list(Batch& b, msg::PortalList& m) { mirror(b.game()).portals = std::move(m.portals); }
 
 void debug_world_meta(Batch& b, msg::DebugWorldMeta& m) {
-  b.game().debug_area_ids = std::move(m.area_ids);
-  b.game().world_tick = m.tick;
+  mirror(b.game()).debug_area_ids = std::move(m.area_ids);
+  mirror(b.game()).world_tick = m.tick;
 }
 
 void save_complete(Batch& b, msg::SaveComplete&) {
   log_line("[client] Save complete");
-  b.game().save_pending = false;
-  b.game().toast = "Save complete";
-  b.game().toast_until = b.now + kToastSeconds;
+  b.game().panels.save_pending = false;
+  b.game().panels.toast.show("Save complete", b.now);
 }
 
-void world_clock(Batch& b, msg::WorldClock& m) { b.game().world_tick = m.tick; }
+void world_clock(Batch& b, msg::WorldClock& m) { mirror(b.game()).world_tick = m.tick; }
 
 void map_meta_updated(Batch& b, msg::MapMetaUpdated& m) {
-  const auto it = b.game().areas.find(m.area_id);
-  if (it == b.game().areas.end()) return;
+  const auto it = mirror(b.game()).areas.find(m.area_id);
+  if (it == mirror(b.game()).areas.end()) return;
   it->second.map_display_name = std::move(m.map_display_name);
   it->second.map_owner_id = std::move(m.map_owner_id);
 }
@@ -119,7 +119,8 @@ void reconnect_status(Batch& b, msg::PlayerStatus& m) {
   ConnectionLoss& loss = *b.app.loss;
   loss.starting_area = m.starting_area_id;
   // Back to the map that was in view, with its camera.
-  loss.asked_area = b.game().active_area_id.empty() ? m.starting_area_id.value_or("") : b.game().active_area_id;
+  loss.asked_area =
+      mirror(b.game()).active_area_id.empty() ? m.starting_area_id.value_or("") : mirror(b.game()).active_area_id;
   if (!loss.asked_area.empty()) subscribe_and_fetch(b, loss.asked_area);
 }
 
@@ -127,13 +128,14 @@ void reconnect_snapshot(Batch& b, msg::AreaState& m) {
   // Every other cached area goes: no entity of the old mirror may pass for current once the new
   // snapshot is in. The area itself keeps its camera, as any snapshot of a cached area does.
   GameState& game = b.game();
-  for (auto it = game.areas.begin(); it != game.areas.end();) {
+  for (auto it = mirror(game).areas.begin(); it != mirror(game).areas.end();) {
     if (it->first == m.area_id) {
       ++it;
       continue;
     }
-    game.retired.add(std::move(it->second.entities));
-    it = game.areas.erase(it);
+    mirror(game).retired.add(std::move(it->second.entities));
+    game.interaction.camera.centres.erase(it->first);
+    it = mirror(game).areas.erase(it);
   }
   apply_area_snapshot(b.transition, b.app, std::move(m), SnapshotMode::Connecting, b.requests);
 }
@@ -237,18 +239,17 @@ void on_error(AppState& app, std::string message, bool server_error, double now)
     return;
   }
   log_line(fmt::format("[client] Server error: {}", message));
-  if (game.save_pending) {
-    game.save_pending = false;
-    game.toast = fmt::format("Error: {}", message);
-    game.toast_until = now + kToastSeconds;
+  if (game.panels.save_pending) {
+    game.panels.save_pending = false;
+    game.panels.toast.show(fmt::format("Error: {}", message), now);
   }
-  if (game.faction_goals_open) game.faction_goals_error = fmt::format("Error: {}", message);
+  if (game.panels.faction_goals_open) game.panels.faction_goals_error = fmt::format("Error: {}", message);
 }
 
 void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppState& app, msg::AreaState snapshot,
                          SnapshotMode mode, Requests& requests) {
   GameState& game = app.game;
-  game.world_tick = snapshot.world_tick;
+  mirror(game).world_tick = snapshot.world_tick;
 
   AreaCache area;
   auto& entities = snapshot.entities;
@@ -257,39 +258,42 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppState& 
       area.entities, entities.size(), [&](size_t i) -> std::string_view { return entities[i].id; },
       [&](size_t i, size_t hash) {
         // A repeated id: the last one wins.
-        game.retired.add(area.entities.put(entities[i].id, hash, std::move(entities[i])));
+        mirror(game).retired.add(area.entities.put(entities[i].id, hash, std::move(entities[i])));
       });
-  const auto previous = game.areas.find(snapshot.area_id);
-  if (previous != game.areas.end()) {
-    area.camera = previous->second.camera;
-    game.retired.add(std::move(previous->second.entities));
+  const auto previous = mirror(game).areas.find(snapshot.area_id);
+  if (previous != mirror(game).areas.end()) {
+    mirror(game).retired.add(std::move(previous->second.entities));
   } else {
-    area.camera = {static_cast<float>(snapshot.map_width) * 0.5f, static_cast<float>(snapshot.map_height) * 0.5f};
+    game.interaction.camera.centres.insert_or_assign(
+        snapshot.area_id,
+        std::pair{static_cast<float>(snapshot.map_width) * 0.5f, static_cast<float>(snapshot.map_height) * 0.5f});
   }
   area.grid = std::move(snapshot.grid);
   area.map_display_name = std::move(snapshot.map_display_name);
   area.map_owner_id = std::move(snapshot.map_owner_id);
   area.map_width = snapshot.map_width;
   area.map_height = snapshot.map_height;
-  game.areas.insert_or_assign(snapshot.area_id, std::move(area));
+  mirror(game).areas.insert_or_assign(snapshot.area_id, std::move(area));
 
   game.show_area(snapshot.area_id);
 
   if (mode == SnapshotMode::Playing) {
     std::vector<std::string> evicted;
-    for (auto it = game.areas.begin(); game.areas.size() > kMaxCachedAreas && it != game.areas.end();) {
-      if (it->first == game.active_area_id) {
+    for (auto it = mirror(game).areas.begin();
+         mirror(game).areas.size() > kMaxCachedAreas && it != mirror(game).areas.end();) {
+      if (it->first == mirror(game).active_area_id) {
         ++it;
         continue;
       }
       evicted.push_back(it->first);
-      game.retired.add(std::move(it->second.entities));
-      it = game.areas.erase(it);
+      mirror(game).retired.add(std::move(it->second.entities));
+      game.interaction.camera.centres.erase(it->first);
+      it = mirror(game).areas.erase(it);
     }
     for (auto& id : evicted) requests.push_back(msg::UnsubscribeFromArea{std::move(id)});
   }
 
-  if (std::optional<std::string> pending = std::exchange(game.pending_select_id, std::nullopt)) {
+  if (std::optional<std::string> pending = std::exchange(game.interaction.pending_select_id, std::nullopt)) {
     const AreaCache* active = game.active_area();
     if (active && active->entities.contains(*pending))
       for (ClientMessage& asked : game.select_entity(std::move(pending), std::nullopt))
@@ -301,7 +305,7 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppState& 
 }
 
 void apply_state_update(GameState& game, msg::StateUpdate& update) {
-  if (const auto it = game.areas.find(update.area_id); it != game.areas.end()) {
+  if (const auto it = mirror(game).areas.find(update.area_id); it != mirror(game).areas.end()) {
     EntityMap& entities = it->second.entities;
     auto& events = update.events;
     with_lookahead(
@@ -312,9 +316,9 @@ void apply_state_update(GameState& game, msg::StateUpdate& update) {
               [&](auto& kind) {
                 using K = std::decay_t<decltype(kind)>;
                 if constexpr (std::is_same_v<K, delta::Full>) {
-                  game.retired.add(entities.put(event.id, hash, std::move(kind.entity)));
+                  mirror(game).retired.add(entities.put(event.id, hash, std::move(kind.entity)));
                 } else if constexpr (std::is_same_v<K, delta::Destroy>) {
-                  game.retired.add(entities.extract(event.id, hash));
+                  mirror(game).retired.add(entities.extract(event.id, hash));
                 } else {
                   entities.set_position(event.id, hash, std::move(kind.position));
                 }
@@ -323,11 +327,11 @@ void apply_state_update(GameState& game, msg::StateUpdate& update) {
         });
   }
   // A destroyed selection goes, even when a later delta of the same list brings the entity back.
-  if (update.area_id != game.active_area_id || !game.selected_entity_id) return;
+  if (update.area_id != mirror(game).active_area_id || !game.interaction.selected_entity_id) return;
   for (const auto& event : update.events) {
-    if (std::holds_alternative<delta::Destroy>(event.delta) && event.id == *game.selected_entity_id) {
-      game.selected_entity_id.reset();
-      game.info_tab = InfoTab::Info;
+    if (std::holds_alternative<delta::Destroy>(event.delta) && event.id == *game.interaction.selected_entity_id) {
+      game.interaction.selected_entity_id.reset();
+      game.panels.info_tab = InfoTab::Info;
       return;
     }
   }

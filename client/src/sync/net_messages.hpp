@@ -39,9 +39,6 @@ void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppState& 
 // are moved out of `update`; what they replace is retired, to be freed over later frames.
 void apply_state_update(GameState& game, msg::StateUpdate& update);
 
-// How long a toast ("Save complete") shows, in seconds.
-inline constexpr double kToastSeconds = 2.0;
-
 // How many areas the cache keeps while playing, the active one included.
 inline constexpr size_t kMaxCachedAreas = 8;
 

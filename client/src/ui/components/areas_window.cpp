@@ -20,7 +20,7 @@ constexpr float kMaxListHeight = 400.0f;
 // server has sent the area.
 void view(PanelContext& context, const std::string& id) {
   GameState& game = context.game;
-  if (game.areas.contains(id)) {
+  if (game.world().areas.contains(id)) {
     game.show_area(id);
   } else {
     context.network.send(msg::GoToArea{id});
@@ -56,9 +56,9 @@ bool row(const std::string& id, bool active, int index) {
 }
 
 void rows(PanelContext& context) {
-  const std::vector<std::string>& ids = context.game.debug_area_ids;
+  const std::vector<std::string>& ids = context.game.world().debug_area_ids;
   // With no active area, an empty id from the server is just another area.
-  const std::string& active = context.game.active_area_id;
+  const std::string& active = context.game.world().active_area_id;
   const float row_height = ImGui::GetFrameHeightWithSpacing();
   const float height = std::min({static_cast<float>(ids.size()) * row_height - ImGui::GetStyle().ItemSpacing.y,
                                  kMaxListHeight, std::max(context.input.window_height - 120.0f, row_height)});
@@ -85,14 +85,14 @@ std::string row_label(std::string_view area_id, bool active) {
 
 void draw(PanelContext& context) {
   const GameState& game = context.game;
-  if (!game.debug_windows_enabled || !game.debug_meta_open) return;
+  if (!game.panels.debug_windows_enabled || !game.panels.debug_meta_open) return;
   ImGui::SetNextWindowSize({kWidth, 0.0f});
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("areas (debug)", nullptr, kFlags)) {
     if (marked_button("Refresh", "areas.refresh")) context.network.send(msg::GetDebugWorldMeta{});
     ImGui::Separator();
-    if (game.debug_area_ids.empty()) {
+    if (game.world().debug_area_ids.empty()) {
       label("No areas yet \u2014 press Refresh");
     } else {
       rows(context);

@@ -51,12 +51,12 @@ bool goal_row(const FactionGoal& goal, size_t index) {
 
 void remove_goal(GameState& game, const Network& network, const FactionGoal& goal) {
   network.send(msg::RemoveFactionGoal{goal.def_id, goal.area_id});
-  game.faction_goals_error = removed_notice(goal);
+  game.panels.faction_goals_error = removed_notice(goal);
   log_line(fmt::format("[ui] RemoveFactionGoal {} area={}", goal.def_id, goal.area_id));
 }
 
 void goal_list(GameState& game, const Network& network) {
-  const std::vector<FactionGoal>& goals = game.my_faction_goals;
+  const std::vector<FactionGoal>& goals = game.world().my_faction_goals;
   if (goals.empty()) {
     weak_label("No active goals.");
     return;
@@ -81,13 +81,14 @@ void goal_list(GameState& game, const Network& network) {
 }
 
 void template_combo(GameState& game) {
-  game.goal_template_index = clamped_template(game.goal_template_index);
+  game.panels.goal_template_index = clamped_template(game.panels.goal_template_index);
   ImGui::SetNextItemWidth(-1.0f);
-  const bool open = text_combo("##template", std::string(kTemplates[game.goal_template_index]), "goals.template");
+  const bool open =
+      text_combo("##template", std::string(kTemplates[game.panels.goal_template_index]), "goals.template");
   if (!open) return;
   for (size_t i = 0; i < kTemplates.size(); ++i) {
-    const bool current = i == game.goal_template_index;
-    if (ImGui::Selectable(kTemplates[i].data(), current)) game.goal_template_index = i;
+    const bool current = i == game.panels.goal_template_index;
+    if (ImGui::Selectable(kTemplates[i].data(), current)) game.panels.goal_template_index = i;
     mark_item("goals.template:{}", i);
     if (current) ImGui::SetItemDefaultFocus();
   }
@@ -98,14 +99,14 @@ void add_button(GameState& game, const Network& network) {
   const bool clicked = marked_button("Add goal", "goals.add");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Send AddFactionGoal for this area (server rejects duplicates)");
   if (!clicked) return;
-  if (game.active_area_id.empty()) {
-    game.faction_goals_error = std::string(kNoAreaNotice);
+  if (game.world().active_area_id.empty()) {
+    game.panels.faction_goals_error = std::string(kNoAreaNotice);
     return;
   }
-  const std::string def_id(kTemplates[clamped_template(game.goal_template_index)]);
-  network.send(msg::AddFactionGoal{def_id, game.active_area_id});
-  game.faction_goals_error = added_notice(def_id, game.active_area_id);
-  log_line(fmt::format("[ui] AddFactionGoal {} area={}", def_id, game.active_area_id));
+  const std::string def_id(kTemplates[clamped_template(game.panels.goal_template_index)]);
+  network.send(msg::AddFactionGoal{def_id, game.world().active_area_id});
+  game.panels.faction_goals_error = added_notice(def_id, game.world().active_area_id);
+  log_line(fmt::format("[ui] AddFactionGoal {} area={}", def_id, game.world().active_area_id));
 }
 
 void contents(PanelContext& context) {
@@ -127,7 +128,8 @@ void contents(PanelContext& context) {
   label("Area:");
   ImGui::SameLine();
   ImGui::PushFont(context.gui.fonts.monospace);
-  wrapped_label(game.active_area_id.empty() ? std::string_view("(no area)") : std::string_view(game.active_area_id));
+  wrapped_label(game.world().active_area_id.empty() ? std::string_view("(no area)")
+                                                    : std::string_view(game.world().active_area_id));
   ImGui::PopFont();
 
   ImGui::AlignTextToFramePadding();
@@ -136,9 +138,9 @@ void contents(PanelContext& context) {
   template_combo(game);
   add_button(game, context.network);
 
-  if (!game.faction_goals_error.empty()) {
+  if (!game.panels.faction_goals_error.empty()) {
     ImGui::Separator();
-    wrapped_label(game.faction_goals_error);
+    wrapped_label(game.panels.faction_goals_error);
     mark_item("goals.status");
   }
 
@@ -167,9 +169,9 @@ size_t clamped_template(size_t index) { return std::min(index, kTemplates.size()
 void draw(PanelContext& context) {
   GameState& game = context.game;
   context.network.send_all(fetch_faction_goals_once_open(game));
-  if (!game.faction_goals_open) return;
+  if (!game.panels.faction_goals_open) return;
   // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
-  if (!game.debug_windows_enabled) return;
+  if (!game.panels.debug_windows_enabled) return;
 
   ImGui::SetNextWindowPos(beside_toolbar(8.0f, 8.0f), ImGuiCond_FirstUseEver);
   // As tall as its contents, up to the screen's height: past that it scrolls.

@@ -64,7 +64,7 @@ std::string clock_label(uint64_t world_tick) {
 std::string area_label(const GameState& game) {
   if (const AreaCache* area = game.active_area(); area && !area->map_display_name.empty())
     return area->map_display_name;
-  return short_area_id(game.active_area_id);
+  return short_area_id(game.world().active_area_id);
 }
 
 std::string statistics_label(size_t entity_count, float zoom, uint32_t frames_per_second) {
@@ -80,12 +80,11 @@ void advance(FrameRateMeter& meter, double frame_seconds) {
 
 bool may_rename_active_map(const GameState& game) {
   const AreaCache* area = game.active_area();
-  return area && !game.active_area_id.empty() && area->map_owner_id == game.my_player_id;
+  return area && !game.world().active_area_id.empty() && area->map_owner_id == game.world().my_player_id;
 }
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  advance(game.frame_rate, context.input.frame_seconds);
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
@@ -106,7 +105,7 @@ void draw(PanelContext& context) {
     const float row = kHeight - kPadTop - kPadBottom;
     const float text_y = kPadTop + (row - ImGui::GetTextLineHeight()) / 2.0f;
 
-    const std::string clock = clock_label(game.world_tick);
+    const std::string clock = clock_label(game.world().world_tick);
     ImGui::SetCursorPos({kPadLeft, text_y});
     ImGui::TextUnformatted(clock.c_str());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Game clock (year / season / day / hour)");
@@ -125,7 +124,7 @@ void draw(PanelContext& context) {
 
     const AreaCache* active = game.active_area();
     const std::string statistics =
-        statistics_label(active ? active->entities.size() : 0, game.zoom, game.frame_rate.shown);
+        statistics_label(active ? active->entities.size() : 0, game.interaction.camera.zoom, context.frames_per_second);
     const float right = kPadLeft + 3.0f * column;
     const float statistics_x = right - ImGui::CalcTextSize(statistics.c_str()).x;
     ImGui::SetCursorPos({statistics_x, text_y});
@@ -139,7 +138,7 @@ void draw(PanelContext& context) {
       const bool rename = ImGui::Button("Rename map");
       mark_item("hud.rename");
       if (rename) {
-        game.rename_dialog = RenameDialog{game.active_area_id, active->map_display_name};
+        game.panels.rename_dialog = RenameDialog{game.world().active_area_id, active->map_display_name};
       }
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("Rename this map (you own it)");
     }

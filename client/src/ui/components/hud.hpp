@@ -26,6 +26,12 @@ std::string area_label(const GameState& game);
 // "{} ent | {:.1}x | {:>3}fps", the rate shown at most as 999.
 std::string statistics_label(size_t entity_count, float zoom, uint32_t frames_per_second);
 
+// The HUD's frame rate, changed at most every 0.05 seconds so that it stays readable.
+struct FrameRateMeter {
+  float accumulator = 0.0f;  // seconds since the shown rate last changed
+  uint32_t shown = 0;        // frames per second
+};
+
 // Adds the last frame's duration; once 0.05 seconds have gathered, shows that frame's rate.
 void advance(FrameRateMeter& meter, double frame_seconds);
 

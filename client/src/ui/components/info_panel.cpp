@@ -111,7 +111,7 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
 
 void crafting_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
   const WorkshopState& state = *e.workshop_state;
-  const std::vector<RecipeInfo>& recipes = *context.game.recipes;
+  const std::vector<RecipeInfo>& recipes = *context.game.world().recipes;
   ImGui::Separator();
   if (const auto crafting = progress_line("Crafting:", state.work_done, state.work_required)) label(*crafting);
   label("Recipes (click to queue):");
@@ -127,7 +127,7 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
   const Network& network = context.network;
   draw_summary_entries(info_summary(e));
   needs(e);
-  if (const std::vector<SummaryEntry> b = condition_summary(e, context.game.world_tick); !b.empty()) {
+  if (const std::vector<SummaryEntry> b = condition_summary(e, context.game.world().world_tick); !b.empty()) {
     space(6.0f);
     draw_summary_entries(b);
   }
@@ -170,7 +170,7 @@ void work_page(PanelContext& context, const SerializedEntity& e, const std::stri
 
 void debug_page(PanelContext& context, const SerializedEntity& e) {
   ImGui::PushFont(context.gui.fonts.monospace);
-  clipped_lines(debug_lines(e, context.game.world_tick));
+  clipped_lines(debug_lines(e, context.game.world().world_tick));
   ImGui::PopFont();
 }
 
@@ -191,15 +191,15 @@ void draw_summary_entries(const std::vector<SummaryEntry>& entries) {
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  if (!game.selected_entity_id) return;
-  const SerializedEntity* found = game.find_entity(*game.selected_entity_id);
+  if (!game.interaction.selected_entity_id) return;
+  const SerializedEntity* found = game.find_entity(*game.interaction.selected_entity_id);
   if (!found) return;
   // Nothing the panel does changes the entity: the server's updates come between frames.
   const SerializedEntity& entity = *found;
-  const std::string id = *game.selected_entity_id;
-  const ActionFlags can = action_flags(entity, game.my_player_id, game.recipes.has_value());
+  const std::string id = *game.interaction.selected_entity_id;
+  const ActionFlags can = action_flags(entity, game.world().my_player_id, game.world().recipes.has_value());
 
-  InfoTab tab = game.info_tab;
+  InfoTab tab = game.panels.info_tab;
   if (tab == InfoTab::Work && !can.work_tab) tab = InfoTab::Info;
 
   const float screen_width = context.input.window_width;
@@ -222,7 +222,7 @@ void draw(PanelContext& context) {
     }
   }
   ImGui::End();
-  game.info_tab = tab;
+  game.panels.info_tab = tab;
 }
 
 }  // namespace qm::ui::info_panel

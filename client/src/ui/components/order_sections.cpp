@@ -42,11 +42,11 @@ bool cancel_button(const char* id, std::string_view hover, std::string_view mark
 }  // namespace
 
 bool zone_button_selected(const GameState& game, ZoneType type) {
-  return zone_tool_armed(game.input_mode) && game.zone_type == type;
+  return zone_tool_armed(game.interaction.tools.mode()) && game.interaction.tools.zone_type() == type;
 }
 
 bool order_button_selected(const GameState& game, DesignationKind kind) {
-  return armed_designation(game.input_mode) == kind;
+  return armed_designation(game.interaction.tools.mode()) == kind;
 }
 
 void draw_zones(PanelContext& c) {
@@ -62,9 +62,11 @@ void draw_zones(PanelContext& c) {
     mark_item(tool.mark);
   }
   if (picked) try_arm_zone_placement(game, *picked);
-  const bool armed = zone_tool_armed(game.input_mode);
-  if (armed && game.zone_type == ZoneType::Forestry) {
-    ImGui::Checkbox(std::string(kReplantLabel).c_str(), &game.replant_trees);
+  const bool armed = zone_tool_armed(game.interaction.tools.mode());
+  if (armed && game.interaction.tools.zone_type() == ZoneType::Forestry) {
+    bool replant = game.interaction.tools.replant_trees();
+    if (ImGui::Checkbox(std::string(kReplantLabel).c_str(), &replant))
+      game.interaction.tools.set_replant_trees(replant);
     mark_item("zones.replant");
     hover_text(kReplantHover);
   }
@@ -84,7 +86,8 @@ void draw_orders(PanelContext& c) {
     mark_item(tool.mark);
   }
   if (picked) try_bulk_designate_tool(game, *picked);
-  if (bulk_tool_armed(game.input_mode) && cancel_button("Cancel##orders", kOrderCancelHover, "orders.cancel"))
+  if (bulk_tool_armed(game.interaction.tools.mode()) &&
+      cancel_button("Cancel##orders", kOrderCancelHover, "orders.cancel"))
     disarm(game);
 }
 

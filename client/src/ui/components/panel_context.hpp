@@ -30,6 +30,7 @@ struct PanelContext {
   ConnectionLoss* loss = nullptr;
   // Where the running reconnect has got to; none while none runs.
   std::optional<ConnectStep> reconnecting = std::nullopt;
+  uint32_t frames_per_second = 0;  // as the HUD shows it
 };
 
 }  // namespace qm::ui

@@ -26,10 +26,10 @@ std::string display_name(const SerializedEntity& e) {
 void follow(PanelContext& context, const Row& row) {
   GameState& game = context.game;
   context.network.send_all(game.select_entity(row.id, std::nullopt));
-  if (game.areas.contains(*row.other_area)) {
+  if (game.world().areas.contains(*row.other_area)) {
     game.show_area(*row.other_area);
   } else {
-    game.pending_select_id = row.id;
+    game.interaction.pending_select_id = row.id;
     context.network.send(msg::GoToArea{*row.other_area});
   }
 }
@@ -48,7 +48,7 @@ std::optional<Click> draw_row(PanelContext& context, const Row& row, size_t inde
     const Render& r = *row.entity->render;
     if (sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height)) ImGui::SameLine();
   }
-  const bool selected = game.selected_entity_id == row.id;
+  const bool selected = game.interaction.selected_entity_id == row.id;
   // The name leaves room for "->": a selectable reaching under the button would take its clicks.
   float width = 0.0f;
   if (row.other_area) {
@@ -78,11 +78,11 @@ std::string unnamed(std::string_view id) {
 
 std::vector<Row> rows(const GameState& game) {
   std::vector<Row> out;
-  for (const std::string& id : game.my_colonist_ids) {
+  for (const std::string& id : game.world().my_colonist_ids) {
     const SerializedEntity* e = game.find_entity(id);
     if (!e || !e->pawn || !e->owner_id) continue;
     Row row{id, display_name(*e), std::nullopt, e};
-    if (e->position && e->position->area != game.active_area_id) row.other_area = e->position->area;
+    if (e->position && e->position->area != game.world().active_area_id) row.other_area = e->position->area;
     out.push_back(std::move(row));
   }
   std::sort(out.begin(), out.end(),
@@ -91,7 +91,7 @@ std::vector<Row> rows(const GameState& game) {
 }
 
 void draw(PanelContext& context) {
-  if (!context.game.population_list_open) return;
+  if (!context.game.panels.population_list_open) return;
   ImGui::SetNextWindowPos(beside_toolbar(8.0f, 6.0f), ImGuiCond_FirstUseEver);
   // As tall as its rows, up to the window's height: past that it scrolls.
   ImGui::SetNextWindowSize({260.0f, 0.0f});

@@ -50,32 +50,30 @@ std::optional<size_t> portal_rows(const std::vector<PortalSummary>& rows) {
 
 void picker(PanelContext& context, const std::string& id) {
   GameState& game = context.game;
-  if (marked_button(game.portal_picker_open ? "Close picker" : "Offer connection...", "portal.picker")) {
-    game.portal_picker_open = !game.portal_picker_open;
+  if (marked_button(game.panels.portal_picker_open ? "Close picker" : "Offer connection...", "portal.picker")) {
+    game.panels.portal_picker_open = !game.panels.portal_picker_open;
     // A list already at hand is shown as it is; "Refresh list" asks again.
-    if (game.portal_picker_open && !game.portals) context.network.send(msg::ListAvailablePortals{});
+    if (game.panels.portal_picker_open && !game.world().portals) context.network.send(msg::ListAvailablePortals{});
   }
-  if (!game.portal_picker_open) return;
-  if (!game.portals) {
+  if (!game.panels.portal_picker_open) return;
+  if (!game.world().portals) {
     // No answer comes on a lost connection: the list is asked for again once the player is back.
     label(context.loss ? kNotLoaded : "Loading...");
     mark_item("portal.loading");
     return;
   }
   std::optional<std::string> offer_to;
-  if (game.portals->empty()) {
+  if (game.world().portals->empty()) {
     label("No other portals found.");
     mark_item("portal.none");
-  } else if (const std::optional<size_t> chosen = portal_rows(*game.portals)) {
-    offer_to = (*game.portals)[*chosen].portal_id;
+  } else if (const std::optional<size_t> chosen = portal_rows(*game.world().portals)) {
+    offer_to = (*game.world().portals)[*chosen].portal_id;
   }
   // The list shown stays until the answer replaces it.
   if (marked_button("Refresh list", "portal.refresh")) context.network.send(msg::ListAvailablePortals{});
   if (offer_to) {
     context.network.send(msg::OfferPortalLink{id, std::move(*offer_to)});
-    // The statuses in the list are stale once an offer is out: the next opening asks anew.
-    game.portal_picker_open = false;
-    game.portals.reset();
+    game.offer_sent();
   }
 }
 
@@ -165,7 +163,7 @@ void block(PanelContext& context, const SerializedEntity& e) {
     mark_item("portal.incoming_count");
   }
 
-  if (!e.owner_id || *e.owner_id != context.game.my_player_id) return;
+  if (!e.owner_id || *e.owner_id != context.game.world().my_player_id) return;
   const Network& network = context.network;
   const std::string& id = e.id;
   if (is_linked(e)) {

@@ -16,8 +16,8 @@ namespace {
 // Clears the dialog, and sends the new name when there is one to apply. Nothing changes locally: the
 // server's map update brings the name.
 void apply(PanelContext& context) {
-  RenameDialog dialog = std::move(*context.game.rename_dialog);
-  context.game.rename_dialog.reset();
+  RenameDialog dialog = std::move(*context.game.panels.rename_dialog);
+  context.game.panels.rename_dialog.reset();
   std::string name = applicable_name(dialog.name);
   if (!name.empty()) context.network.send(msg::RenameOwnedMap{std::move(dialog.area_id), std::move(name)});
 }
@@ -25,18 +25,18 @@ void apply(PanelContext& context) {
 }  // namespace
 
 bool still_valid(const GameState& game) {
-  if (!game.rename_dialog || game.rename_dialog->area_id != game.active_area_id) return false;
+  if (!game.panels.rename_dialog || game.panels.rename_dialog->area_id != game.world().active_area_id) return false;
   const AreaCache* area = game.active_area();
-  return area && area->map_owner_id == game.my_player_id;
+  return area && area->map_owner_id == game.world().my_player_id;
 }
 
 std::string applicable_name(std::string_view edited) { return std::string(trim_white_space(edited)); }
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  if (!game.rename_dialog) return;
+  if (!game.panels.rename_dialog) return;
   if (!still_valid(game)) {
-    game.rename_dialog.reset();
+    game.panels.rename_dialog.reset();
     return;
   }
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -49,11 +49,11 @@ void draw(PanelContext& context) {
     ImGui::TextUnformatted("Map name:");
     // The field takes the keyboard when the dialog opens, and only then: taking it every frame would
     // close every drop-down the player opens and keep the map's keys from the map.
-    if (std::exchange(game.rename_dialog->focus_pending, false)) ImGui::SetKeyboardFocusHere();
+    if (std::exchange(game.panels.rename_dialog->focus_pending, false)) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(220.0f);
-    text_field("##map_name", game.rename_dialog->name, kNameLimit, LimitUnit::Characters);
+    text_field("##map_name", game.panels.rename_dialog->name, kNameLimit, LimitUnit::Characters);
     mark_item("rename.name");
-    const bool blank = applicable_name(game.rename_dialog->name).empty();
+    const bool blank = applicable_name(game.panels.rename_dialog->name).empty();
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
     ImGui::BeginDisabled(blank);
     const bool applied = ImGui::Button("Apply");
@@ -69,7 +69,7 @@ void draw(PanelContext& context) {
     }
   }
   ImGui::End();
-  if (!open) game.rename_dialog.reset();
+  if (!open) game.panels.rename_dialog.reset();
 }
 
 }  // namespace qm::ui::rename_dialog

@@ -21,9 +21,9 @@ std::string area_name(const std::string& id, const AreaCache& area) {
 void filter_combo(GameState& game) {
   ImGui::SetNextItemWidth(-1.0f);
   if (!text_combo("##stockpile_area", one_line(filter_label(game)), "stockpile.filter")) return;
-  if (ImGui::Selectable("All", !game.stockpile_area_filter)) game.stockpile_area_filter.reset();
+  if (ImGui::Selectable("All", !game.panels.stockpile_area_filter)) game.panels.stockpile_area_filter.reset();
   std::vector<std::pair<std::string, const std::string*>> entries;  // (label, area id)
-  for (const auto& [id, area] : game.areas) entries.emplace_back(area.map_display_name, &id);
+  for (const auto& [id, area] : game.world().areas) entries.emplace_back(area.map_display_name, &id);
   std::sort(entries.begin(), entries.end(),
             [](const auto& a, const auto& b) { return std::tie(a.first, *a.second) < std::tie(b.first, *b.second); });
   ImGuiListClipper clipper;
@@ -32,8 +32,8 @@ void filter_combo(GameState& game) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const auto& [name, id] = entries[static_cast<size_t>(i)];
       ImGui::PushID(id->data(), id->data() + id->size());
-      if (text_selectable(one_line(name.empty() ? *id : name), game.stockpile_area_filter == *id))
-        game.stockpile_area_filter = *id;
+      if (text_selectable(one_line(name.empty() ? *id : name), game.panels.stockpile_area_filter == *id))
+        game.panels.stockpile_area_filter = *id;
       mark_item("stockpile.area:{}", *id);
       ImGui::PopID();
     }
@@ -63,29 +63,30 @@ void total_row(PanelContext& context, const std::string& type, const StockpileTo
 }  // namespace
 
 std::string filter_label(const GameState& game) {
-  if (!game.stockpile_area_filter) return "All";
-  const auto it = game.areas.find(*game.stockpile_area_filter);
-  return it == game.areas.end() ? *game.stockpile_area_filter : area_name(it->first, it->second);
+  if (!game.panels.stockpile_area_filter) return "All";
+  const auto it = game.world().areas.find(*game.panels.stockpile_area_filter);
+  return it == game.world().areas.end() ? *game.panels.stockpile_area_filter : area_name(it->first, it->second);
 }
 
 void draw(PanelContext& context) {
   GameState& game = context.game;
-  if (!game.stockpile_panel_open) return;
-  if (game.stockpile_area_filter && !game.areas.contains(*game.stockpile_area_filter))
-    game.stockpile_area_filter.reset();
+  if (!game.panels.stockpile_panel_open) return;
+  if (game.panels.stockpile_area_filter && !game.world().areas.contains(*game.panels.stockpile_area_filter))
+    game.panels.stockpile_area_filter.reset();
   ImGui::SetNextWindowPos(beside_toolbar(10.0f, 6.0f), ImGuiCond_FirstUseEver);
   ImGui::SetNextWindowSize({190.0f, 0.0f});
   ImGui::SetNextWindowSizeConstraints({190.0f, 0.0f}, {190.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
   constexpr ImGuiWindowFlags kFlags =
       ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
   if (ImGui::Begin("Stockpile", nullptr, kFlags)) {
-    if (game.my_player_id.empty()) {
+    if (game.world().my_player_id.empty()) {
       ImGui::TextUnformatted("Connect to view stockpile.");
     } else {
       filter_combo(game);
       // Exactly 6 points below the drop-down: the cursor already stands a spacing below it.
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 6.0f);
-      const StockpileTotalsCache::Rows& listed = game.stockpile_totals.totals(game, game.stockpile_area_filter);
+      const StockpileTotalsCache::Rows& listed =
+          game.panels.stockpile_totals.totals(game, game.panels.stockpile_area_filter);
       if (listed.empty()) {
         ImGui::TextDisabled("No items on stockpile tiles.");
       } else {

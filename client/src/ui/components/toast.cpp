@@ -8,12 +8,9 @@
 
 namespace qm::ui::toast {
 
-bool showing(const GameState& game, double now) {
-  return !game.toast.empty() && game.toast_until && now < *game.toast_until;
-}
-
 void draw(PanelContext& context) {
-  if (!showing(context.game, context.frame_clock)) return;
+  const std::string_view text = context.game.panels.toast.at(context.frame_clock);
+  if (text.empty()) return;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + hud::kHeight + 8.0f},
                           ImGuiCond_Always, {0.5f, 0.0f});
@@ -23,7 +20,7 @@ void draw(PanelContext& context) {
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
                                       ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
   if (ImGui::Begin("##toast", nullptr, kFlags)) {
-    ImGui::TextUnformatted(context.game.toast.c_str());
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
     mark_item("toast");
   }
   ImGui::End();

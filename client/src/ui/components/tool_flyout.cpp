@@ -12,7 +12,7 @@ namespace qm::ui::tool_flyout {
 void draw(PanelContext& context) {
   // Read once: a section may close the flyout from inside (a placement starting), and the window
   // must still end with the section it began with.
-  const OpenPanel open = context.game.open_panel;
+  const OpenPanel open = context.game.panels.open_panel;
   if (open == OpenPanel::None) return;
 
   ImGui::SetNextWindowPos(kOrigin);

@@ -40,53 +40,53 @@ using Row = std::variant<Button, Gap>;
 
 bool always(const GameState&) { return true; }
 bool never(const GameState&) { return false; }
-bool debug_tools(const GameState& game) { return game.debug_windows_enabled; }
+bool debug_tools(const GameState& game) { return game.panels.debug_windows_enabled; }
 void nothing(GameState&, const Network&) {}
 
 const std::array<Button, 4> kUpper{{
     {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
-     [](const GameState& g) { return g.open_panel == OpenPanel::Zones; },
+     [](const GameState& g) { return g.panels.open_panel == OpenPanel::Zones; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Zones)); }},
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
-     [](const GameState& g) { return g.open_panel == OpenPanel::Orders; },
+     [](const GameState& g) { return g.panels.open_panel == OpenPanel::Orders; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Orders)); }},
     {"tb:build", 1, 31, "Build", "Build (B)", always,
-     [](const GameState& g) { return g.open_panel == OpenPanel::BuildList; },
+     [](const GameState& g) { return g.panels.open_panel == OpenPanel::BuildList; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::BuildList)); }},
     {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
-     [](const GameState& g) { return g.open_panel == OpenPanel::PlantList; },
+     [](const GameState& g) { return g.panels.open_panel == OpenPanel::PlantList; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::PlantList)); }},
 }};
 
 // Bottom-up: the first row is the lowest.
 const std::array<Row, 9> kLower{{
     Button{"tb:goals", 4, 31, "Goals", "Faction goals (O)", debug_tools,
-           [](const GameState& g) { return g.faction_goals_open; },
+           [](const GameState& g) { return g.panels.faction_goals_open; },
            [](GameState& g, const Network&) { toggle_faction_goals(g); }},
     Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
-           [](const GameState& g) { return g.debug_meta_open; },
+           [](const GameState& g) { return g.panels.debug_meta_open; },
            [](GameState& g, const Network& network) { network.send_all(toggle_areas_window(g)); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
-           [](const GameState& g) { return g.debug_windows_enabled; },
-           [](GameState& g, const Network&) { g.debug_windows_enabled = !g.debug_windows_enabled; }},
-    Button{"tb:save", 0, 30, "Save", "Save world", [](const GameState& g) { return !g.save_pending; }, never,
+           [](const GameState& g) { return g.panels.debug_windows_enabled; },
+           [](GameState& g, const Network&) { g.panels.debug_windows_enabled = !g.panels.debug_windows_enabled; }},
+    Button{"tb:save", 0, 30, "Save", "Save world", [](const GameState& g) { return !g.panels.save_pending; }, never,
            [](GameState& g, const Network& network) {
-             g.save_pending = true;
+             g.panels.save_pending = true;
              network.send(msg::SaveGame{});
            }},
     // Until the server answers, a second save would only queue behind the first.
-    Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.save_pending; }, always,
+    Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.panels.save_pending; }, always,
            nothing},
     Gap{6.0f},
     Button{"tb:stockpile", 0, 30, "Stockpile", "Stockpile counts", always,
-           [](const GameState& g) { return g.stockpile_panel_open; },
-           [](GameState& g, const Network&) { g.stockpile_panel_open = !g.stockpile_panel_open; }},
+           [](const GameState& g) { return g.panels.stockpile_panel_open; },
+           [](GameState& g, const Network&) { g.panels.stockpile_panel_open = !g.panels.stockpile_panel_open; }},
     Button{"tb:list", 3, 31, "Population", "Population list", always,
-           [](const GameState& g) { return g.population_list_open; },
-           [](GameState& g, const Network&) { g.population_list_open = !g.population_list_open; }},
+           [](const GameState& g) { return g.panels.population_list_open; },
+           [](GameState& g, const Network&) { g.panels.population_list_open = !g.panels.population_list_open; }},
     Button{"tb:overlays", 2, 30, "Overlays", "Zone overlays", always,
-           [](const GameState& g) { return g.show_zone_overlays; },
-           [](GameState& g, const Network&) { g.show_zone_overlays = !g.show_zone_overlays; }},
+           [](const GameState& g) { return g.panels.show_zone_overlays; },
+           [](GameState& g, const Network&) { g.panels.show_zone_overlays = !g.panels.show_zone_overlays; }},
 }};
 
 // True when clicked; the click acts once the whole column is drawn.

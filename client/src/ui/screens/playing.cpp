@@ -3,24 +3,20 @@
 
 #include "ui/components/game_chrome.hpp"
 #include "ui/components/interior_editor.hpp"
-#include "ui/pointer_over_gui.hpp"
 
 namespace qm::ui::playing {
 
 void draw(Gui& gui, AppState& app, const Network* orders, std::optional<ConnectStep> reconnecting,
-          const FrameInput& input, double frame_clock) {
-  if (orders) {
-    PanelContext context{gui, app.game, *orders, app.atlas, input, frame_clock};
-    if (app.loss) {
-      context.loss = &*app.loss;
-      context.reconnecting = reconnecting;
-    }
-    draw_game_chrome(context);
-    interior_editor::draw(context);
+          const FrameInput& input, double frame_clock, uint32_t frames_per_second) {
+  if (!orders) return;
+  PanelContext context{gui, app.game, *orders, app.atlas, input, frame_clock};
+  if (app.loss) {
+    context.loss = &*app.loss;
+    context.reconnecting = reconnecting;
   }
-  // Input reads this next frame, before the next pass has laid anything out.
-  app.game.pointer_over_gui = pointer_over_gui();
-  app.game.typing_in_gui = typing_in_gui();
+  context.frames_per_second = frames_per_second;
+  draw_game_chrome(context);
+  interior_editor::draw(context);
 }
 
 }  // namespace qm::ui::playing

@@ -12,8 +12,8 @@ namespace qm::ui::playing {
 
 // The chrome over the map, with the banner while the connection is lost; nothing but the pointer's
 // place before any connection. Orders go to `orders`; `reconnecting` is the step of a reconnect under
-// way. `frame_clock` is the loop's clock in seconds.
+// way. `frame_clock` is the loop's clock in seconds; `frames_per_second` the rate the HUD shows.
 void draw(Gui& gui, AppState& app, const Network* orders, std::optional<ConnectStep> reconnecting,
-          const FrameInput& input, double frame_clock);
+          const FrameInput& input, double frame_clock, uint32_t frames_per_second);
 
 }  // namespace qm::ui::playing
