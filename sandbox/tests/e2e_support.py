@@ -4,7 +4,7 @@ server received, and the map's geometry as the client draws it.
 
 Points on the chrome's fixed layout come from tests/e2e/click_points.json (the GUI tests check each
 lies on its widget); widgets whose place depends on what they show are found in the item log the
-client writes with QM_ITEM_LOG. Points on the map follow the client's camera rules: an area is first
+client writes given --item-log. Points on the map follow the client's camera rules: an area is first
 shown centred on its middle, a tile is 8 points wide per zoom step, and the zoom starts at 3."""
 
 import asyncio
@@ -426,8 +426,8 @@ class ClientRun:
 
     async def __aenter__(self):
         self.log_file = open(self.log_path, "wb")
-        env = dict(self.display.env(), QM_ITEM_LOG=self.items.path, **self.extra_env)
-        self.proc = await asyncio.create_subprocess_exec(self.binary, *self.args, env=env, stderr=self.log_file,
+        env = dict(self.display.env(), **self.extra_env)
+        self.proc = await asyncio.create_subprocess_exec(self.binary, "--item-log", self.items.path, *self.args, env=env, stderr=self.log_file,
                                                          stdout=self.log_file)
         self.window = await client_window(self.display)
         await run(self.display, "xdotool", "windowfocus", "--sync", self.window)

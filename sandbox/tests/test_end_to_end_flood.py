@@ -30,8 +30,7 @@ def test_the_client_comes_through_a_flood_whole_and_within_its_memory_bound(worl
 
     async def body(server):
         record_orders(server, received)
-        async with ClientRun(display, client, "flood", args=["--frame-stats", stats],
-                             env={"QM_MIRROR_LOG": mirror}) as c:
+        async with ClientRun(display, client, "flood", args=["--frame-stats", stats, "--mirror-log", mirror]) as c:
             await c.first_session(server.port, "Ada", "Testholm", received)
             home = server.world.players["Ada"].home_area
             still_world(server)

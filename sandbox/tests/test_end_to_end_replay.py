@@ -37,8 +37,7 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
 
     async def live(server):
         record_orders(server, received)
-        async with ClientRun(display, client, "recorded", args=["--record", recording],
-                             env={"QM_MIRROR_LOG": live_mirror}) as c:
+        async with ClientRun(display, client, "recorded", args=["--record", recording, "--mirror-log", live_mirror]) as c:
             hand = c.hand
             await c.first_session(server.port, "Ada", "Testholm", received)
             world = server.world
@@ -79,8 +78,8 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
         assert c.proc.returncode == 0, c.log()
 
     async def replays():
-        async with ClientRun(display, client, "replayed", args=["--replay", recording, "--speed", "10"],
-                             env={"QM_MIRROR_LOG": replay_mirror}) as r:
+        async with ClientRun(display, client, "replayed", args=["--replay", recording, "--speed", "10",
+                                                                     "--mirror-log", replay_mirror]) as r:
             await wait_for(lambda: r.items.shows("Replay ended"), "the end of the replay", timeout=120)
             log = r.log()
             assert f"[client] Server error: {MARK}" in log

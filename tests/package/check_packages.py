@@ -168,8 +168,8 @@ async def title_screen(client, elsewhere, sheet, name):
     display = Display()
     try:
         with open(log_path, "wb") as log:
-            proc = await asyncio.create_subprocess_exec(client, cwd=elsewhere, stdout=log, stderr=log,
-                                                        env=dict(display.env(), QM_ITEM_LOG=items.path))
+            proc = await asyncio.create_subprocess_exec(client, "--item-log", items.path, cwd=elsewhere,
+                                                        stdout=log, stderr=log, env=display.env())
             try:
                 window = await client_window(display)
                 names = [f"splash{i}" for i in range(SPLASHES)]

@@ -32,6 +32,9 @@ TEST(CommandLine, AsksForPlayHelpOrVersionOrSaysWhatWasNotUnderstood) {
     options.frame_stats = std::move(file);
     return options;
   };
+  Options hooked = replaying("b", 1.0);
+  hooked.item_log = "items.json";
+  hooked.mirror_log = "mirror.json";
   Options version_of_replay = replaying("bug.qmrec", 1.0);
   version_of_replay.request = Request::version;
   struct Case {
@@ -71,6 +74,9 @@ TEST(CommandLine, AsksForPlayHelpOrVersionOrSaysWhatWasNotUnderstood) {
       {{"--frame-stats", "frames.txt"}, counting_frames(Options{}, "frames.txt")},
       {{"--replay", "b", "--frame-stats", "f"}, counting_frames(replaying("b", 1.0), "f")},
       {{"--frame-stats"}, "option '--frame-stats' needs a file" + hint},
+      {{"--item-log", "items.json", "--replay", "b", "--mirror-log", "mirror.json"}, hooked},
+      {{"--item-log"}, "option '--item-log' needs a file" + hint},
+      {{"--mirror-log", ""}, "option '--mirror-log' needs a file" + hint},
       {{"--record", "a", "--replay", "b"}, "--record and --replay cannot be used together" + hint},
   };
   for (const auto& [arguments, expected] : cases) {

@@ -30,7 +30,7 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
     } else if (argument == "--version") {
       if (!asked) asked = Request::version;
     } else if (argument == "--record" || argument == "--replay" || argument == "--speed" ||
-               argument == "--frame-stats") {
+               argument == "--frame-stats" || argument == "--item-log" || argument == "--mirror-log") {
       if (i + 1 == arguments.size() || arguments[i + 1].empty()) {
         const char* what = argument == "--speed" ? "a number" : "a file";
         return "option '" + std::string(argument) + "' needs " + what + kHint;
@@ -42,6 +42,10 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
         options.replay = std::string(value);
       } else if (argument == "--frame-stats") {
         options.frame_stats = std::string(value);
+      } else if (argument == "--item-log") {
+        options.item_log = std::string(value);
+      } else if (argument == "--mirror-log") {
+        options.mirror_log = std::string(value);
       } else if (const auto speed = speed_of(value)) {
         options.speed = *speed;
         speed_given = true;
@@ -61,7 +65,7 @@ std::variant<Options, std::string> parse_command_line(std::span<const std::strin
 
 std::string help_text() {
   return "usage: quillmere [--record FILE | --replay FILE [--speed X]] [--frame-stats FILE]\n"
-         "                 [--help | --version]\n"
+         "                 [--item-log FILE] [--mirror-log FILE] [--help | --version]\n"
          "\n"
          "Opens the Quillmere window on its title screen. Type a player name and press Connect: the\n"
          "address starts as 127.0.0.1, where quillmere-sandbox serves a world on this machine.\n"
@@ -75,6 +79,12 @@ std::string help_text() {
          "                 append a line to FILE each second: frames drawn, the median, 99th\n"
          "                 percentile and longest frame time, the time taken by server messages\n"
          "                 and by drawing\n"
+         "  --item-log FILE\n"
+         "                 for tests that drive the window: keep in FILE, as JSON, where each\n"
+         "                 marked widget and text line of the last frame lies\n"
+         "  --mirror-log FILE\n"
+         "                 for tests that compare a session with its replay: write to FILE, as\n"
+         "                 JSON, what the client mirrors of the world when it ends\n"
          "  -h, --help     print the options and exit\n"
          "  --version      print the version and exit\n";
 }

@@ -17,11 +17,14 @@ struct Options {
   std::optional<std::string> replay;       // --replay FILE: FILE is played back instead of connecting
   double speed = 1.0;                      // --speed X: the replay's pace, recorded times divided by X
   std::optional<std::string> frame_stats;  // --frame-stats FILE: a line of frame times each second
+  std::optional<std::string> item_log;     // --item-log FILE: where the last frame's marked widgets lie
+  std::optional<std::string> mirror_log;   // --mirror-log FILE: the mirror of the world, written at the end
   bool operator==(const Options&) const = default;
 };
 
 // Reads the arguments after the program name: --help and --version (the first of those wins),
-// --record FILE, --replay FILE, --speed X and --frame-stats FILE. Anything else, an option without its value, a speed
+// --record FILE, --replay FILE, --speed X, --frame-stats FILE, and the test hooks --item-log FILE and
+// --mirror-log FILE. Anything else, an option without its value, a speed
 // that is not a number above 0, --speed without --replay or --record with --replay, is the one-line text saying what
 // was not understood.
 std::variant<Options, std::string> parse_command_line(std::span<const std::string_view> arguments);

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     FrameLoop loop(app, gui, clock, connect, settings);
     if (replay_file) loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
     std::optional<ui::ItemLogFile> item_log;
-    if (const char* path = std::getenv("QM_ITEM_LOG"); path && *path) item_log.emplace(path);
+    if (options.item_log) item_log.emplace(*options.item_log);
     FrameInput input;
     FrameStats stats;
     std::chrono::nanoseconds draw_time{0};
@@ -162,8 +162,8 @@ int main(int argc, char** argv) {
       draw_time = clock.now() - start - loop.drain_time();
       loop.finish_frame();
     }
-    if (const char* path = std::getenv("QM_MIRROR_LOG"); path && *path) {
-      if (const auto failure = write_mirror_file(path, app.game))
+    if (options.mirror_log) {
+      if (const auto failure = write_mirror_file(*options.mirror_log, app.game))
         std::fprintf(stderr, "quillmere: %s\n", failure->c_str());
     }
     // Closing the window leaves the game: the server hears it from a close frame, which the end of

@@ -7,6 +7,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/draw_types.hpp"
+
 namespace qm {
 
 // A texture in the window's graphics context. It is freed when its last handle is dropped.
@@ -28,6 +30,16 @@ class TextureFactory {
   // `rgba` holds width x height pixels, row by row from the top. `name` only helps debugging.
   virtual TextureRef create(uint32_t width, uint32_t height, std::span<const uint8_t> rgba, std::string_view name) = 0;
 };
+
+// The sheet is a grid of square cells of this many pixels; sprites are addressed in cells, and a
+// tile at zoom 1 is one cell's pixels in window points.
+inline constexpr uint32_t kCellPixels = 8;
+
+// The sheet pixels of `w` x `h` cells from cell (`x`, `y`).
+constexpr RectF sheet_cells(uint32_t x, uint32_t y, uint32_t w = 1, uint32_t h = 1) {
+  constexpr auto px = [](uint32_t cells) { return static_cast<float>(cells) * static_cast<float>(kCellPixels); };
+  return {px(x), px(y), px(w), px(h)};
+}
 
 // The sprite sheet, uploaded twice at load: as it is (straight colour) for the world, and premultiplied
 // for the GUI, which blends its textures that way and draws each sprite as a region of this copy.

@@ -87,7 +87,7 @@ void right_button(Frame& f) {
     game.interaction.camera.pan_travel += std::abs(dx) + std::abs(dy);
     game.interaction.camera.pan_last_mouse = {f.input.mouse_x, f.input.mouse_y};
     if (std::pair<float, float>* centre = camera_centre(game)) {
-      const float tile_px = kCellPx * game.interaction.camera.zoom;
+      const float tile_px = game.interaction.camera.tile_px();
       centre->first -= dx / tile_px;
       centre->second -= dy / tile_px;
     }

@@ -46,10 +46,10 @@ const ZoneColours& zone_colours(const Zone& zone) {
 
 std::optional<RectF> terrain_source(TileKind kind) {
   switch (kind) {
-    case TileKind::Water: return RectF{8, 16, 8, 8};
-    case TileKind::Sand: return RectF{8, 24, 8, 8};
-    case TileKind::Stone: return RectF{24, 32, 8, 8};
-    case TileKind::DirtPath: return RectF{8, 32, 8, 8};
+    case TileKind::Water: return sheet_cells(1, 2);
+    case TileKind::Sand: return sheet_cells(1, 3);
+    case TileKind::Stone: return sheet_cells(3, 4);
+    case TileKind::DirtPath: return sheet_cells(1, 4);
     case TileKind::Grass: break;  // the window's clear colour shows through
   }
   return std::nullopt;
@@ -226,8 +226,8 @@ void keep(KeptLists& kept, const std::string& area_id, const SerializedEntity& e
   if (!e.render) return;
   const Render& render = *e.render;
   // A building site shows the first cell of its sprite.
-  const float sw = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.width, 1)) * kCellPx;
-  const float sh = e.under_construction ? kCellPx : static_cast<float>(std::max<uint32_t>(render.height, 1)) * kCellPx;
+  const uint32_t cells_w = e.under_construction ? 1 : std::max<uint32_t>(render.width, 1);
+  const uint32_t cells_h = e.under_construction ? 1 : std::max<uint32_t>(render.height, 1);
   KeptSprite sprite{
       render.layer,
       e.position->y,
@@ -236,7 +236,7 @@ void keep(KeptLists& kept, const std::string& area_id, const SerializedEntity& e
       e.position->x,
       static_cast<float>(e.size ? e.size->width : render.width),
       static_cast<float>(e.size ? e.size->height : render.height),
-      {static_cast<float>(render.sprite_x) * kCellPx, static_cast<float>(render.sprite_y) * kCellPx, sw, sh},
+      sheet_cells(render.sprite_x, render.sprite_y, cells_w, cells_h),
       &e};
   if (auto m = marks_of(e)) {
     sprite.marks = static_cast<uint32_t>(kept.marks.size());
@@ -551,11 +551,10 @@ void draw_ghost(const WorldView& v) {
     drawn = {x, y, static_cast<float>(ghost->width) * m.tile_px, static_cast<float>(ghost->height) * m.tile_px};
     if (v.sheet.texture)
       v.painter.image(*v.sheet.texture,
-                      {static_cast<float>(ghost->sprite_x) * kCellPx, static_cast<float>(ghost->sprite_y) * kCellPx,
-                       static_cast<float>(ghost->render_w) * kCellPx, static_cast<float>(ghost->render_h) * kCellPx},
+                      sheet_cells(ghost->sprite_x, ghost->sprite_y, ghost->render_w, ghost->render_h),
                       drawn, kGhostTint);
   } else if (v.sheet.texture) {
-    v.painter.image(*v.sheet.texture, {224, 16, 8, 8}, drawn, kWhite);
+    v.painter.image(*v.sheet.texture, sheet_cells(28, 2), drawn, kWhite);
   }
   v.painter.outline_rect(grown_and_rounded(drawn, 1.0f), kGhostOutline, 2.0f);
 }

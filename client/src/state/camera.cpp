@@ -23,7 +23,7 @@ int32_t saturate_to_i32(float value) {
 ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
   ScreenMapping m;
   const Camera& view = game.interaction.camera;
-  m.tile_px = kCellPx * view.zoom;
+  m.tile_px = view.tile_px();
   const auto camera = game.active_area() ? view.centre_of(game.world().active_area_id) : std::pair{0.0f, 0.0f};
   m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
   m.origin_y = window.y / 2.0f - camera.second * m.tile_px;

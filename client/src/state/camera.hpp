@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/texture.hpp"
 #include "state/input_mode.hpp"
 
 namespace qm {
@@ -23,6 +24,8 @@ struct Camera {
   std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
   float pan_travel = 0.0f;
 
+  // Window points per tile.
+  float tile_px() const { return static_cast<float>(kCellPixels) * zoom; }
   // The area's centre; the map's corner for an area never shown.
   std::pair<float, float> centre_of(std::string_view area_id) const;
 };
@@ -44,9 +47,6 @@ struct ScreenMapping {
   // The tile under a window point, saturated to 32 bits.
   TileCoord tile_at(Vec2f point) const;
 };
-
-// Sheet pixels per cell, and so window points per tile at zoom 1.
-inline constexpr float kCellPx = 8.0f;
 
 // Converts to i32 the way tile arithmetic wants: saturating, NaN as 0.
 int32_t saturate_to_i32(float value);

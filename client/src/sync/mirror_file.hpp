@@ -1,5 +1,5 @@
 // What the client mirrors of the world, for tests that compare two runs from outside: with
-// QM_MIRROR_LOG=<file> in its environment the client writes, when it ends, the area in view and every
+// --mirror-log FILE the client writes, when it ends, the area in view and every
 // cached area's entities with their positions, as JSON
 // {"active_area_id": id, "areas": {area id: {entity id: [x, y, area] or null}}}.
 #pragma once

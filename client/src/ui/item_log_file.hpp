@@ -1,5 +1,5 @@
 // Where the real window's widgets are, for tests that drive the client from outside: with
-// QM_ITEM_LOG=<file> in its environment the client keeps the rectangle of every marked widget and
+// --item-log FILE the client keeps the rectangle of every marked widget and
 // text line of the last frame in that file, as JSON {"name": [min x, min y, max x, max y]} in
 // window points. The file is replaced whole, and only when something moved, appeared or went.
 #pragma once

@@ -12,8 +12,6 @@
 
 namespace qm::ui {
 
-inline constexpr uint32_t kCellPixels = 8;
-
 // Straight RGBA to the GUI's premultiplied colour: alpha 0 is transparent black, alpha 255 keeps the
 // colour, anything else scales each channel by alpha / 255.
 void premultiply(uint8_t* rgba, size_t pixels);
