@@ -360,8 +360,6 @@ TEST_F(WindowTest, EventsReachTheFrameInputAndImGui) {
   EXPECT_EQ(input.window_width, 1200.0f);
   EXPECT_EQ(input.window_height, 1200.0f);
   EXPECT_EQ(input.scale_factor, 1.0f) << "no high-DPI backing store";
-  EXPECT_GT(input.frame_seconds, 0.0);
-  EXPECT_LT(input.frame_seconds, 10.0);
   EXPECT_TRUE(ImGui::GetIO().KeysDown[SDL_SCANCODE_B]);
   EXPECT_EQ(ImGui::GetIO().MousePos.x, 50.0f);
   EXPECT_EQ(ImGui::GetIO().MousePos.y, 60.0f);

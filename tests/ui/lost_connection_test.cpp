@@ -91,9 +91,8 @@ TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayin
   EXPECT_FALSE(app.game.panels.save_pending);
   // The picture stays: the mirror, the camera, and the view can still be moved.
   EXPECT_EQ(app.game.world().areas.size(), 2u);
-  FrameInput panning = pressing(Key::Right);
-  panning.frame_seconds = 0.5;
-  frame(panning);
+  clock.t += 500ms;  // a frame half a second long: the pan is half a second's
+  frame(pressing(Key::Right));
   EXPECT_EQ(app.game.interaction.camera.centres[app.game.world().active_area_id].first,
             7.0f + 0.5f * kPanTilesPerSecond);
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "app/poll_phase.hpp"
+#include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "input/handle_input.hpp"
 #include "net/replay.hpp"
@@ -38,12 +39,21 @@ void FrameLoop::pace() {
     const auto elapsed = std::max(clock_.now() - *frame_start_, std::chrono::nanoseconds{0});
     if (elapsed < kFramePeriod) clock_.sleep_for(kFramePeriod - elapsed);
   }
-  frame_start_ = clock_.now();
+  const std::chrono::nanoseconds start = clock_.now();
+  frame_seconds_ =
+      frame_start_ ? std::chrono::duration<double>(std::max(start - *frame_start_, std::chrono::nanoseconds{0})).count()
+                   : 0.0;
+  if (stats_sink_) {
+    if (auto line = stats_.frame_started(start, drain_time_, draw_time_)) stats_sink_(std::move(*line));
+  }
+  frame_start_ = start;
 }
 
 double FrameLoop::frame_clock() const { return std::chrono::duration<double>(clock_.now() - loop_start_).count(); }
 
-void FrameLoop::step(const FrameInput& input, Painter& painter) {
+void FrameLoop::step(const FrameInput& platform_input, Painter& painter) {
+  FrameInput input = platform_input;
+  input.frame_seconds = frame_seconds_;
   drain_time_ = std::chrono::nanoseconds{0};
   replay_step(input);
   switch (screen_) {
@@ -56,6 +66,8 @@ void FrameLoop::step(const FrameInput& input, Painter& painter) {
 }
 
 void FrameLoop::finish_frame() {
+  // Drawing is the frame's work less the drain: the GUI, the world, and handing the picture over.
+  if (frame_start_) draw_time_ = clock_.now() - *frame_start_ - drain_time_;
   if (!pending_) return;
   ScreenTransition transition = std::move(*pending_);
   pending_.reset();
@@ -71,7 +83,7 @@ void FrameLoop::replay_step(const FrameInput& input) {
   Replay* replay = this->replay();
   if (!replay) return;
   // Asked of the new pass: a field that went last frame has let go of the keyboard by now.
-  if (input.pressed(Key::Space) && !ui::typing_in_gui()) replay->toggle_pause();
+  if (input.pressed(key_of(Command::PauseReplay)) && !ui::typing_in_gui()) replay->toggle_pause();
   replay->advance(frame_clock());
 }
 
@@ -215,7 +227,7 @@ void FrameLoop::after_playing_frame() {
 
 void FrameLoop::connecting_step(const FrameInput& input) {
   drain(pending_, Phase::Connecting);
-  if (!pending_ && input.pressed(Key::Escape)) {
+  if (!pending_ && input.pressed(key_of(Command::Back))) {
     app_.drop_connection();
     pending_ = transition::ToTitle{};
   }
@@ -244,7 +256,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
       app_.embark.reset();
       pending_ = transition::ToConnecting{"Creating your island..."};
     }
-  } else if (input.pressed(Key::Escape)) {
+  } else if (input.pressed(key_of(Command::Back))) {
     app_.drop_connection();
     pending_ = transition::ToTitle{};
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app_context.hpp"
+#include "app/frame_stats.hpp"
 #include "app/poll_phase.hpp"
 #include "base/frame_input.hpp"
 #include "render/painter.hpp"
@@ -42,12 +43,16 @@ class FrameLoop {
   // `settings` times the automatic reconnects after a lost connection.
   FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect, ConnectionSettings settings = {});
 
-  // Before each frame: sleeps out the rest of the frame period, then records the frame's start.
+  // Where a line of frame statistics goes each second (--frame-stats); none by default.
+  void report_frame_stats(std::function<void(std::string line)> sink) { stats_sink_ = std::move(sink); }
+
+  // Before each frame: sleeps out the rest of the frame period, then records the frame's start. The
+  // time from the last start is the frame's duration that input and the HUD read.
   void pace();
   // The current screen's step, inside the frame's GUI pass (between the GUI's new frame and its
   // rendering). The world layer is drawn through `painter`.
   void step(const FrameInput& input, Painter& painter);
-  // After the frame has been rendered: applies the pending transition.
+  // After the frame has been rendered: measures its drawing, then applies the pending transition.
   void finish_frame();
   // Applies a transition before the first frame: a replay starts on the connecting screen.
   void start_with(ScreenTransition transition);
@@ -95,6 +100,10 @@ class FrameLoop {
   std::chrono::nanoseconds loop_start_;
   std::optional<std::chrono::nanoseconds> frame_start_;
   std::chrono::nanoseconds drain_time_{0};
+  std::chrono::nanoseconds draw_time_{0};
+  double frame_seconds_ = 0.0;
+  FrameStats stats_;
+  std::function<void(std::string)> stats_sink_;
   // What the last GUI pass left, for the next frame's input.
   struct GuiFacts {
     bool pointer_over_gui = false;

@@ -143,23 +143,16 @@ int main(int argc, char** argv) {
     if (replay_file) loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
     std::optional<ui::ItemLogFile> item_log;
     if (options.item_log) item_log.emplace(*options.item_log);
+    if (stats_file) loop.report_frame_stats([&](std::string line) { stats_file->append(std::move(line)); });
     FrameInput input;
-    FrameStats stats;
-    std::chrono::nanoseconds draw_time{0};
     for (;;) {
       loop.pace();
-      const std::chrono::nanoseconds start = clock.now();
-      if (stats_file) {
-        if (const auto line = stats.frame_started(start, loop.drain_time(), draw_time)) stats_file->append(*line);
-      }
       if (!window->begin_frame(input)) break;
       window->clear(kClearColour);
       if (item_log) item_log->begin_frame();
       loop.step(input, window->world_painter());
       if (item_log) item_log->end_frame();
       window->end_frame();
-      // Drawing is the frame's work less the drain: the GUI, the world, and handing the picture over.
-      draw_time = clock.now() - start - loop.drain_time();
       loop.finish_frame();
     }
     if (options.mirror_log) {

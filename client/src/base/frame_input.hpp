@@ -23,7 +23,7 @@ struct FrameInput {
   float window_width = 0.0f;  // window points
   float window_height = 0.0f;
   float scale_factor = 1.0f;   // physical pixels per window point
-  double frame_seconds = 0.0;  // duration of the previous frame
+  double frame_seconds = 0.0;  // duration of the previous frame, as the frame loop paces them
   // As the last GUI pass left them: the pointer was over a window; a text field had the keyboard.
   bool pointer_over_gui = false;
   bool typing_in_gui = false;

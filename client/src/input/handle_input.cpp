@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "input/order_tools.hpp"
 #include "input/placement.hpp"
@@ -46,10 +47,10 @@ void keyboard_pan(Frame& f) {
   if (!centre) return;
   const float step = kPanTilesPerSecond * static_cast<float>(f.input.frame_seconds);
   auto& [x, y] = *centre;
-  if (f.input.held(Key::Up)) y -= step;
-  if (f.input.held(Key::Down)) y += step;
-  if (f.input.held(Key::Left)) x -= step;
-  if (f.input.held(Key::Right)) x += step;
+  if (f.input.held(key_of(Command::PanUp))) y -= step;
+  if (f.input.held(key_of(Command::PanDown))) y += step;
+  if (f.input.held(key_of(Command::PanLeft))) x -= step;
+  if (f.input.held(key_of(Command::PanRight))) x += step;
 }
 
 void wheel_zoom(Frame& f) {
@@ -59,13 +60,13 @@ void wheel_zoom(Frame& f) {
 }
 
 void debug_meta_key(Frame& f) {
-  if (!f.input.pressed(Key::V)) return;
+  if (!f.input.pressed(key_of(Command::AreasWindow))) return;
   f.game.panels.debug_windows_enabled = true;
   f.network.send_all(toggle_areas_window(f.game));
 }
 
 void faction_goals_key(Frame& f) {
-  if (!f.input.pressed(Key::O)) return;
+  if (!f.input.pressed(key_of(Command::GoalsWindow))) return;
   f.game.panels.debug_windows_enabled = true;
   toggle_faction_goals(f.game);
   log_line(
@@ -182,7 +183,7 @@ std::optional<std::string> click_selection(const GameState& game, TileCoord tile
 }
 
 Escape escape_key(GameState& game, const FrameInput& input) {
-  if (!input.pressed(Key::Escape)) return Escape::Ignored;
+  if (!input.pressed(key_of(Command::Back))) return Escape::Ignored;
   if (game.panels.rename_dialog) {
     game.panels.rename_dialog.reset();
   } else if (input.typing_in_gui) {

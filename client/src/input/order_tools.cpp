@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "state/footprint.hpp"
@@ -192,12 +193,12 @@ void order_tool_keys(GameState& game, const Network& network, const FrameInput& 
   for (const DesignationTool& tool : kDesignationTools) {
     if (input.pressed(tool.key)) order_key(game, network, tool);
   }
-  if (input.pressed(Key::G)) debug_goblin_key(game);
-  if (input.pressed(Key::F)) debug_faction_key(network);
+  if (input.pressed(key_of(Command::DebugGoblin))) debug_goblin_key(game);
+  if (input.pressed(key_of(Command::DebugFaction))) debug_faction_key(network);
 }
 
 void cancel_tool_key(GameState& game, const FrameInput& input) {
-  if (!input.pressed(Key::Z)) return;
+  if (!input.pressed(key_of(Command::DropTool))) return;
   if (bulk_tool_armed(game.interaction.tools.mode())) {
     disarm(game);
     log_line("[input] Bulk designate cancelled");

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "shared/interior_layout.hpp"
 #include "state/tools.hpp"
@@ -117,8 +118,8 @@ const PlantableInfo* find_plantable(const GameState& game, std::string_view id) 
 }
 
 void placement_keys(GameState& game, const Network& network, const FrameInput& input) {
-  const bool b = input.pressed(Key::B);
-  const bool p = input.pressed(Key::P);
+  const bool b = input.pressed(key_of(Command::BuildList));
+  const bool p = input.pressed(key_of(Command::PlantList));
   if (!b && !p) return;
   if (std::holds_alternative<mode::Normal>(game.interaction.tools.mode())) {
     if (b) network.send_all(toggle_flyout(game, OpenPanel::BuildList));

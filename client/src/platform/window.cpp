@@ -61,9 +61,8 @@ class SdlWindow final : public Window {
 
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
-      if (event.type == SDL_QUIT ||
-          (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
-           event.window.windowID == SDL_GetWindowID(window_))) {
+      if (event.type == SDL_QUIT || (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE &&
+                                     event.window.windowID == SDL_GetWindowID(window_))) {
         closed_ = true;
       }
       events_.push(event);
@@ -88,9 +87,6 @@ class SdlWindow final : public Window {
     // SDL2 cannot ask the display for its scale (and the DPI query fails on virtual displays): the
     // ratio of pixels to points of this window is what matters for drawing anyway.
     input.scale_factor = width > 0 && drawable_width > 0 ? float(drawable_width) / float(width) : 1.0f;
-    const uint64_t now = SDL_GetPerformanceCounter();
-    input.frame_seconds = last_frame_ == 0 ? 0.0 : double(now - last_frame_) / double(SDL_GetPerformanceFrequency());
-    last_frame_ = now;
 
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
@@ -193,7 +189,6 @@ class SdlWindow final : public Window {
   EventQueue events_;
   InputTracker tracker_;
   Rgba clear_{0, 0, 0, 255};
-  uint64_t last_frame_ = 0;
   bool closed_ = false;
   bool presented_ = false;
 };
@@ -241,8 +236,8 @@ void set_icon(SDL_Window* window, const std::vector<IconImage>& icon) {
     return;
   }
   const int side = int(largest->size);
-  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(largest->rgba.data()), side, side,
-                                                            32, side * 4, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(largest->rgba.data()), side, side, 32,
+                                                            side * 4, SDL_PIXELFORMAT_RGBA32);
   if (surface == nullptr) return;
   SDL_SetWindowIcon(window, surface);
   SDL_FreeSurface(surface);

@@ -10,6 +10,7 @@
 
 #include "base/draw_types.hpp"
 #include "base/frame_input.hpp"
+#include "base/key_bindings.hpp"
 #include "shared/components.hpp"
 #include "state/game_state.hpp"
 
@@ -82,7 +83,7 @@ struct DesignationTool {
 // In the flyout's order.
 inline constexpr std::array<DesignationTool, 4> kDesignationTools{{
     {DesignationKind::Harvest,
-     Key::H,
+     key_of(Command::DesignateHarvest),
      "harvest",
      3,
      31,
@@ -90,7 +91,7 @@ inline constexpr std::array<DesignationTool, 4> kDesignationTools{{
      "Drag rectangle to designate plants",
      {{80, 180, 90, 55}, {80, 200, 100, 210}}},
     {DesignationKind::Haul,
-     Key::X,
+     key_of(Command::DesignateHaul),
      "haul",
      1,
      31,
@@ -98,7 +99,7 @@ inline constexpr std::array<DesignationTool, 4> kDesignationTools{{
      "Drag rectangle to designate ground haulables",
      {{160, 80, 200, 55}, {180, 100, 220, 210}}},
     {DesignationKind::Chop,
-     Key::C,
+     key_of(Command::DesignateChop),
      "chop",
      2,
      31,
@@ -106,7 +107,7 @@ inline constexpr std::array<DesignationTool, 4> kDesignationTools{{
      "Drag rectangle to mark trees to chop",
      {{200, 120, 60, 55}, {220, 140, 70, 210}}},
     {DesignationKind::Mine,
-     Key::M,
+     key_of(Command::DesignateMine),
      "mine",
      4,
      31,

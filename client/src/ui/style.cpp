@@ -63,4 +63,15 @@ void apply_style(ImGuiStyle& style) {
   c[ImGuiCol_ChildBg] = {0, 0, 0, 0};
 }
 
+bool begin_styled_window(const char* name, ImVec4 fill, ImVec2 padding, float rounding, ImGuiWindowFlags flags) {
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, padding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, rounding);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+  const bool shown = ImGui::Begin(name, nullptr, flags);
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor();
+  return shown;
+}
+
 }  // namespace qm::ui

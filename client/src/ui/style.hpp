@@ -17,4 +17,9 @@ void apply_style(ImGuiStyle& style);
 // A colour given premultiplied, as the straight-alpha colour the toolkit blends with.
 ImVec4 from_premultiplied(int r, int g, int b, int a);
 
+// A borderless window filled with `fill`, with the padding and rounding given: the look of the bars
+// and the flyout, pushed only for the window's own Begin. Returns what Begin returns; the caller ends
+// the window either way.
+bool begin_styled_window(const char* name, ImVec4 fill, ImVec2 padding, float rounding, ImGuiWindowFlags flags);
+
 }  // namespace qm::ui

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::areas_window {
@@ -87,9 +88,7 @@ void draw(PanelContext& context) {
   const GameState& game = context.game;
   if (!game.panels.debug_windows_enabled || !game.panels.debug_meta_open) return;
   ImGui::SetNextWindowSize({kWidth, 0.0f});
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("areas (debug)", nullptr, kFlags)) {
+  if (ImGui::Begin("areas (debug)", nullptr, kSideWindowFlags)) {
     if (marked_button("Refresh", "areas.refresh")) context.network.send(msg::GetDebugWorldMeta{});
     ImGui::Separator();
     if (game.world().debug_area_ids.empty()) {

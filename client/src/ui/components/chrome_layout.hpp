@@ -15,4 +15,16 @@ inline ImVec2 beside_toolbar(float right, float down) { return {kToolbarWidth + 
 // `down` points below the HUD bar.
 constexpr float below_hud(float down) { return kHudHeight + down; }
 
+// The side windows: neither collapsed nor resized by the player, and not remembered between runs.
+inline constexpr ImGuiWindowFlags kSideWindowFlags =
+    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
+
+// The next side window: `width` wide and as tall as its contents up to `max_height` (never under 120
+// points), past which it scrolls; placed at `first` when it first shows, where the player may move it.
+inline void place_side_window(ImVec2 first, float width, float max_height) {
+  ImGui::SetNextWindowPos(first, ImGuiCond_FirstUseEver);
+  ImGui::SetNextWindowSize({width, 0.0f});
+  ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {width, max_height > 120.0f ? max_height : 120.0f});
+}
+
 }  // namespace qm::ui

@@ -173,13 +173,8 @@ void draw(PanelContext& context) {
   // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
   if (!game.panels.debug_windows_enabled) return;
 
-  ImGui::SetNextWindowPos(beside_toolbar(8.0f, 8.0f), ImGuiCond_FirstUseEver);
-  // As tall as its contents, up to the screen's height: past that it scrolls.
-  ImGui::SetNextWindowSize({kWidth, 0.0f});
-  ImGui::SetNextWindowSizeConstraints({kWidth, 0.0f}, {kWidth, std::max(context.input.window_height - 60.0f, 120.0f)});
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("faction goals (debug)", nullptr, kFlags)) contents(context);
+  place_side_window(beside_toolbar(8.0f, 8.0f), kWidth, context.input.window_height - 60.0f);
+  if (ImGui::Begin("faction goals (debug)", nullptr, kSideWindowFlags)) contents(context);
   ImGui::End();
 }
 

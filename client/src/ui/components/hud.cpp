@@ -12,6 +12,7 @@
 
 #include "net/replay.hpp"
 #include "shared/calendar.hpp"
+#include "ui/style.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::hud {
@@ -89,16 +90,10 @@ void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
   ImGui::SetNextWindowSize({viewport->Size.x, kHeight});
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, kFill);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {0.0f, 0.0f});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
-  const bool shown = ImGui::Begin("##hud", nullptr, kFlags);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
+  const bool shown = begin_styled_window("##hud", ImGui::ColorConvertU32ToFloat4(kFill), {0.0f, 0.0f}, 0.0f, kFlags);
   if (shown) {
     // Three equal columns inside the margins; each item is centred in the 24-point row.
     const float column = (viewport->Size.x - kPadLeft - kPadRight) / 3.0f;

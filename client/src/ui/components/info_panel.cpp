@@ -203,13 +203,9 @@ void draw(PanelContext& context) {
   if (tab == InfoTab::Work && !can.work_tab) tab = InfoTab::Info;
 
   const float screen_width = context.input.window_width;
-  ImGui::SetNextWindowPos({screen_width - kWidth - kRightMargin, kTop}, ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({kWidth, 0.0f});
-  ImGui::SetNextWindowSizeConstraints({kWidth, 0.0f},
-                                      {kWidth, std::max(context.input.window_height - kTop - kBottomMargin, 120.0f)});
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  const bool shown = begin_titled_window(one_line(window_title(entity)), "info_panel", nullptr, kFlags);
+  place_side_window({screen_width - kWidth - kRightMargin, kTop}, kWidth,
+                    context.input.window_height - kTop - kBottomMargin);
+  const bool shown = begin_titled_window(one_line(window_title(entity)), "info_panel", nullptr, kSideWindowFlags);
   mark_item("info.title");  // the window's last item is its title bar
   if (shown) {
     tab_row(tab, can.work_tab);

@@ -92,13 +92,8 @@ std::vector<Row> rows(const GameState& game) {
 
 void draw(PanelContext& context) {
   if (!context.game.panels.population_list_open) return;
-  ImGui::SetNextWindowPos(beside_toolbar(8.0f, 6.0f), ImGuiCond_FirstUseEver);
-  // As tall as its rows, up to the window's height: past that it scrolls.
-  ImGui::SetNextWindowSize({260.0f, 0.0f});
-  ImGui::SetNextWindowSizeConstraints({260.0f, 0.0f}, {260.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("Population", nullptr, kFlags)) {
+  place_side_window(beside_toolbar(8.0f, 6.0f), 260.0f, context.input.window_height - 80.0f);
+  if (ImGui::Begin("Population", nullptr, kSideWindowFlags)) {
     const std::vector<Row> all = rows(context.game);
     if (all.empty()) ImGui::TextUnformatted("Empty");
     std::optional<Click> click;

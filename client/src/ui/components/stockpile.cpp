@@ -73,12 +73,8 @@ void draw(PanelContext& context) {
   if (!game.panels.stockpile_panel_open) return;
   if (game.panels.stockpile_area_filter && !game.world().areas.contains(*game.panels.stockpile_area_filter))
     game.panels.stockpile_area_filter.reset();
-  ImGui::SetNextWindowPos(beside_toolbar(10.0f, 6.0f), ImGuiCond_FirstUseEver);
-  ImGui::SetNextWindowSize({190.0f, 0.0f});
-  ImGui::SetNextWindowSizeConstraints({190.0f, 0.0f}, {190.0f, std::max(context.input.window_height - 80.0f, 120.0f)});
-  constexpr ImGuiWindowFlags kFlags =
-      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
-  if (ImGui::Begin("Stockpile", nullptr, kFlags)) {
+  place_side_window(beside_toolbar(10.0f, 6.0f), 190.0f, context.input.window_height - 80.0f);
+  if (ImGui::Begin("Stockpile", nullptr, kSideWindowFlags)) {
     if (game.world().my_player_id.empty()) {
       ImGui::TextUnformatted("Connect to view stockpile.");
     } else {

@@ -16,16 +16,11 @@ void draw(PanelContext& context) {
   if (open == OpenPanel::None) return;
 
   ImGui::SetNextWindowPos(kOrigin);
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, from_premultiplied(44, 44, 44, 230));
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {8.0f, 8.0f});
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 2.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-  const bool shown = ImGui::Begin("tool_flyout", nullptr, kFlags);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
+  const bool shown =
+      begin_styled_window("tool_flyout", from_premultiplied(44, 44, 44, 230), {8.0f, 8.0f}, 2.0f, kFlags);
   if (shown) {
     switch (open) {
       case OpenPanel::Zones: order_sections::draw_zones(context); break;

@@ -10,9 +10,11 @@
 #include <variant>
 #include <vector>
 
+#include "base/key_bindings.hpp"
 #include "state/windows.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/spritesheet_atlas.hpp"
+#include "ui/style.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 
 namespace qm::ui::toolbar {
@@ -38,6 +40,11 @@ struct Gap {
 };
 using Row = std::variant<Button, Gap>;
 
+const std::string kBuildHover = with_key("Build", Command::BuildList);
+const std::string kPlantHover = with_key("Plant", Command::PlantList);
+const std::string kGoalsHover = with_key("Faction goals", Command::GoalsWindow);
+const std::string kAreasHover = with_key("Spectate areas", Command::AreasWindow);
+
 bool always(const GameState&) { return true; }
 bool never(const GameState&) { return false; }
 bool debug_tools(const GameState& game) { return game.panels.debug_windows_enabled; }
@@ -50,20 +57,20 @@ const std::array<Button, 4> kUpper{{
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
      [](const GameState& g) { return g.panels.open_panel == OpenPanel::Orders; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Orders)); }},
-    {"tb:build", 1, 31, "Build", "Build (B)", always,
+    {"tb:build", 1, 31, "Build", kBuildHover, always,
      [](const GameState& g) { return g.panels.open_panel == OpenPanel::BuildList; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::BuildList)); }},
-    {"tb:plant", 1, 30, "Plant", "Plant (P)", always,
+    {"tb:plant", 1, 30, "Plant", kPlantHover, always,
      [](const GameState& g) { return g.panels.open_panel == OpenPanel::PlantList; },
      [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::PlantList)); }},
 }};
 
 // Bottom-up: the first row is the lowest.
 const std::array<Row, 9> kLower{{
-    Button{"tb:goals", 4, 31, "Goals", "Faction goals (O)", debug_tools,
+    Button{"tb:goals", 4, 31, "Goals", kGoalsHover, debug_tools,
            [](const GameState& g) { return g.panels.faction_goals_open; },
            [](GameState& g, const Network&) { toggle_faction_goals(g); }},
-    Button{"tb:areas", 2, 31, "Areas", "Spectate areas (V)", debug_tools,
+    Button{"tb:areas", 2, 31, "Areas", kAreasHover, debug_tools,
            [](const GameState& g) { return g.panels.debug_meta_open; },
            [](GameState& g, const Network& network) { network.send_all(toggle_areas_window(g)); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
@@ -163,16 +170,10 @@ void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + hud::kHeight});
   ImGui::SetNextWindowSize({kWidth, std::max(viewport->Size.y - hud::kHeight, 1.0f)});
-  ImGui::PushStyleColor(ImGuiCol_WindowBg, kFill);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, kMargin);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
-  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
-  const bool shown = ImGui::Begin("##toolbar", nullptr, kFlags);
-  ImGui::PopStyleVar(3);
-  ImGui::PopStyleColor();
+  const bool shown = begin_styled_window("##toolbar", ImGui::ColorConvertU32ToFloat4(kFill), kMargin, 0.0f, kFlags);
   if (shown) {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, kSpacing);
     const Button* clicked = nullptr;
