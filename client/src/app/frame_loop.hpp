@@ -58,8 +58,6 @@ class FrameLoop {
   void start_with(ScreenTransition transition);
 
   Screen screen() const { return screen_; }
-  // How long the last step spent taking server messages and releasing what they retired.
-  std::chrono::nanoseconds drain_time() const { return drain_time_; }
   // Seconds since the loop started, on the monotonic clock: the clock of toasts.
   double frame_clock() const;
 

@@ -120,7 +120,9 @@ void Tools::drag_to(TileCoord tile) {
 
 namespace {
 
-std::optional<mode::PaintedTiles>* painted_of(InputMode& mode) {
+// The painted tiles of a placement mode, mutable or not as the mode is.
+template <class Mode>
+auto painted_of(Mode& mode) -> decltype(&std::get_if<mode::PlaceBuilding>(&mode)->dragged) {
   if (auto* building = std::get_if<mode::PlaceBuilding>(&mode)) return &building->dragged;
   if (auto* plant = std::get_if<mode::PlacePlant>(&mode)) return &plant->dragged;
   return nullptr;
@@ -155,7 +157,7 @@ void Tools::paint_to(TileCoord tile) {
 }
 
 const mode::PaintedTiles* Tools::painted() const {
-  auto* dragged = painted_of(const_cast<InputMode&>(mode_));
+  const auto* dragged = painted_of(mode_);
   return dragged && *dragged ? &**dragged : nullptr;
 }
 
