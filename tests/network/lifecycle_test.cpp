@@ -76,8 +76,7 @@ TEST_F(DroppingTheNetwork, WhileTheReaderWaitsOnAFullQueueEndsTheWorker) {
     }
     flooding = false;
   });
-  // Long enough for the queue to fill and the reader to wait.
-  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(test::holds_within([&] { return network->backlog().receive_waiting; }, 10s));
   network.reset();
   flood.join();
   EXPECT_FALSE(flooding);

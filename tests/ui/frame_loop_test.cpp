@@ -249,12 +249,7 @@ TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
 }
 
 TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
-  connect_as("Ada");
-  msg::AreaState area;
-  area.area_id = "isle";
-  ASSERT_TRUE(peers[0].deliver(area));
-  frame();
-  ASSERT_EQ(loop.screen(), Screen::Playing);
+  play_in(snapshot("isle"));
 
   test::reach(app.game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
   app.game.panels.open_panel = OpenPanel::Orders;
@@ -278,7 +273,7 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
   EXPECT_EQ(loop.screen(), Screen::Playing);
   test::reach(app.game.interaction.tools, mode::Normal{});
-  EXPECT_EQ(peers[0].take_sent(), (std::vector<ClientMessage>{msg::GetMyColonists{}}));
+  EXPECT_EQ(peers[0].take_sent(), std::vector<ClientMessage>{});
 
   const auto splash = app.title_splash;
   app.status_line = "Loading world...";
@@ -294,11 +289,7 @@ TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
 }
 
 TEST_F(Loop, ToastsExpireOnTheFrameClock) {
-  connect_as("Ada");
-  msg::AreaState area;
-  area.area_id = "isle";
-  ASSERT_TRUE(peers[0].deliver(area));
-  frame();
+  play_in(snapshot("isle"));
   ASSERT_TRUE(peers[0].deliver(msg::SaveComplete{}));
   frame();
   ASSERT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Save complete");
@@ -315,13 +306,9 @@ TEST_F(Loop, ToastsExpireOnTheFrameClock) {
 // retired; it used to pile up by the difference each frame, to a hundred thousand entities.
 TEST_F(Loop, UnderAFloodOfUpdatesTheReplacedEntitiesDoNotPileUp) {
   constexpr size_t kDeltas = 750;
-  connect_as("Ada");
-  msg::AreaState area;
-  area.area_id = "isle";
+  msg::AreaState area = snapshot("isle");
   for (size_t i = 0; i < kDeltas; ++i) area.entities.push_back(test::entity("t" + std::to_string(i), "isle", 0, 0));
-  ASSERT_TRUE(peers[0].deliver(area));
-  frame();
-  ASSERT_EQ(loop.screen(), Screen::Playing);
+  play_in(std::move(area));
   const size_t per_frame = kEntitiesAppliedPerFrame / kDeltas + 1;
   for (int32_t n = 0; n < 40; ++n) {
     for (size_t m = 0; m < per_frame; ++m) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/frame_loop.hpp"
+#include "shared/messages.hpp"
 #include "support.hpp"
 
 namespace qm::test {
@@ -58,6 +59,27 @@ struct LoopHarness : ::testing::Test {
     app.player_name = name;
     app.connect_requested = true;
     frame();
+  }
+  // A 32 x 24 grass area holding `entities`.
+  static msg::AreaState snapshot(std::string id, std::vector<SerializedEntity> entities = {}) {
+    msg::AreaState s;
+    s.area_id = std::move(id);
+    s.entities = std::move(entities);
+    s.map_width = 32;
+    s.map_height = 24;
+    s.grid.assign(24, std::vector<TileKind>(32, TileKind::Grass));
+    return s;
+  }
+  // The way onto the playing screen: Ada connects, logs in as the returning player "p-ada" whose
+  // starting area is `area`, and its snapshot arrives. What the client sent on the way is taken.
+  void play_in(msg::AreaState area) {
+    connect_as("Ada");
+    ASSERT_TRUE(peers.back().deliver(msg::Welcome{"p-ada"}));
+    ASSERT_TRUE(peers.back().deliver(msg::PlayerStatus{false, area.area_id}));
+    ASSERT_TRUE(peers.back().deliver(std::move(area)));
+    frame();
+    ASSERT_EQ(loop.screen(), Screen::Playing);
+    peers.back().take_sent();
   }
   // A full click on the widget marked `name`, as the player makes it: a frame to lay it out, a hover
   // frame, a press and a release.

@@ -20,16 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-msg::AreaState snapshot(std::string id, std::vector<SerializedEntity> entities = {}) {
-  msg::AreaState s;
-  s.area_id = std::move(id);
-  s.entities = std::move(entities);
-  s.map_width = 32;
-  s.map_height = 24;
-  s.grid.assign(24, std::vector<TileKind>(32, TileKind::Grass));
-  return s;
-}
-
 using BannerPanel = test::PanelHarness;
 
 const ConnectionEnd kClosed{EndCause::ClosedByServer, "the server closed the connection (1001 going away)"};
@@ -39,12 +29,7 @@ struct LostConnection : test::LoopHarness {
   // On the playing screen of "isle", looking at "cave", which the player travelled to, with the
   // camera moved and zoomed.
   void play() {
-    connect_as("Ada");
-    ASSERT_TRUE(peers[0].deliver(msg::Welcome{"p-ada"}));
-    ASSERT_TRUE(peers[0].deliver(msg::PlayerStatus{false, "isle"}));
-    ASSERT_TRUE(peers[0].deliver(snapshot("isle", {test::entity("tree", "isle", 3, 4)})));
-    frame();
-    ASSERT_EQ(loop.screen(), Screen::Playing);
+    play_in(snapshot("isle", {test::entity("tree", "isle", 3, 4)}));
     ASSERT_TRUE(peers[0].deliver(snapshot("cave", {test::entity("rock", "cave", 5, 6)})));
     frame();
     ASSERT_EQ(app.game.world().active_area_id, "cave");
@@ -277,7 +262,7 @@ TEST(ReplayedLoss, TheGapShowsAsALostConnectionUntilTheRecordedReconnect) {
                                      .out(0.0, msg::Connect{"Ada"})
                                      .in(0.1, msg::Welcome{"p-ada"})
                                      .in(0.2, msg::PlayerStatus{false, "isle"})
-                                     .in(0.3, snapshot("isle", {test::entity("tree", "isle", 3, 4)}))
+                                     .in(0.3, test::LoopHarness::snapshot("isle", {test::entity("tree", "isle", 3, 4)}))
                                      .ended(1.0, kClosed)
                                      .began(2.0)
                                      .ended(2.1, kRefused)
@@ -285,7 +270,7 @@ TEST(ReplayedLoss, TheGapShowsAsALostConnectionUntilTheRecordedReconnect) {
                                      .out(6.0, msg::Connect{"Ada"})
                                      .in(6.1, msg::Welcome{"p-ada"})
                                      .in(6.2, msg::PlayerStatus{false, "isle"})
-                                     .in(6.3, snapshot("isle", {test::entity("stump", "isle", 3, 4)}))
+                                     .in(6.3, test::LoopHarness::snapshot("isle", {test::entity("stump", "isle", 3, 4)}))
                                      .bytes);
   ASSERT_TRUE(file);
   size_t connects = 0;

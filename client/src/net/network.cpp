@@ -135,6 +135,7 @@ struct Network::Queues {
   std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
   std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
   std::atomic<bool> send_waiting{false};    // a send waits for room in `outgoing`
+  std::atomic<bool> receive_waiting{false}; // the reader waits for room in `incoming`
   // Closed when the handle is dropped. Nothing is ever sent on it: it exists to wake the worker, which
   // may be waiting on the socket rather than on a queue when the handle goes.
   net_worker::Signal dropped{net_worker::queue_home().get_executor(), 0};
@@ -482,13 +483,17 @@ asio::awaitable<void> read_messages(std::shared_ptr<Session<Tls>> s) {
     // A full queue, by count or by bytes, holds back reading, so a slow frame loop slows the socket
     // instead of growing memory.
     while (!queues.below_byte_bound()) {
+      queues.receive_waiting.store(true);
       auto [room_error] = co_await queues.room.async_receive(use_tuple);
+      queues.receive_waiting.store(false);
       if (room_error || queues.handle_dropped.load() || s->end) co_return;
     }
     queues.incoming_bytes += size;
     Arrival arrival{std::move(*message), size};
     if (queues.incoming.try_send(error_code{}, std::move(arrival))) continue;
+    queues.receive_waiting.store(true);
     auto [send_error] = co_await queues.incoming.async_send(error_code{}, std::move(arrival), use_tuple);
+    queues.receive_waiting.store(false);
     if (send_error) co_return;
   }
 }
@@ -791,7 +796,9 @@ class QueueLink final : public Network::Link {
   bool ended() const override { return ended_; }
   size_t take_refused() override { return std::exchange(refused_, 0); }
   std::shared_future<void> finished() override { return finished_; }
-  Network::Backlog backlog() const override { return {queues_->incoming_bytes.load(), queues_->send_waiting.load()}; }
+  Network::Backlog backlog() const override {
+    return {queues_->incoming_bytes.load(), queues_->send_waiting.load(), queues_->receive_waiting.load()};
+  }
 
  private:
   void refuse(const ClientMessage& message) {

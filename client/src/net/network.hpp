@@ -97,7 +97,8 @@ class Network {
   // What waits in the queues between the main thread and the worker.
   struct Backlog {
     size_t incoming_bytes = 0;  // wire bytes of messages arrived and not yet taken
-    bool send_waiting = false;  // a send waits for room in the outgoing queue
+    bool send_waiting = false;     // a send waits for room in the outgoing queue
+    bool receive_waiting = false;  // the reader waits for room in the incoming queue
   };
 
   // What a Network is met through: the worker's queues, or a recording played back.

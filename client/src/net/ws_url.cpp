@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace qm {
@@ -13,7 +14,6 @@ namespace {
 
 // The player's own machine or private network, where a server is reached without TLS.
 bool is_local_host(std::string_view host) {
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (equals_ignoring_ascii_case(host, "localhost")) return true;
   if (const auto v4 = parse_ipv4(host)) {
     const auto& o = *v4;
@@ -29,21 +29,17 @@ bool is_local_host(std::string_view host) {
   return false;
 }
 
-// An IPv6 literal typed without brackets gets them in the URL: "ws://::1:8080/" would put the
-// port inside the address.
 std::string url(std::string_view scheme, std::string_view host, std::optional<uint16_t> port, std::string_view path) {
-  const bool bracket = host.find(':') != std::string_view::npos && host.front() != '[';
   std::string out;
-  out.reserve(scheme.size() + host.size() + 2 + 6 + path.size());
+  out.reserve(scheme.size() + host.size() + 6 + path.size() + 1);
   out += scheme;
-  if (bracket) out += '[';
   out += host;
-  if (bracket) out += ']';
   if (port) {
     out += ':';
     out += std::to_string(*port);
   }
-  out += path.empty() ? std::string_view("/") : path;
+  if (path.empty() || path.front() != '/') out += '/';
+  out += path;
   return out;
 }
 
@@ -56,49 +52,6 @@ std::string_view message_of(ServerAddressError error) {
     case ServerAddressError::InvalidPort: return "invalid port";
   }
   return "invalid server host";
-}
-
-AuthorityAndPath split_authority_and_path(std::string_view text) {
-  // Only ASCII bytes matter here, and UTF-8 never uses them inside a longer sequence, so walking
-  // bytes is walking code points.
-  size_t depth = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (c == '[') {
-      ++depth;
-    } else if (c == ']') {
-      if (depth > 0) --depth;
-    } else if (c == '/' && depth == 0) {
-      return {text.substr(0, i), text.substr(i)};
-    }
-  }
-  return {text, {}};
-}
-
-std::variant<HostPort, ServerAddressError> parse_host_port(std::string_view authority) {
-  if (authority.empty()) return ServerAddressError::InvalidHost;
-
-  if (authority.front() == '[') {
-    const size_t close = authority.find(']');
-    if (close == std::string_view::npos) return ServerAddressError::InvalidHost;
-    if (close + 1 == authority.size()) return HostPort{authority, std::nullopt};
-    if (authority[close + 1] != ':') return ServerAddressError::InvalidHost;
-    const auto port = parse_port(authority.substr(close + 2));
-    if (!port) return ServerAddressError::InvalidPort;
-    return HostPort{authority.substr(0, close + 1), port};
-  }
-
-  const size_t colon = authority.find(':');
-  if (colon == std::string_view::npos) return HostPort{authority, std::nullopt};
-  if (authority.find(':', colon + 1) == std::string_view::npos) {
-    // The port is judged first, so ":x" reports the port rather than the missing host.
-    const auto port = parse_port(authority.substr(colon + 1));
-    if (!port) return ServerAddressError::InvalidPort;
-    if (colon == 0) return ServerAddressError::InvalidHost;
-    return HostPort{authority.substr(0, colon), port};
-  }
-  if (!parse_ipv6(authority)) return ServerAddressError::InvalidHost;
-  return HostPort{authority, std::nullopt};
 }
 
 std::variant<std::string, ServerAddressError> server_url_from_input(std::string_view typed) {
@@ -121,14 +74,21 @@ std::variant<std::string, ServerAddressError> server_url_from_input(std::string_
     explicit_scheme = false;
   }
 
-  const AuthorityAndPath parts = split_authority_and_path(rest);
-  const auto parsed = parse_host_port(parts.authority);
-  if (const auto* error = std::get_if<ServerAddressError>(&parsed)) return *error;
-  const HostPort& host_port = std::get<HostPort>(parsed);
+  const size_t end = authority_end(rest);
+  std::string authority(rest.substr(0, end));
+  const std::string_view path = rest.substr(end);
+  // An IPv6 literal typed without brackets gets them: "ws://::1:8080/" would put the port inside the
+  // address.
+  if (parse_ipv6(authority)) authority = "[" + authority + "]";
+  const auto read = read_authority(authority);
+  if (const auto* error = std::get_if<AuthorityError>(&read)) {
+    return *error == AuthorityError::InvalidPort ? ServerAddressError::InvalidPort : ServerAddressError::InvalidHost;
+  }
+  const Authority& parts = std::get<Authority>(read);
 
-  if (explicit_scheme) return url(scheme, host_port.host, host_port.port, parts.path);
-  if (is_local_host(host_port.host)) return url("ws://", host_port.host, host_port.port.value_or(8080), parts.path);
-  return url("wss://", host_port.host, host_port.port, parts.path);
+  if (explicit_scheme) return url(scheme, parts.written_host, parts.port, path);
+  if (is_local_host(parts.host)) return url("ws://", parts.written_host, parts.port.value_or(8080), path);
+  return url("wss://", parts.written_host, parts.port, path);
 }
 
 }  // namespace qm
