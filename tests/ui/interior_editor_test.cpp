@@ -209,6 +209,8 @@ struct InteriorWindow : test::PanelHarness {
     gui.frame(draw);
   }
   void click(Cell cell) {
+    // Two frames: a window is hidden in the frame it first appears.
+    gui.frame(draw);
     gui.frame(draw);
     const ImVec2 grid = gui.rect("interior.grid").min;
     click_at(

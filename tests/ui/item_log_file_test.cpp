@@ -41,6 +41,9 @@ TEST(ItemLogFile, HoldsTheLastFrameAndIsRewrittenOnlyWhenItChanges) {
     file.end_frame();
   };
 
+  // A window is hidden in the frame it first appears: nothing of it is on the screen to log.
+  frame(true);
+  EXPECT_EQ(nlohmann::json::parse(read(path)), nlohmann::json::object());
   frame(true);
   const nlohmann::json first = nlohmann::json::parse(read(path));
   ASSERT_TRUE(first.contains("text:Type: Tree"));

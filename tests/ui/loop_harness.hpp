@@ -81,10 +81,11 @@ struct LoopHarness : ::testing::Test {
     ASSERT_EQ(loop.screen(), Screen::Playing);
     peers.back().take_sent();
   }
-  // A full click on the widget marked `name`, as the player makes it: a frame to lay it out, a hover
-  // frame, a press and a release.
+  // A full click on the widget marked `name`, as the player makes it: two frames to lay it out (a
+  // window is hidden in the frame it first appears), a hover frame, a press and a release.
   void click(const std::string& name) {
     ImGuiIO& io = ImGui::GetIO();
+    frame();
     frame();
     if (!gui.has(name)) {
       ADD_FAILURE() << "no widget marked " << name << " to click";

@@ -37,9 +37,11 @@ struct LostConnection : test::LoopHarness {
     app.game.interaction.camera.zoom = 5.0f;
     peers[0].take_sent();
   }
-  // Ends the playing connection as the worker would, and lets a frame take it in.
+  // Ends the playing connection as the worker would, and lets a frame take it in and the next show
+  // the banner (a window is hidden in the frame it first appears).
   void lose(const ConnectionEnd& end = kClosed) {
     peers.back().end(end);
+    frame();
     frame();
   }
   bool shows(const std::string& text) const { return gui.has("text:" + text); }

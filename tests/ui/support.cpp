@@ -144,6 +144,8 @@ std::string HeadlessGui::drawn_text(const std::string& name) const {
 
 void HeadlessGui::click(const std::string& name, const std::function<void()>& draw) {
   ImGuiIO& io = ImGui::GetIO();
+  // Two frames to lay it out: a window is hidden in the frame it first appears.
+  frame(draw);
   frame(draw);
   if (!has(name)) {
     ADD_FAILURE() << "no widget marked " << name << " to click";

@@ -1,6 +1,8 @@
 // Layout helpers shared by every screen and panel.
 #include "ui/gui.hpp"
 
+#include <imgui_internal.h>
+
 namespace qm::ui {
 namespace {
 ItemLog* g_item_log = nullptr;
@@ -8,9 +10,16 @@ ItemLog* g_item_log = nullptr;
 
 void set_item_log(ItemLog* log) { g_item_log = log; }
 
+void mark_rect(std::string_view name, ItemRect rect) {
+  if (!g_item_log) return;
+  // A window is hidden in the frame it first appears, while ImGui measures it: what it lays out then
+  // is not on the screen, and a tool that clicked there would hit what lies beneath.
+  if (ImGui::GetCurrentWindowRead()->Hidden) return;
+  g_item_log->rects.insert_or_assign(std::string(name), rect);
+}
+
 void mark_item(std::string_view name) {
-  if (g_item_log)
-    g_item_log->rects.insert_or_assign(std::string(name), ItemRect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
+  if (g_item_log) mark_rect(name, ItemRect{ImGui::GetItemRectMin(), ImGui::GetItemRectMax()});
 }
 
 void mark_text(std::string_view text) {

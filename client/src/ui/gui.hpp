@@ -47,7 +47,9 @@ struct ItemLog {
 };
 void set_item_log(ItemLog* log);
 ItemLog* item_log();
-// Records the last widget's rectangle under `name` (no effect without a log).
+// Records `rect` under `name`, unless the window is hidden this frame (no effect without a log).
+void mark_rect(std::string_view name, ItemRect rect);
+// Records the last widget's rectangle under `name`.
 void mark_item(std::string_view name);
 // The same under a name formatted from `args`, built only while a log is installed: the log is
 // normally off, and a name built every frame for nobody would cost an allocation each.

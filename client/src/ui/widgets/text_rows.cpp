@@ -131,8 +131,7 @@ bool text_combo(const char* id, const std::string& face, std::string_view mark) 
   const bool open = ImGui::BeginCombo(id, "");
   if (visible) ImGui::RenderTextClippedEx(window->DrawList, min, max, face.data(), face.data() + face.size(), nullptr);
   // Marked by hand: once the list is open, the last item is the list's window.
-  if (ItemLog* log = item_log())
-    log->rects.insert_or_assign(std::string(mark), ItemRect{at, {at.x + width, at.y + height}});
+  mark_rect(mark, ItemRect{at, {at.x + width, at.y + height}});
   return open;
 }
 
