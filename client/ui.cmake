@@ -41,6 +41,7 @@ add_library(quillmere_ui STATIC
   src/ui/components/recipe.cpp
   src/ui/components/work_controls.cpp
   src/ui/components/toast.cpp
+  src/ui/components/tool_hint.cpp
   src/ui/components/connection_banner.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp

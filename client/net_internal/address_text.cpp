@@ -70,52 +70,29 @@ std::optional<uint16_t> parse_port(std::string_view text) {
   return static_cast<uint16_t>(value);
 }
 
-namespace {
+std::variant<HostAndPort, HostPortError> read_host_port(std::string_view authority) {
+  if (authority.empty()) return HostPortError::Host;
 
-bool is_host_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("-._~!$&'()*+,;=").find(c) != std::string_view::npos;
-}
-
-}  // namespace
-
-std::variant<Authority, AuthorityError> read_authority(std::string_view authority) {
-  Authority result;
-  std::optional<std::string_view> port_text;
-  if (!authority.empty() && authority.front() == '[') {
+  if (authority.front() == '[') {
     const size_t close = authority.find(']');
-    if (close == std::string_view::npos) return AuthorityError::InvalidIpv6;
-    result.host = authority.substr(1, close - 1);
-    result.written_host = authority.substr(0, close + 1);
-    const std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return AuthorityError::InvalidIpv6;
-      port_text = after.substr(1);
-    }
-  } else {
-    const size_t colon = authority.find(':');
-    result.host = authority.substr(0, colon);
-    result.written_host = result.host;
-    if (colon != std::string_view::npos) port_text = authority.substr(colon + 1);
+    if (close == std::string_view::npos) return HostPortError::Host;
+    if (close + 1 == authority.size()) return HostAndPort{authority, std::nullopt};
+    if (authority[close + 1] != ':') return HostPortError::Host;
+    const auto port = parse_port(authority.substr(close + 2));
+    if (!port) return HostPortError::Port;
+    return HostAndPort{authority.substr(0, close + 1), port};
   }
-  if (port_text) {
-    result.port = parse_port(*port_text);
-    if (!result.port) return AuthorityError::InvalidPort;
-  }
-  if (result.written_host.size() != result.host.size()) {
-    if (!parse_ipv6(result.host)) return AuthorityError::InvalidIpv6;
-    return result;
-  }
-  if (result.host.empty()) return AuthorityError::NoHost;
-  for (char c : result.host) {
-    if (!is_host_name_char(c)) return AuthorityError::InvalidHostName;
-  }
-  return result;
-}
 
-size_t authority_end(std::string_view after_scheme) {
-  const size_t end = after_scheme.find_first_of("/?");
-  return end == std::string_view::npos ? after_scheme.size() : end;
+  const size_t colon = authority.find(':');
+  if (colon == std::string_view::npos) return HostAndPort{authority, std::nullopt};
+  if (authority.find(':', colon + 1) == std::string_view::npos) {
+    const auto port = parse_port(authority.substr(colon + 1));
+    if (!port) return HostPortError::Port;
+    if (colon == 0) return HostPortError::Host;
+    return HostAndPort{authority.substr(0, colon), port};
+  }
+  if (!parse_ipv6(authority)) return HostPortError::Host;
+  return HostAndPort{authority, std::nullopt};
 }
 
 }  // namespace qm

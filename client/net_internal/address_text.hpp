@@ -1,5 +1,4 @@
-// The small readings a server address is made of: ASCII letter case, IP literals, port numbers, and
-// the host and port of an address, read one way for a typed address and for a URL alike.
+// The small readings a server address is made of: ASCII letter case, IP literals and port numbers.
 #pragma once
 
 #include <array>
@@ -27,20 +26,15 @@ bool is_ip_literal(std::string_view text);
 // read ports with this, so an address one of them accepts the other does too.
 std::optional<uint16_t> parse_port(std::string_view text);
 
-enum class AuthorityError : uint8_t { NoHost, InvalidHostName, InvalidIpv6, InvalidPort };
-
-struct Authority {
-  std::string_view host;          // for resolving: an IPv6 literal without its brackets
-  std::string_view written_host;  // as written, an IPv6 literal in brackets
-  std::optional<uint16_t> port;   // none when the address names none
+// The host and port of an address's authority, read one way for a typed address and for a URL:
+// "[...]" with an optional ":port" after the "]", "host" or "host:port" with one colon (the port is
+// judged before the host is found missing), or a bare IPv6 address with two or more colons and no
+// port. The host is a slice of `authority`, brackets kept.
+struct HostAndPort {
+  std::string_view host;
+  std::optional<uint16_t> port;
 };
-
-// The host and port of "host", "host:port", "[ipv6]" or "[ipv6]:port". A host name holds only what a
-// resolver can be asked for (RFC 3986 reg-name, no percent-encoding). The port is judged before the
-// host, so ":x" is a bad port rather than a missing host. Both fields are slices of `authority`.
-std::variant<Authority, AuthorityError> read_authority(std::string_view authority);
-
-// Where an address's authority ends: at its path or query.
-size_t authority_end(std::string_view after_scheme);
+enum class HostPortError : uint8_t { Host, Port };
+std::variant<HostAndPort, HostPortError> read_host_port(std::string_view authority);
 
 }  // namespace qm

@@ -17,6 +17,16 @@ ISLAND_SIZE = 256
 COMMONS_ID = "map_commons"
 COMMONS_SIZE = 64
 
+# The landing site: a square kept free for the colonists and their supplies, a meadow around it (the
+# noise may raise stone anywhere, and a colony that starts walled in by rock has nothing to do), and
+# what the first screen shows of it: at zoom 3 a 1200-point window shows 25 tiles each way, less the
+# toolbar and the HUD bar.
+LANDING_CLEAR = 5
+LANDING_MEADOW = 12
+LANDING_SIGHT = 16
+# What a new player finds in sight at the start, at the least: something to chop, to gather and to mine.
+FIRST_SIGHTS = (("tree", 8), ("berry_bush", 3), ("rock", 3))
+
 
 def rng_for(seed, *parts):
     h = hashlib.sha256(repr((seed,) + parts).encode()).digest()
@@ -192,9 +202,10 @@ def island_terrain(rng, size):
                 row[x] = GRASS
         grid.append(row)
     cx = cy = size // 2
-    for y in range(cy - 7, cy + 8):
-        for x in range(cx - 7, cx + 8):
-            if math.hypot(x - cx, y - cy) <= 7:
+    for y in range(max(0, cy - LANDING_MEADOW), min(size, cy + LANDING_MEADOW + 1)):
+        for x in range(max(0, cx - LANDING_MEADOW), min(size, cx + LANDING_MEADOW + 1)):
+            d = math.hypot(x - cx, y - cy)
+            if d <= 7 or (d <= LANDING_MEADOW and grid[y][x] == STONE):
                 grid[y][x] = GRASS
     # Dirt paths wander out from the landing site.
     for _ in range(4):
@@ -206,7 +217,8 @@ def island_terrain(rng, size):
             y = min(size - 2, max(1, y + round(math.sin(ang))))
             if grid[y][x] == WATER:
                 break
-            if grid[y][x] in (GRASS, SAND):
+            # The colonists land on grass: the paths begin a step beyond where they stand.
+            if grid[y][x] in (GRASS, SAND) and max(abs(x - cx), abs(y - cy)) > 2:
                 grid[y][x] = DIRT
     return grid
 
@@ -220,7 +232,7 @@ def generate_island(world, area_id, owner, display_name, size=ISLAND_SIZE):
     forest = _noise(rng, size, size, [(max(4, size // 8), 1.0)])
     for y in range(size):
         for x in range(size):
-            if abs(x - cx) <= 5 and abs(y - cy) <= 5:
+            if abs(x - cx) <= LANDING_CLEAR and abs(y - cy) <= LANDING_CLEAR:
                 continue
             k = grid[y][x]
             r = rng.random()
@@ -231,10 +243,49 @@ def generate_island(world, area_id, owner, display_name, size=ISLAND_SIZE):
                     make_plant(world, area_id, x, y, "berry_bush", rng.choice([50.0, 100.0]))
             elif k == STONE and r < 0.2:
                 make_rock(world, area_id, x, y, rng)
+    _fill_first_sights(world, area, rng)
     for item, count, dx, dy in (("Log", 12, -2, -2), ("Stone", 8, -1, -2), ("Berries", 15, 0, -2),
                                 ("Plank", 6, 1, -2)):
         make_stack(world, area_id, cx + dx, cy + dy, item, count, owner)
     return area
+
+
+def first_sight_kind(e):
+    """"tree", "berry_bush" or "rock" for what a new player looks for first; None for anything else."""
+    return "rock" if e.s.get("rock") else e.s.get("plant")
+
+
+def first_sights(area):
+    """How many of each FIRST_SIGHTS kind stand within LANDING_SIGHT of the landing site."""
+    cx, cy = area.meta["home"]
+    counts = {kind: 0 for kind, _ in FIRST_SIGHTS}
+    for e in area.entities.values():
+        p = e.pos
+        kind = first_sight_kind(e)
+        if p and kind in counts and max(abs(p["x"] - cx), abs(p["y"] - cy)) <= LANDING_SIGHT:
+            counts[kind] += 1
+    return counts
+
+
+def _fill_first_sights(world, area, rng):
+    """Adds what the scatter left short of FIRST_SIGHTS, on free grass between the cleared square and
+    the edge of the first screen."""
+    cx, cy = area.meta["home"]
+    spots = [(x, y)
+             for y in range(cy - LANDING_SIGHT, cy + LANDING_SIGHT + 1)
+             for x in range(cx - LANDING_SIGHT, cx + LANDING_SIGHT + 1)
+             if max(abs(x - cx), abs(y - cy)) > LANDING_CLEAR + 1 and area.inside(x, y)
+             and area.kind_at(x, y) == GRASS and not area.ids_at(x, y)]
+    rng.shuffle(spots)
+    counts = first_sights(area)
+    for kind, wanted in FIRST_SIGHTS:
+        while counts[kind] < wanted and spots:
+            x, y = spots.pop()
+            if kind == "rock":
+                make_rock(world, area.id, x, y, rng)
+            else:
+                make_plant(world, area.id, x, y, kind, 100.0)
+            counts[kind] += 1
 
 
 def ensure_commons(world):

@@ -1,6 +1,7 @@
 """The simulation on small hand-made maps: each test sets up just what one
 behaviour needs and runs ticks until the colonists have done it."""
 
+import math
 import random
 import time
 
@@ -9,7 +10,7 @@ import pytest
 from quillmere_sandbox import defs, persistence
 from quillmere_sandbox.sim import Sim
 from quillmere_sandbox.sprites import SpriteCells
-from quillmere_sandbox.world import GRASS, WATER, Area, Player, World
+from quillmere_sandbox.world import DIRT, GRASS, WATER, Area, Player, World
 from quillmere_sandbox.worldgen import found_colony, make_colonist, make_goblin, make_plant, make_stack
 
 ONLY = {k: 0 for k in defs.WORK_KINDS}
@@ -271,3 +272,29 @@ def test_a_full_size_island_ticks_well_within_budget():
     mean = sum(times) / len(times)
     # 10 ticks a second leave 100 ms each; the rest of the time goes to players.
     assert mean < 25 and max(times) < 100, f"mean {mean:.1f} ms, max {max(times):.1f} ms per tick"
+
+
+def test_a_new_colony_starts_on_open_grass_with_trees_berries_and_rocks_in_sight():
+    # The first screen at zoom 3 shows about 16 tiles each way of the landing site, past the toolbar.
+    sight = 16
+    wanted = {"tree": 8, "berry_bush": 3, "rock": 3}
+    for seed in range(20):
+        world = World(seed=seed, cells=SpriteCells())
+        player = world.players["ada"] = Player("ada", "ada")
+        area = found_colony(world, player, "Isle", [("A", "", (10, 1)), ("B", "", (11, 1)), ("C", "", (12, 1))])
+        cx, cy = area.meta["home"]
+        seen = {kind: 0 for kind in wanted}
+        for e in area.entities.values():
+            p = e.pos
+            if not p or max(abs(p["x"] - cx), abs(p["y"] - cy)) > sight:
+                continue
+            kind = "rock" if e.s.get("rock") else e.s.get("plant")
+            if e.s.get("colonist"):
+                assert area.kind_at(p["x"], p["y"]) == GRASS, f"seed {seed}: a colonist starts off the grass"
+            if kind in seen:
+                seen[kind] += 1
+        assert all(seen[k] >= n for k, n in wanted.items()), f"seed {seed}: only {seen} in sight"
+        # Open: no stone walls in the landing site's first ten tiles around.
+        stone = [(x, y) for y in range(cy - 10, cy + 11) for x in range(cx - 10, cx + 11)
+                 if math.hypot(x - cx, y - cy) <= 10 and area.kind_at(x, y) not in (GRASS, DIRT)]
+        assert not stone, f"seed {seed}: {len(stone)} tiles of other ground than grass near the start"

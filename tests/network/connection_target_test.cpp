@@ -1,11 +1,9 @@
 // A Network is given a URL as text; this is what opening the connection reads from it.
-#include "address_text.hpp"
 #include "connection_target.hpp"
 #include "net/ws_url.hpp"
 
 #include <gtest/gtest.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -120,41 +118,6 @@ TEST(ParseConnectionTarget, OpensEveryUrlTheTitleScreenMakes) {
     EXPECT_EQ(std::get<ConnectionTarget>(parsed).host, c.host) << c.typed;
     EXPECT_EQ(std::get<ConnectionTarget>(parsed).port, c.port) << c.typed;
   }
-}
-
-TEST(ReadAuthority, HostAndPortAreSlicesAndThePortIsOptional) {
-  struct Case {
-    std::string_view authority;
-    std::string_view host, written_host;
-    std::optional<uint16_t> port;
-  };
-  const Case cases[] = {
-      {"h", "h", "h", std::nullopt},
-      {"h:1", "h", "h", 1},
-      {"[::1]", "::1", "[::1]", std::nullopt},
-      {"[::1]:65535", "::1", "[::1]", 65535},
-      {"[::ffff:192.0.2.1]:+7", "::ffff:192.0.2.1", "[::ffff:192.0.2.1]", 7},
-  };
-  for (const Case& c : cases) {
-    const auto result = read_authority(c.authority);
-    ASSERT_TRUE(std::holds_alternative<Authority>(result)) << c.authority;
-    const Authority& a = std::get<Authority>(result);
-    EXPECT_EQ(a.host, c.host) << c.authority;
-    EXPECT_EQ(a.written_host, c.written_host) << c.authority;
-    EXPECT_EQ(a.written_host.data(), c.authority.data()) << c.authority;
-    EXPECT_EQ(a.port, c.port) << c.authority;
-  }
-}
-
-// The text forms of RFC 4291 only: no zone, no stray colon, no shortened dotted part.
-TEST(ParseIpv6, AcceptsExactlyTheAddressTexts) {
-  const std::string_view accepted[] = {"::", "::1", "1::", "fe80::1", "1:2:3:4:5:6:7:8", "1:2:3:4:5:6:1.2.3.4",
-                                       "::ffff:1.2.3.4", "ABCD:ef01::", "0:0:0:0:0:0:0:1"};
-  const std::string_view rejected[] = {"1:2:3:4:5:6:7:8:9", ":::", "1::2::3", "fe80::1%eth0", "12345::1",
-                                       "::1.2.3", "g::1", "::1:", ":1:2", "::1.2.3.04", "1.2.3.4::", "::1]",
-                                       "fe80::1%25eth0", "0:0:0:0:0:0:0:0:0", ""};
-  for (std::string_view text : accepted) EXPECT_TRUE(parse_ipv6(text)) << text;
-  for (std::string_view text : rejected) EXPECT_FALSE(parse_ipv6(text)) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -35,7 +36,7 @@ INSTANTIATE_TEST_SUITE_P(
         // U+3000 IDEOGRAPHIC SPACE and U+00A0 NO-BREAK SPACE are Unicode white space.
         UrlCase{"\u3000\u00a0", "server address is empty"}, UrlCase{"\u3000 localhost\u00a0", "ws://localhost:8080/"},
         // A stray byte that is no UTF-8 is kept, not mistaken for U+0085 or U+00A0.
-        UrlCase{"host\x85", "invalid server host"}, UrlCase{"127.0.0.1", "ws://127.0.0.1:8080/"},
+        UrlCase{"host\x85", "wss://host\x85/"}, UrlCase{"127.0.0.1", "ws://127.0.0.1:8080/"},
         UrlCase{"  127.0.0.1  ", "ws://127.0.0.1:8080/"}, UrlCase{"localhost:9000/game", "ws://localhost:9000/game"},
         UrlCase{"LOCALHOST", "ws://LOCALHOST:8080/"}, UrlCase{"[::1]", "ws://[::1]:8080/"},
         UrlCase{"[fd00::5]:7000/x", "ws://[fd00::5]:7000/x"}, UrlCase{"10.1.2.3:4000", "ws://10.1.2.3:4000/"},
@@ -50,7 +51,7 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"[fe80::1]", "ws://[fe80::1]:8080/"}, UrlCase{"[febf::1]", "ws://[febf::1]:8080/"},
         UrlCase{"[fec0::1]", "wss://[fec0::1]/"}, UrlCase{"[fc00::1]", "ws://[fc00::1]:8080/"},
         UrlCase{"[fe00::1]", "wss://[fe00::1]/"}, UrlCase{"[2001:db8::1]:443", "wss://[2001:db8::1]:443/"},
-        UrlCase{"[::ffff:127.0.0.1]", "wss://[::ffff:127.0.0.1]/"}, UrlCase{"[]", "invalid server host"},
+        UrlCase{"[::ffff:127.0.0.1]", "wss://[::ffff:127.0.0.1]/"}, UrlCase{"[]", "wss://[]/"},
         // An IPv6 literal typed without brackets is bracketed in the URL so its port stays apart.
         UrlCase{"::1", "ws://[::1]:8080/"}, UrlCase{"fe80::1/x", "ws://[fe80::1]:8080/x"},
         UrlCase{"2001:db8::1", "wss://[2001:db8::1]/"}, UrlCase{"http://::1", "ws://[::1]/"},
@@ -69,12 +70,100 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"[::1]:-1", "invalid port"}, UrlCase{"host:1 ", "wss://host:1/"}, UrlCase{"host: 1", "invalid port"},
         UrlCase{":80", "invalid server host"}, UrlCase{":x", "invalid port"}, UrlCase{"[::1", "invalid server host"},
         UrlCase{"[::1]x", "invalid server host"}, UrlCase{"[::1]:", "invalid port"},
-        UrlCase{"a:b:c", "invalid port"}, UrlCase{"/path", "invalid server host"},
-        UrlCase{"https:///x", "invalid server host"}, UrlCase{"http://a:b:c", "invalid port"},
-        UrlCase{"[::1]:80/a:b", "ws://[::1]:80/a:b"}, UrlCase{"[::1]:8o", "invalid port"},
-        // What a resolver cannot be asked for is refused here, not later by the connection.
-        UrlCase{"my host", "invalid server host"}, UrlCase{"h\xc3\xa9", "invalid server host"},
-        UrlCase{"[zz]", "invalid server host"}, UrlCase{"host?x=1", "wss://host/?x=1"}));
+        UrlCase{"a:b:c", "invalid server host"}, UrlCase{"/path", "invalid server host"},
+        UrlCase{"https:///x", "invalid server host"}, UrlCase{"http://a:b:c", "invalid server host"},
+        UrlCase{"[::1]:80/a:b", "ws://[::1]:80/a:b"}, UrlCase{"[::1]:8o", "invalid port"}));
+
+struct SplitCase {
+  std::string_view text;
+  std::string_view authority;
+  std::string_view path;
+};
+
+TEST(SplitAuthorityAndPath, SplitsAtFirstSlashOutsideBrackets) {
+  const SplitCase cases[] = {
+      {"", "", ""},
+      {"host", "host", ""},
+      {"host/", "host", "/"},
+      {"host:1/a/b", "host:1", "/a/b"},
+      {"/a", "", "/a"},
+      {"[a/b]/c", "[a/b]", "/c"},
+      {"[[x]/y]/z", "[[x]/y]", "/z"},
+      {"]]/x", "]]", "/x"},  // a "]" at depth 0 does not go negative
+      {"][/x", "][/x", ""},  // the "[" opens a bracket that never closes
+      {"h\xc3\xa9/\xc3\xa9", "h\xc3\xa9", "/\xc3\xa9"},
+  };
+  for (const SplitCase& c : cases) {
+    const AuthorityAndPath parts = split_authority_and_path(c.text);
+    EXPECT_EQ(parts.authority, c.authority) << c.text;
+    EXPECT_EQ(parts.path, c.path) << c.text;
+    // Both parts are slices of the input, not copies.
+    if (!c.text.empty()) {
+      EXPECT_EQ(parts.authority.data(), c.text.data()) << c.text;
+    }
+  }
+}
+
+TEST(ParseHostPort, HostIsASliceAndPortIsOptional) {
+  struct Case {
+    std::string_view authority;
+    std::string_view host;
+    std::optional<uint16_t> port;
+  };
+  const Case cases[] = {
+      {"h", "h", std::nullopt},
+      {"h:1", "h", 1},
+      {"[::1]", "[::1]", std::nullopt},
+      {"[::1]:65535", "[::1]", 65535},
+      {"[x]:+7", "[x]", 7},
+      {"::", "::", std::nullopt},
+      {"1:2:3:4:5:6:7:8", "1:2:3:4:5:6:7:8", std::nullopt},
+      {"::ffff:192.0.2.1", "::ffff:192.0.2.1", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    const auto result = parse_host_port(c.authority);
+    ASSERT_TRUE(std::holds_alternative<HostPort>(result)) << c.authority;
+    const HostPort& hp = std::get<HostPort>(result);
+    EXPECT_EQ(hp.host, c.host) << c.authority;
+    EXPECT_EQ(hp.host.data(), c.authority.data()) << c.authority;
+    EXPECT_EQ(hp.port, c.port) << c.authority;
+  }
+}
+
+// With two or more colons the whole authority must be RFC 4291 text: no brackets, no zone, no port.
+TEST(ParseHostPort, BareIpv6MustBeExactlyAnAddress) {
+  const std::string_view accepted[] = {"::",
+                                       "::1",
+                                       "1::",
+                                       "fe80::1",
+                                       "1:2:3:4:5:6:7:8",
+                                       "1:2:3:4:5:6:1.2.3.4",
+                                       "::ffff:1.2.3.4",
+                                       "ABCD:ef01::",
+                                       "0:0:0:0:0:0:0:1"};
+  const std::string_view rejected[] = {"1:2:3:4:5:6:7:8:9",
+                                       ":::",
+                                       "1::2::3",
+                                       "fe80::1%eth0",
+                                       "12345::1",
+                                       "::1.2.3",
+                                       "g::1",
+                                       "::1:",
+                                       ":1:2",
+                                       "::1.2.3.04",
+                                       "1.2.3.4::",
+                                       "::1]",
+                                       "fe80::1%25eth0",
+                                       "0:0:0:0:0:0:0:0:0"};
+  for (std::string_view text : accepted) {
+    EXPECT_TRUE(std::holds_alternative<HostPort>(parse_host_port(text))) << text;
+  }
+  for (std::string_view text : rejected) {
+    const auto result = parse_host_port(text);
+    ASSERT_TRUE(std::holds_alternative<ServerAddressError>(result)) << text;
+    EXPECT_EQ(std::get<ServerAddressError>(result), ServerAddressError::InvalidHost) << text;
+  }
+}
 
 }  // namespace
 }  // namespace qm

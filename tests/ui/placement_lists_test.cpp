@@ -70,7 +70,7 @@ TEST(PlacementListText, LabelsJoinTheRequirements) {
     std::string label;
   };
   const Case cases[] = {
-      {"Wall", {}, "Wall ()"},
+      {"Wall", {}, "Wall"},  // no empty brackets for what needs nothing
       {"Wall", needs({{"Log", 2}}), "Wall (2xLog)"},
       {"Bed", needs({{"Plank", 4}, {"Cloth", 1}, {"Stone Block", 12}}), "Bed (4xPlank, 1xCloth, 12xStone Block)"},
       {"", needs({{"Log", 0}}), " (0xLog)"},
@@ -198,7 +198,7 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
   EXPECT_LT(gui.rect("build:anvil").min.y, gui.rect("build:bed").min.y);
   EXPECT_LT(gui.rect("build:bed").min.y, gui.rect("build:cabin").min.y);
   EXPECT_EQ(gui.drawn_text("build:cabin"), "Cabin(10xLog,2xStone)");
-  EXPECT_EQ(gui.drawn_text("build:anvil"), "Anvil()");
+  EXPECT_EQ(gui.drawn_text("build:anvil"), "Anvil");  // no empty brackets when nothing is needed
   // The bed's icon is its two cells of the sheet, 24 points high and twice as wide.
   const std::vector<test::SheetImage> bed_icon = sprites_in("build:bed");
   ASSERT_EQ(bed_icon.size(), 1u);
@@ -317,8 +317,8 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   const std::string long_row = gui.drawn_text("build:long");
   EXPECT_TRUE(long_row.starts_with("Loo")) << long_row;
   EXPECT_TRUE(long_row.ends_with("...")) << long_row;
-  EXPECT_EQ(without_spaces(gui.drawn_text("build:empty")), "()");
-  EXPECT_EQ(without_spaces(gui.drawn_text("build:lines")), "Twolines()");
+  EXPECT_EQ(without_spaces(gui.drawn_text("build:empty")), "");
+  EXPECT_EQ(without_spaces(gui.drawn_text("build:lines")), "Twolines");
   EXPECT_TRUE(sprites_in("build:zero").empty());
   EXPECT_TRUE(sprites_in("build:off").empty());
   const std::vector<test::SheetImage> wide_icon = sprites_in("build:wide");

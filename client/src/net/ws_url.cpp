@@ -6,7 +6,6 @@
 
 #include <array>
 #include <cstddef>
-#include <optional>
 #include <string>
 
 namespace qm {
@@ -14,6 +13,7 @@ namespace {
 
 // The player's own machine or private network, where a server is reached without TLS.
 bool is_local_host(std::string_view host) {
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   if (equals_ignoring_ascii_case(host, "localhost")) return true;
   if (const auto v4 = parse_ipv4(host)) {
     const auto& o = *v4;
@@ -29,17 +29,21 @@ bool is_local_host(std::string_view host) {
   return false;
 }
 
+// An IPv6 literal typed without brackets gets them in the URL: "ws://::1:8080/" would put the
+// port inside the address.
 std::string url(std::string_view scheme, std::string_view host, std::optional<uint16_t> port, std::string_view path) {
+  const bool bracket = host.find(':') != std::string_view::npos && host.front() != '[';
   std::string out;
-  out.reserve(scheme.size() + host.size() + 6 + path.size() + 1);
+  out.reserve(scheme.size() + host.size() + 2 + 6 + path.size());
   out += scheme;
+  if (bracket) out += '[';
   out += host;
+  if (bracket) out += ']';
   if (port) {
     out += ':';
     out += std::to_string(*port);
   }
-  if (path.empty() || path.front() != '/') out += '/';
-  out += path;
+  out += path.empty() ? std::string_view("/") : path;
   return out;
 }
 
@@ -52,6 +56,32 @@ std::string_view message_of(ServerAddressError error) {
     case ServerAddressError::InvalidPort: return "invalid port";
   }
   return "invalid server host";
+}
+
+AuthorityAndPath split_authority_and_path(std::string_view text) {
+  // Only ASCII bytes matter here, and UTF-8 never uses them inside a longer sequence, so walking
+  // bytes is walking code points.
+  size_t depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '[') {
+      ++depth;
+    } else if (c == ']') {
+      if (depth > 0) --depth;
+    } else if (c == '/' && depth == 0) {
+      return {text.substr(0, i), text.substr(i)};
+    }
+  }
+  return {text, {}};
+}
+
+std::variant<HostPort, ServerAddressError> parse_host_port(std::string_view authority) {
+  const auto read = read_host_port(authority);
+  if (const auto* error = std::get_if<HostPortError>(&read)) {
+    return *error == HostPortError::Port ? ServerAddressError::InvalidPort : ServerAddressError::InvalidHost;
+  }
+  const HostAndPort& parts = std::get<HostAndPort>(read);
+  return HostPort{parts.host, parts.port};
 }
 
 std::variant<std::string, ServerAddressError> server_url_from_input(std::string_view typed) {
@@ -74,21 +104,14 @@ std::variant<std::string, ServerAddressError> server_url_from_input(std::string_
     explicit_scheme = false;
   }
 
-  const size_t end = authority_end(rest);
-  std::string authority(rest.substr(0, end));
-  const std::string_view path = rest.substr(end);
-  // An IPv6 literal typed without brackets gets them: "ws://::1:8080/" would put the port inside the
-  // address.
-  if (parse_ipv6(authority)) authority = "[" + authority + "]";
-  const auto read = read_authority(authority);
-  if (const auto* error = std::get_if<AuthorityError>(&read)) {
-    return *error == AuthorityError::InvalidPort ? ServerAddressError::InvalidPort : ServerAddressError::InvalidHost;
-  }
-  const Authority& parts = std::get<Authority>(read);
+  const AuthorityAndPath parts = split_authority_and_path(rest);
+  const auto parsed = parse_host_port(parts.authority);
+  if (const auto* error = std::get_if<ServerAddressError>(&parsed)) return *error;
+  const HostPort& host_port = std::get<HostPort>(parsed);
 
-  if (explicit_scheme) return url(scheme, parts.written_host, parts.port, path);
-  if (is_local_host(parts.host)) return url("ws://", parts.written_host, parts.port.value_or(8080), path);
-  return url("wss://", parts.written_host, parts.port, path);
+  if (explicit_scheme) return url(scheme, host_port.host, host_port.port, parts.path);
+  if (is_local_host(host_port.host)) return url("ws://", host_port.host, host_port.port.value_or(8080), parts.path);
+  return url("wss://", host_port.host, host_port.port, parts.path);
 }
 
 }  // namespace qm

@@ -2,8 +2,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <variant>
 
 namespace qm {
@@ -13,10 +15,18 @@ enum class ServerAddressError : uint8_t { Empty, InvalidHost, InvalidPort };
 // The text the title screen shows for each error.
 std::string_view message_of(ServerAddressError error);
 
-// The URL for what a player typed: a ws:// or wss:// URL as it is; "http://" and "https://" become
-// "ws://" and "wss://"; without a scheme, a host on this machine or a private network is reached
-// without TLS on port 8080 by default, any other with TLS. Host and port are read as the connection
-// reads a URL's, so every URL made here opens.
+struct AuthorityAndPath {
+  std::string_view authority;
+  std::string_view path;  // empty, or starts with "/"
+};
+AuthorityAndPath split_authority_and_path(std::string_view text);
+
+struct HostPort {
+  std::string_view host;  // a bracketed IPv6 literal keeps its brackets
+  std::optional<uint16_t> port;
+};
+std::variant<HostPort, ServerAddressError> parse_host_port(std::string_view authority);
+
 std::variant<std::string, ServerAddressError> server_url_from_input(std::string_view typed);
 
 }  // namespace qm

@@ -90,6 +90,7 @@ struct WorldView {
   ScreenMapping m;
   Vec2f window;
   std::optional<Vec2f> pointer;
+  LabelStack& labels;
 };
 
 // The tiles the window shows, clamped to the map, half-open.
@@ -436,11 +437,13 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
     text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
   }
   if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
-  if (marks.name) draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp);
+  if (marks.name)
+    draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp, &v.labels);
   const auto covered =
       hover && marks.teleporter ? footprint_in(*marks.entity, v.game.world().active_area_id) : std::nullopt;
   if (covered && covered->contains(*hover)) {
-    draw_label(painter, marks.entity->teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp);
+    draw_label(painter, marks.entity->teleporter->label, selected ? kHoverSelected : kLabelBackground, x, y, w, tp,
+               &v.labels);
   }
 }
 
@@ -561,14 +564,32 @@ void draw_ghost(const WorldView& v) {
 
 }  // namespace
 
+RectF LabelStack::place(RectF rect) {
+  // Placed labels are few (the named pawns in view), so a scan is cheaper than any index.
+  for (bool moved = true; moved;) {
+    moved = false;
+    for (const RectF& p : placed_) {
+      if (rect.x < p.x + p.w && p.x < rect.x + rect.w && rect.y < p.y + p.h && p.y < rect.y + rect.h) {
+        rect.y = p.y - rect.h - 1.0f;
+        moved = true;
+      }
+    }
+  }
+  placed_.push_back(rect);
+  return rect;
+}
+
 void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width,
-                float tile_px) {
+                float tile_px, LabelStack* stack) {
   const float size = std::max(0.45f * tile_px, 10.0f);
   const float measured_size = static_cast<float>(static_cast<uint16_t>(std::clamp(size, 0.0f, 65535.0f)));
   const auto [text_width, text_height] = painter.measure_text(measured_size, text);
   const float text_x = x + (width - text_width) / 2.0f;
-  painter.fill_rect({text_x - 2.0f, y - 2.0f - text_height - 1.0f, text_width + 4.0f, text_height + 2.0f}, background);
-  painter.text(text_x, y - 2.0f, size, kWhite, text);
+  RectF fill{text_x - 2.0f, y - 2.0f - text_height - 1.0f, text_width + 4.0f, text_height + 2.0f};
+  const float first_y = fill.y;
+  if (stack) fill = stack->place(fill);
+  painter.fill_rect(fill, background);
+  painter.text(text_x, y - 2.0f + (fill.y - first_y), size, kWhite, text);
 }
 
 void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, float width, float height,
@@ -589,7 +610,8 @@ void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSh
   if (!area) return;
   std::unique_ptr<KeptArea>& kept = kept_[game.world().active_area_id];
   if (!kept) kept = std::make_unique<KeptArea>();
-  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, pointer};
+  labels_.clear();
+  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, pointer, labels_};
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "base/texture.hpp"
@@ -17,6 +18,19 @@
 namespace qm {
 
 struct KeptArea;  // one area's sprites in drawing order, its marks and zones (renderer.cpp)
+
+// The labels a frame has placed over the map. One that would overlap them is raised above them
+// instead, so colonists sharing a tile, or standing close with long names, keep readable names.
+class LabelStack {
+ public:
+  void clear() { placed_.clear(); }
+  // Where a label of `rect` goes, now taken: raised just above each placed label it would overlap,
+  // until it overlaps none. It only rises, past each placed label at most once.
+  RectF place(RectF rect);
+
+ private:
+  std::vector<RectF> placed_;
+};
 
 // Draws the world, keeping each cached area's sprites in drawing order from frame to frame: a frame
 // rebuilds only the places the area's entity map reports changed since the last one (or, when the map
@@ -39,10 +53,13 @@ class WorldRenderer {
 
  private:
   std::map<std::string, std::unique_ptr<KeptArea>, std::less<>> kept_;  // by area id
+  LabelStack labels_;  // kept for its capacity: a frame's labels are placed anew
 };
 
-// A label centred just above the thing at (x, y) of `width` points.
-void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width, float tile_px);
+// A label centred just above the thing at (x, y) of `width` points; with `stack`, raised above the
+// labels placed before it that it would overlap.
+void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width, float tile_px,
+                LabelStack* stack = nullptr);
 
 // A progress bar: the background, then the fill for `fraction` of the width when it is above 0.
 void draw_bar(Painter& painter, Rgba fill, Rgba background, float x, float y, float width, float height,

@@ -46,6 +46,8 @@ ImVec4 from_premultiplied(int r, int g, int b, int a) {
   return {channel(r), channel(g), channel(b), alpha};
 }
 
+ImVec4 window_fill() { return from_premultiplied(44, 44, 44, 255); }
+
 void apply_style(ImGuiStyle& style) {
   ImGui::StyleColorsDark(&style);
   style.ItemSpacing = {8.0f, 6.0f};
@@ -58,8 +60,8 @@ void apply_style(ImGuiStyle& style) {
   c[ImGuiCol_HeaderActive] = selection;
   c[ImGuiCol_TextSelectedBg] = selection;
   c[ImGuiCol_NavHighlight] = from_premultiplied(235, 235, 235, 255);
-  c[ImGuiCol_WindowBg] = from_premultiplied(44, 44, 44, 230);
-  c[ImGuiCol_PopupBg] = from_premultiplied(44, 44, 44, 230);
+  c[ImGuiCol_WindowBg] = window_fill();
+  c[ImGuiCol_PopupBg] = window_fill();
   c[ImGuiCol_ChildBg] = {0, 0, 0, 0};
 }
 

@@ -89,6 +89,7 @@ void draw(PanelContext& context) {
   if (!game.panels.debug_windows_enabled || !game.panels.debug_meta_open) return;
   ImGui::SetNextWindowSize({kWidth, 0.0f});
   if (ImGui::Begin("areas (debug)", nullptr, kSideWindowFlags)) {
+    const WrapAtEdge wrap;
     if (marked_button("Refresh", "areas.refresh")) context.network.send(msg::GetDebugWorldMeta{});
     ImGui::Separator();
     if (game.world().debug_area_ids.empty()) {

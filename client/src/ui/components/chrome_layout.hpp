@@ -27,4 +27,14 @@ inline void place_side_window(ImVec2 first, float width, float max_height) {
   ImGui::SetNextWindowSizeConstraints({width, 0.0f}, {width, max_height > 120.0f ? max_height : 120.0f});
 }
 
+// While it lives, text in the current window wraps at the window's edge: a side window has a fixed
+// width and shows every line whole rather than cutting it there.
+class WrapAtEdge {
+ public:
+  WrapAtEdge() { ImGui::PushTextWrapPos(0.0f); }
+  ~WrapAtEdge() { ImGui::PopTextWrapPos(); }
+  WrapAtEdge(const WrapAtEdge&) = delete;
+  WrapAtEdge& operator=(const WrapAtEdge&) = delete;
+};
+
 }  // namespace qm::ui

@@ -17,7 +17,7 @@ namespace {
 constexpr float kWrapWidth = 520.0f;
 // Clear of the HUD bar and of the toast under it, which says what became of an order.
 constexpr float kBelowHud = 44.0f;
-const ImVec4 kBackground{0.35f, 0.08f, 0.06f, 0.92f};
+const ImVec4 kBackground{0.35f, 0.08f, 0.06f, 1.0f};  // opaque: nothing behind shows through
 
 }  // namespace
 

@@ -174,7 +174,10 @@ void draw(PanelContext& context) {
   if (!game.panels.debug_windows_enabled) return;
 
   place_side_window(beside_toolbar(8.0f, 8.0f), kWidth, context.input.window_height - 60.0f);
-  if (ImGui::Begin("faction goals (debug)", nullptr, kSideWindowFlags)) contents(context);
+  if (ImGui::Begin("faction goals (debug)", nullptr, kSideWindowFlags)) {
+    const WrapAtEdge wrap;
+    contents(context);
+  }
   ImGui::End();
 }
 

@@ -113,9 +113,11 @@ void crafting_block(PanelContext& context, const SerializedEntity& e, const std:
   const WorkshopState& state = *e.workshop_state;
   const std::vector<RecipeInfo>& recipes = *context.game.world().recipes;
   ImGui::Separator();
-  if (const auto crafting = progress_line("Crafting:", state.work_done, state.work_required)) label(*crafting);
   label("Recipes (click to queue):");
   recipe_list(context, recipes, id);
+  // Below the buttons: the line comes and goes with the work, and above them it moved every row
+  // between the player's aim and click.
+  if (const auto crafting = progress_line("Crafting:", state.work_done, state.work_required)) label(*crafting);
   if (const auto queue = queue_label(state)) label(*queue);
   if (const auto delivered = inputs_delivered_lines(state, recipes)) {
     label("Inputs delivered:");
@@ -208,6 +210,7 @@ void draw(PanelContext& context) {
   const bool shown = begin_titled_window(one_line(window_title(entity)), "info_panel", nullptr, kSideWindowFlags);
   mark_item("info.title");  // the window's last item is its title bar
   if (shown) {
+    const WrapAtEdge wrap;
     tab_row(tab, can.work_tab);
     ImGui::Separator();
     switch (tab) {

@@ -119,7 +119,9 @@ std::string requirements_text(const Requirements& requirements) {
 }
 
 std::string entry_label(std::string_view name, const Requirements& requirements) {
-  return fmt::format("{} ({})", name, requirements_text(requirements));
+  const std::string needed = requirements_text(requirements);
+  if (needed.empty()) return std::string(name);
+  return fmt::format("{} ({})", name, needed);
 }
 
 bool name_less(std::string_view a, std::string_view b) {

@@ -24,7 +24,7 @@ inline constexpr uint32_t kMaxIconAspect = 4;
 // "{count}x{type}" for each requirement, joined with ", ".
 std::string requirements_text(const Requirements& requirements);
 
-// An entry's button label: "{name} ({requirements})".
+// An entry's button label: "{name} ({requirements})", or the name alone when it needs nothing.
 std::string entry_label(std::string_view name, const Requirements& requirements);
 
 // The lists' order of names: compared lower-cased, character by character.

@@ -34,6 +34,18 @@ void follow(PanelContext& context, const Row& row) {
   }
 }
 
+// A colonist in the area in view comes into view too: the list is how the player finds one. The
+// camera's centre is a map point, so the colonist's middle is its corner and half its size.
+void look_at(GameState& game, const Row& row) {
+  if (row.other_area || !row.entity->position) return;
+  const Position& at = *row.entity->position;
+  const float width = row.entity->size ? static_cast<float>(row.entity->size->width) : 1.0f;
+  const float height = row.entity->size ? static_cast<float>(row.entity->size->height) : 1.0f;
+  game.interaction.camera.centres.insert_or_assign(
+      game.world().active_area_id,
+      std::pair{static_cast<float>(at.x) + width * 0.5f, static_cast<float>(at.y) + height * 0.5f});
+}
+
 // What a click on a row asks for.
 struct Click {
   size_t row;
@@ -94,6 +106,7 @@ void draw(PanelContext& context) {
   if (!context.game.panels.population_list_open) return;
   place_side_window(beside_toolbar(8.0f, 6.0f), 260.0f, context.input.window_height - 80.0f);
   if (ImGui::Begin("Population", nullptr, kSideWindowFlags)) {
+    const WrapAtEdge wrap;
     const std::vector<Row> all = rows(context.game);
     if (all.empty()) ImGui::TextUnformatted("Empty");
     std::optional<Click> click;
@@ -111,6 +124,7 @@ void draw(PanelContext& context) {
         follow(context, row);
       } else {
         context.network.send_all(context.game.select_entity(row.id, std::nullopt));
+        look_at(context.game, row);
       }
     }
   }

@@ -75,6 +75,7 @@ void draw(PanelContext& context) {
     game.panels.stockpile_area_filter.reset();
   place_side_window(beside_toolbar(10.0f, 6.0f), 190.0f, context.input.window_height - 80.0f);
   if (ImGui::Begin("Stockpile", nullptr, kSideWindowFlags)) {
+    const WrapAtEdge wrap;
     if (game.world().my_player_id.empty()) {
       ImGui::TextUnformatted("Connect to view stockpile.");
     } else {

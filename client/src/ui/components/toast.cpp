@@ -14,7 +14,6 @@ void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + hud::kHeight + 8.0f},
                           ImGuiCond_Always, {0.5f, 0.0f});
-  ImGui::SetNextWindowBgAlpha(0.85f);
   // Only a notice: it takes no clicks, so the map or panel under it keeps them.
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |

@@ -20,7 +20,7 @@ void draw(PanelContext& context) {
                                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
   const bool shown =
-      begin_styled_window("tool_flyout", from_premultiplied(44, 44, 44, 230), {8.0f, 8.0f}, 2.0f, kFlags);
+      begin_styled_window("tool_flyout", window_fill(), {8.0f, 8.0f}, 2.0f, kFlags);
   if (shown) {
     switch (open) {
       case OpenPanel::Zones: order_sections::draw_zones(context); break;

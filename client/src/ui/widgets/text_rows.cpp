@@ -172,10 +172,42 @@ bool begin_titled_window(const std::string& title, const char* id, bool* open, i
 int clipper_count(size_t n) { return static_cast<int>(std::min<size_t>(n, INT_MAX)); }
 
 void clipped_lines(const std::vector<std::string>& lines) {
+  // Each line is cut into rows at the window's edge, as wrapped text is, so that every row is one
+  // text line high and the clipper can still skip the rows it does not show.
+  struct Row {
+    size_t line;
+    size_t begin, end;
+  };
+  std::vector<Row> rows;
+  rows.reserve(lines.size());
+  const float width = ImGui::GetContentRegionAvail().x;
+  const ImFont* font = ImGui::GetFont();
+  const float scale = ImGui::GetFontSize() / font->FontSize;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const std::string& line = lines[i];
+    const char* const first = line.data();
+    const char* const last = first + line.size();
+    const char* at = first;
+    do {
+      const char* cut = width > 0.0f ? font->CalcWordWrapPositionA(scale, at, last, width) : last;
+      if (cut == at && at < last) {  // a word wider than the row is cut between characters
+        unsigned int c = 0;
+        cut = at + ImTextCharFromUtf8(&c, at, last);
+      }
+      rows.push_back({i, static_cast<size_t>(at - first), static_cast<size_t>(cut - first)});
+      at = cut;
+      while (at < last && (*at == ' ' || *at == '\t')) ++at;
+    } while (at < last);
+  }
   ImGuiListClipper clipper;
-  clipper.Begin(clipper_count(lines.size()), ImGui::GetTextLineHeightWithSpacing());
+  clipper.Begin(clipper_count(rows.size()), ImGui::GetTextLineHeightWithSpacing());
   while (clipper.Step()) {
-    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) label(lines[static_cast<size_t>(i)]);
+    for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
+      const Row& row = rows[static_cast<size_t>(i)];
+      const std::string& line = lines[row.line];
+      ImGui::TextUnformatted(line.data() + row.begin, line.data() + row.end);
+      if (row.begin == 0) mark_text(line);
+    }
   }
 }
 
