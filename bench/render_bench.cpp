@@ -309,7 +309,7 @@ struct Scene {
     mirror(game).my_colonist_ids = std::move(view.pawn_ids);
     std::sort(mirror(game).my_colonist_ids.begin(), mirror(game).my_colonist_ids.end());
     game.interaction.selected_entity_id = view.selected;
-    game.interaction.camera.centres[snapshot.area_id] = {kCamera, kCamera};
+    game.interaction.camera.centres[mirror(game).active_area_id] = {kCamera, kCamera};
 
     input.window_width = input.window_height = kWindow;
     input.mouse_x = kMouse.x;

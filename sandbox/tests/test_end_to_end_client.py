@@ -18,6 +18,8 @@ import os
 import subprocess
 import time
 
+from quillmere_sandbox import defs
+
 from e2e_support import (SHOTS, ClientRun, Camera, Display, Orders, Screen, chebyshev, client_under_test, free_block,
                          colonist_set_to_walk, outline_on_screen, outlined, record_orders, run,
                          tree_block, until_done, wait_for)
@@ -26,6 +28,8 @@ SCREENSHOT = os.path.join(SHOTS, "first_session.png")
 PLAYING = os.path.join(SHOTS, "playing.png")
 FLYOUT = os.path.join(SHOTS, "flyout.png")
 INTERIOR = os.path.join(SHOTS, "interior.png")
+LIST_IN_FRONT = os.path.join(SHOTS, "build_list_over_stockpile.png")
+TOOL_HINT = os.path.join(SHOTS, "tool_hint.png")
 
 DESIGNATION = (255, 140, 0)    # the outline of an entity designated for work (drawn at alpha 200)
 NEW_NAME = "  Sunlit Isle  "   # no letter of it is a key of the map (H, C, M, X, G, F, V, O, Z, B, P)
@@ -187,6 +191,25 @@ def test_first_session_and_play_in_the_real_client(world_server):
             assert layout["walls"][4][0] is False, layout
             await wait_for(lambda: any("under_construction" in e.c for e in area.entities_at(*house_at)),
                            "the house site in the world")
+
+            # Stockpile, opened over the build list, leaves the list in front: every entry still arms its
+            # building, and the bottom of the map says which and how to leave it.
+            for bid, building in defs.BUILDINGS.items():
+                await key("b")
+                await c.items.rect("build:" + bid)
+                await c.click_item("toolbar.tb:stockpile")
+                await c.items.rect("stockpile.filter")
+                if bid == "portal":
+                    await run(display, "import", "-window", "root", LIST_IN_FRONT)
+                await c.click_item("build:" + bid)
+                hint = f"Build {building['name']}: click or drag over tiles, Esc to cancel"
+                await wait_for(lambda: c.items.shows(hint), f"the hint of the {bid} tool")
+                if bid == "portal":
+                    await run(display, "import", "-window", "root", TOOL_HINT)
+                await key("Escape")
+                await wait_for(lambda: not c.items.shows(hint), "the tool left")
+                await c.click_item("toolbar.tb:stockpile")
+                await wait_for(lambda: "stockpile.filter" not in c.items.now(), "the stockpile window closed")
 
             # Save: the button waits for the server, then the toast says so under the HUD bar for two
             # seconds. The item log shows where the client draws it: a screenshot can take longer than

@@ -18,6 +18,7 @@
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/stockpile.hpp"
 #include "ui/components/toast.hpp"
+#include "ui/components/tool_hint.hpp"
 #include "ui/pointer_over_gui.hpp"
 
 namespace qm {
@@ -229,7 +230,9 @@ TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
 TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
   mirror(game).areas["far"] = test::area_with({named_pawn("ann", "far", "me", "Ann")});
   mirror(game).areas["home"].entities.put("bea", named_pawn("bea", "gone", "me", "Bea"));
-  mirror(game).areas["home"].entities.put("cy", named_pawn("cy", "home", "me", "Cy"));
+  SerializedEntity cy = named_pawn("cy", "home", "me", "Cy");
+  cy.position = Position{7, 9, "home"};
+  mirror(game).areas["home"].entities.put("cy", std::move(cy));
   mirror(game).my_colonist_ids = {"ann", "bea", "cy"};
   gui.frame(draw);
   gui.frame(draw);
@@ -251,8 +254,12 @@ TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
   EXPECT_FALSE(game.interaction.last_click_tile);
   EXPECT_TRUE(sent().empty());
 
+  // A name in the area in view also brings its colonist into view: the camera centres on the tile.
+  mirror(game).active_area_id = "home";
   gui.click("population.row:cy", draw);
   EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("cy"));
+  EXPECT_EQ(game.interaction.camera.centre_of("home"), (std::pair{7.5f, 9.5f}));
+  EXPECT_EQ(game.interaction.camera.centre_of("far"), (std::pair{0.0f, 0.0f}));  // untouched
 }
 
 // Opened, the rename dialog's field takes the keyboard once: the player can still open a drop-down
@@ -365,5 +372,31 @@ TEST_F(Chrome, ToastShowsUntilItsExpiry) {
   }
 }
 
+// While a tool is armed, the bottom of the map says what it does and how to leave it.
+TEST_F(Chrome, AnArmedToolSaysWhatItDoesAtTheBottomOfTheMap) {
+  mirror(game).buildables = std::vector<BuildableInfo>{{"hut", "Hut", {}, 1, 1}};
+  const std::pair<InputMode, std::optional<std::string>> cases[] = {
+      {mode::Normal{}, std::nullopt},
+      {mode::BulkDesignate{DesignationKind::Chop}, "Chop: drag a rectangle, Esc to cancel"},
+      {mode::BulkDrag{DesignationKind::Mine, {1, 1}, {2, 2}}, "Mine: drag a rectangle, Esc to cancel"},
+      {mode::ZoneArmed{}, "Stockpile zone: drag a rectangle, Esc to cancel"},
+      {mode::PlaceBuilding{"hut", std::nullopt}, "Build Hut: click or drag over tiles, Esc to cancel"},
+      {mode::PlacePlant{"kale", std::nullopt}, "Plant kale: click or drag over tiles, Esc to cancel"},
+      {mode::DebugGoblin{}, "Spawn a goblin: click a tile, Esc to cancel"},
+  };
+  for (const auto& [mode, hint] : cases) {
+    test::reach(game.interaction.tools, mode, ZoneType::Stockpile);
+    EXPECT_EQ(ui::tool_hint::text(game), hint);
+    gui.frame(draw);
+    gui.frame(draw);
+    if (!hint) continue;
+    ASSERT_TRUE(gui.has("text:" + *hint)) << *hint;
+    const ui::ItemRect line = gui.rect("text:" + *hint);
+    EXPECT_GT(line.min.y, input.window_height - 60.0f) << *hint;
+    EXPECT_LT(line.max.y, input.window_height) << *hint;
+  }
+}
+
 }  // namespace
 }  // namespace qm
+

@@ -16,6 +16,7 @@
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "tool_steps.hpp"
+#include "ui/components/game_chrome.hpp"
 #include "ui/components/placement_lists.hpp"
 #include "ui/components/tool_flyout.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
@@ -330,5 +331,38 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   EXPECT_EQ(game.interaction.tools.mode(), (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));
 }
 
+// Opened after the build list, Stockpile and Population stand where the list is. The list stays in
+// front: every entry can still be clicked, and the windows' fills hide what is behind them.
+TEST_F(Lists, TheFlyoutStaysInFrontOfSideWindowsOpenedAfterIt) {
+  draw = drawing(ui::draw_game_chrome);
+  mirror(game).my_player_id = "me";
+  mirror(game).active_area_id = "home";
+  mirror(game).areas["home"] = test::area_with({});
+  mirror(game).buildables =
+      std::vector{buildable("bed", "Bed"), buildable("house", "House"), buildable("hut", "Hut"), buildable("portal", "Portal")};
+  for (const std::string id : {"bed", "house", "hut", "portal"}) {
+    game.panels.stockpile_panel_open = false;
+    game.panels.population_list_open = false;
+    game.panels.open_panel = OpenPanel::BuildList;
+    frames();
+    game.panels.stockpile_panel_open = true;
+    frames();
+    game.panels.population_list_open = true;
+    click_row("build:" + id);
+    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::PlaceBuilding{id, std::nullopt})) << id;
+    test::reach(game.interaction.tools, mode::Normal{});
+  }
+
+  game.panels.open_panel = OpenPanel::BuildList;
+  frames();
+  for (const char* name : {"tool_flyout", "Stockpile", "Population"}) {
+    const ImGuiWindow* window = ImGui::FindWindowByName(name);
+    ASSERT_TRUE(window && window->Active && !window->DrawList->VtxBuffer.empty()) << name;
+    // The fill is the window's first shape.
+    EXPECT_EQ(window->DrawList->VtxBuffer[0].col >> IM_COL32_A_SHIFT, 255u) << name;
+  }
+}
+
 }  // namespace
 }  // namespace qm
+

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -392,6 +393,45 @@ TEST(ScreenMapping, TilesLeftOfTheOriginAreNegativeAndHugeValuesSaturate) {
   EXPECT_EQ(saturate_to_i32(3e9f), 2147483647);
   EXPECT_EQ(saturate_to_i32(-3e9f), -2147483647 - 1);
   EXPECT_EQ(saturate_to_i32(std::numeric_limits<float>::quiet_NaN()), 0);
+}
+
+}  // namespace
+}  // namespace qm
+
+namespace qm {
+namespace {
+
+// Two colonists on one tile: their names, which used to merge into one ("WinterAda"), are stacked,
+// the later one just above the earlier; a name with room of its own stays where it always sat.
+TEST_F(World, NamesThatWouldOverlapAreStackedAndTheOthersStayPut) {
+  auto named = [](std::string id, int32_t x, int32_t y, std::string first) {
+    SerializedEntity e = sprite(std::move(id), x, y, Render{4, 1, 1, 1, 0});
+    e.pawn = Pawn{1.0, ""};
+    e.name = Name{first + " Ash", first, "Ash"};
+    return e;
+  };
+  add(named("w", 2, 2, "Winter"));
+  add(named("a", 2, 2, "Ada"));
+  add(named("b", 8, 8, "Bo"));
+  draw();
+
+  std::map<std::string, RectF> fills;  // each name's background, by the name drawn over it
+  const std::vector<test::Drawn>& calls = painter.calls;
+  for (size_t i = 0; i + 1 < calls.size(); ++i) {
+    if (calls[i].kind == test::Drawn::Fill && calls[i + 1].kind == test::Drawn::Text) {
+      fills[calls[i + 1].text] = calls[i].rect;
+      EXPECT_EQ(calls[i + 1].rect.y - calls[i].rect.y, calls[i].rect.h - 1.0f) << calls[i + 1].text;  // the name moves with its background
+    }
+  }
+  ASSERT_EQ(fills.size(), 3u);
+  const auto overlap = [](RectF a, RectF b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+  };
+  const RectF lower = fills.at("Winter");  // first in drawing order
+  const RectF upper = fills.at("Ada");
+  EXPECT_FALSE(overlap(lower, upper));
+  EXPECT_EQ(upper.y, lower.y - upper.h - 1.0f);
+  EXPECT_EQ(fills.at("Bo").y, lower.y + 6.0f * 24.0f);  // six 24-point tiles further down, not raised
 }
 
 }  // namespace

@@ -42,15 +42,21 @@ TEST_F(TitleScreen, ColumnIsCentredInTheWindow) {
   EXPECT_FLOAT_EQ(gui.rect("##server_address").max.x, 740.0f);
 }
 
-TEST_F(TitleScreen, StatusLineSitsBetweenTheAddressAndTheNameLabel) {
+// The line's row is kept while it is empty: an error that comes or goes moves nothing the player
+// aims at.
+TEST_F(TitleScreen, StatusLineSitsBetweenTheAddressAndTheNameLabelAndMovesNothing) {
+  app.player_name = "Ada";
   gui.frame(draw);
-  EXPECT_FLOAT_EQ(gui.rect("player_name_label").min.y - gui.rect("##server_address").max.y, 4.0f);
   EXPECT_FALSE(gui.has("status"));
+  const ui::ItemRect name_label = gui.rect("player_name_label");
+  const ui::ItemRect connect = gui.rect("Connect");
   app.status_line = "invalid port";
   gui.frame(draw);
   ASSERT_TRUE(gui.has("status"));
   EXPECT_GT(gui.rect("status").min.y, gui.rect("##server_address").max.y);
   EXPECT_FLOAT_EQ(gui.rect("player_name_label").min.y - gui.rect("status").max.y, 4.0f);
+  EXPECT_FLOAT_EQ(gui.rect("player_name_label").min.y, name_label.min.y);
+  EXPECT_FLOAT_EQ(gui.rect("Connect").min.y, connect.min.y);
 }
 
 TEST_F(TitleScreen, ConnectShowsOnlyForAcceptableValues) {

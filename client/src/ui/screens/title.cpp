@@ -87,6 +87,14 @@ void draw(Gui& gui, AppState& app) {
   if (!app.status_line.empty()) {
     centred_text(stack, gui.fonts.body, app.status_line);
     mark_item("status");
+  } else {
+    // The line's row is kept while it is empty: an error coming or going would move Player Name and
+    // Connect between the player's aim and click.
+    ImGui::PushFont(gui.fonts.body);
+    stack.left();
+    ImGui::Dummy({1.0f, ImGui::GetTextLineHeight()});
+    ImGui::PopFont();
+    stack.after();
   }
   stack.space(4.0f);
   centred_text(stack, gui.fonts.heading, "Player Name");
