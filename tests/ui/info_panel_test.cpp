@@ -407,6 +407,47 @@ TEST_F(InfoPanel, EachButtonSendsOneMessageWithTheEntityId) {
   }
 }
 
+// The crafting line comes with the work: below the recipe buttons, it moves none of them between the
+// player's aim and click.
+TEST_F(InfoPanel, RecipeButtonsStayPutWhenCraftingStarts) {
+  mirror(game).recipes = std::vector<RecipeInfo>{{"a", "Saw planks", {}, {}, 5.0}, {"b", "Cut stone", {}, {}, 5.0}};
+  SerializedEntity mill = bare("mill");
+  mill.workshop = Workshop{"Sawmill", 0, 0};
+  mill.workshop_state = WorkshopState{};
+  put(mill);
+  gui.frame(draw);
+  gui.frame(draw);
+  const ui::ItemRect first = gui.rect("info.recipe:a");
+  const ui::ItemRect second = gui.rect("info.recipe:b");
+  mill.workshop_state = WorkshopState{{"a"}, 0.0, 5.0, {}};
+  put(mill);
+  gui.frame(draw);
+  ASSERT_TRUE(gui.has("text:Crafting: 0%"));
+  EXPECT_EQ(gui.rect("info.recipe:a").min.y, first.min.y);
+  EXPECT_EQ(gui.rect("info.recipe:b").min.y, second.min.y);
+  EXPECT_GT(gui.rect("text:Crafting: 0%").min.y, second.max.y);
+}
+
+// A Debug line longer than the panel is wide shows whole inside it, wrapped, as do the panel's own
+// lines; none is cut at the window's edge.
+TEST_F(InfoPanel, LongLinesShowWholeInsideTheWindow) {
+  SerializedEntity pawn = bare("p");
+  pawn.pawn = Pawn{1.0, ""};
+  pawn.inventory = Inventory{{}, 4294967295u};
+  pawn.move_path = MovePath{{AreaStep{"map_home", {{1, 2}}}}, 18446744073709551615u, 18446744073709551615u};
+  put(pawn);
+  game.panels.info_tab = InfoTab::Debug;
+  gui.frame(draw);
+  gui.frame(draw);
+  const std::string shown = window_text();
+  for (const std::string& line : debug_lines(pawn, 0)) {
+    std::string glyphs = line;
+    std::erase(glyphs, ' ');
+    EXPECT_NE(shown.find(glyphs), std::string::npos) << line << "\nshown: " << shown;
+  }
+  EXPECT_LT(gui.rect("text:Inventory items: 0 / capacity 4294967295").max.x, window()->Pos.x + window()->Size.x);
+}
+
 // A recipe's name is the server's text: "##" in it is not ImGui's id separator, and two recipes of
 // one name are two buttons.
 TEST_F(InfoPanel, RecipeButtonsShowTheServersNamesWhole) {
