@@ -7,7 +7,7 @@ import os
 import signal
 import sys
 
-from . import persistence
+from . import persistence, sprites
 from .server import Server
 from .worldgen import ISLAND_SIZE
 
@@ -32,7 +32,7 @@ def parse_args(argv):
     p.add_argument("--seed", type=int, default=0, help="world generation seed for a new world (default 0)")
     p.add_argument("--island-size", type=int, default=ISLAND_SIZE,
                    help=f"side of a new player's island in tiles (default {ISLAND_SIZE})")
-    p.add_argument("--cells", default=None, help="sprite cell map (default assets/cells.json of the repository)")
+    p.add_argument("--cells", default=None, help=f"sprite cell map (default {sprites.DEFAULT_PATH})")
     p.add_argument("--autosave", type=float, default=300.0, help="seconds between saves; 0 saves only on request "
                    "and at exit (default 300)")
     args = p.parse_args(argv)

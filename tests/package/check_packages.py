@@ -27,12 +27,14 @@ FALLBACK_LINE = "quillmere: gfx.png not found; drawing from the sheet built into
 SPLASHES = 6
 CLIENT_FILES = {
     "usr/bin/quillmere",
+    "usr/bin/qm-wire",
     "usr/share/quillmere/gfx.png",
     "usr/share/applications/quillmere.desktop",
     "usr/share/icons/hicolor/16x16/apps/quillmere.png",
     "usr/share/icons/hicolor/32x32/apps/quillmere.png",
     "usr/share/icons/hicolor/64x64/apps/quillmere.png",
     "usr/share/man/man6/quillmere.6.gz",
+    "usr/share/man/man1/qm-wire.1.gz",
     "usr/share/doc/quillmere/copyright",
     "usr/share/doc/quillmere/changelog.gz",
 }
@@ -93,12 +95,23 @@ def check_sandbox(tree, elsewhere):
     help_text = output(command, "--help", cwd=elsewhere)
     for option in ("--port", "--host", "--data-dir", "--seed"):
         assert option in help_text, f"quillmere-sandbox --help does not list {option}:\n{help_text}"
-    # The package reads its cell map from the tree it was unpacked into.
+    # The package reads its cell map from the tree it was unpacked into, and its help says which.
     home = os.path.join(tree, SANDBOX_HOME)
+    assert os.path.join(home, "assets", "cells.json") in help_text.split(), help_text
     cells = output("/usr/bin/python3", "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
                    "from quillmere_sandbox import sprites; print(sprites.DEFAULT_PATH)",
                    os.path.join(home, "sandbox"), cwd=elsewhere).strip()
     assert cells == os.path.join(home, "assets", "cells.json"), cells
+
+
+def check_qm_wire(tree, elsewhere):
+    """The installed inspector encodes an order and reads it back as the server would see it."""
+    qm_wire = os.path.join(tree, "usr/bin/qm-wire")
+    move = '{"Move": {"entity_id": "e7", "x": -3, "y": 200, "area_id": "a1"}}'
+    encoded = subprocess.run([qm_wire, "encode"], input=move, cwd=elsewhere, capture_output=True, text=True)
+    assert encoded.returncode == 0 and encoded.stdout.strip() == "81a44d6f766594a26537fdccc8a26131", encoded
+    usage = subprocess.run([qm_wire], cwd=elsewhere, capture_output=True, text=True)
+    assert usage.returncode == 2 and "qm-wire dump" in usage.stderr, usage
 
 
 def check_command_line(client, version, elsewhere):
@@ -214,6 +227,8 @@ def main(dist):
         check_desktop_entry(tree)
         print("== the sandbox, unpacked")
         check_sandbox(tree, elsewhere)
+        print("== qm-wire, unpacked")
+        check_qm_wire(tree, elsewhere)
         print("== the client, unpacked")
         client = os.path.join(tree, "usr/bin/quillmere")
         check_command_line(client, version, elsewhere)
