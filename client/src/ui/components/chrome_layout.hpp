@@ -19,6 +19,12 @@ constexpr float below_hud(float down) { return kHudHeight + down; }
 inline constexpr ImGuiWindowFlags kSideWindowFlags =
     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings;
 
+// A notice over the map (the toast, the armed tool's hint): sized to its line, and taking no clicks
+// or focus, so the map or panel under it keeps them.
+inline constexpr ImGuiWindowFlags kNoticeWindowFlags =
+    ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+    ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
+
 // The next side window: `width` wide and as tall as its contents up to `max_height` (never under 120
 // points), past which it scrolls; placed at `first` when it first shows, where the player may move it.
 inline void place_side_window(ImVec2 first, float width, float max_height) {

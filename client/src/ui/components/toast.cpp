@@ -3,6 +3,7 @@
 
 #include <imgui.h>
 
+#include "ui/components/chrome_layout.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/gui.hpp"
 
@@ -14,11 +15,7 @@ void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + hud::kHeight + 8.0f},
                           ImGuiCond_Always, {0.5f, 0.0f});
-  // Only a notice: it takes no clicks, so the map or panel under it keeps them.
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
-  if (ImGui::Begin("##toast", nullptr, kFlags)) {
+  if (ImGui::Begin("##toast", nullptr, kNoticeWindowFlags)) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     mark_item("toast");
   }

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "ui/components/chrome_layout.hpp"
 #include "ui/gui.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -59,11 +60,8 @@ void draw(PanelContext& context) {
   ImGui::SetNextWindowPos(
       {viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + viewport->Size.y - kBottomMargin},
       ImGuiCond_Always, {0.5f, 1.0f});
-  // Only a notice: clicks go through to the map under it, where the tool is used.
-  constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
-                                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing |
-                                      ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoInputs;
-  if (ImGui::Begin("##tool_hint", nullptr, kFlags)) label(*hint);
+  // Clicks go through to the map under it, where the tool is used.
+  if (ImGui::Begin("##tool_hint", nullptr, kNoticeWindowFlags)) label(*hint);
   ImGui::End();
 }
 
