@@ -82,10 +82,26 @@ class Zones:
         if outstanding >= limit:
             return
         hx, hy = area.meta.get("home", [area.width // 2, area.height // 2])
-        cands = [t for t in area.entities.values() if want(t) and "designated" not in t.c
-                 and self.usable_by(t, player.id)]
-        cands.sort(key=lambda t: (max(abs(t.pos["x"] - hx), abs(t.pos["y"] - hy)), t.id))
-        for t in cands[:limit - outstanding]:
+        needed = limit - outstanding
+        # The nearest first, ties by id: ring by ring outwards from home, which stops as soon as a ring
+        # completes the count instead of sorting every tree of the island each time.
+        chosen = []
+        reach = max(hx, hy, area.width - 1 - hx, area.height - 1 - hy)
+        for r in range(reach + 1):
+            ring = []
+            for y in range(hy - r, hy + r + 1):
+                step = 1 if y in (hy - r, hy + r) else max(2 * r, 1)
+                for x in range(hx - r, hx + r + 1, step):
+                    for i in area.ids_at(x, y):
+                        t = area.entities.get(i)
+                        # Counted at its own tile only: a footprint may cover tiles of other rings.
+                        if (t is not None and (t.pos["x"], t.pos["y"]) == (x, y) and want(t)
+                                and "designated" not in t.c and self.usable_by(t, player.id)):
+                            ring.append(t)
+            chosen.extend(sorted(ring, key=lambda t: t.id))
+            if len(chosen) >= needed:
+                break
+        for t in chosen[:needed]:
             w.set(t, "designated", {"kind": kind, "owner_id": player.id})
 
     def goal_logreserve(self, player, area):
