@@ -97,7 +97,9 @@ def check_sandbox(tree, elsewhere):
         assert option in help_text, f"quillmere-sandbox --help does not list {option}:\n{help_text}"
     # The package reads its cell map from the tree it was unpacked into, and its help says which.
     home = os.path.join(tree, SANDBOX_HOME)
-    assert os.path.join(home, "assets", "cells.json") in help_text.split(), help_text
+    # argparse wraps long words at their hyphens too: the lines are joined back before looking.
+    unwrapped = "".join(line.strip() for line in help_text.splitlines())
+    assert os.path.join(home, "assets", "cells.json") in unwrapped, help_text
     cells = output("/usr/bin/python3", "-c", "import sys; sys.path.insert(0, sys.argv[1]); "
                    "from quillmere_sandbox import sprites; print(sprites.DEFAULT_PATH)",
                    os.path.join(home, "sandbox"), cwd=elsewhere).strip()
