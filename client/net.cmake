@@ -14,6 +14,6 @@ add_library(quillmere_net STATIC
   net_internal/connection_target.cpp)
 qm_export_folder(quillmere_net ${CMAKE_CURRENT_SOURCE_DIR}/src/net)
 target_include_directories(quillmere_net PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/net_internal)
-target_link_libraries(quillmere_net PUBLIC quillmere_shared quillmere_base
+target_link_libraries(quillmere_net PUBLIC quillmere_shared quillmere_recording quillmere_base
                       PRIVATE qm_warnings quillmere_json fmt::fmt Boost::headers OpenSSL::SSL OpenSSL::Crypto
                               Threads::Threads)

@@ -31,6 +31,7 @@ add_library(quillmere_ui STATIC
   src/ui/screens/playing.cpp
   src/ui/components/game_chrome.cpp
   src/ui/components/hud.cpp
+  src/ui/components/replay_bar.cpp
   src/ui/components/toolbar.cpp
   src/ui/components/tool_flyout.cpp
   src/ui/components/order_sections.cpp

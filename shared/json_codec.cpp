@@ -186,6 +186,8 @@ std::string_view kind_name(recording::Kind kind) {
     case recording::Kind::Out: return "out";
     case recording::Kind::Began: return "began";
     case recording::Kind::Ended: return "ended";
+    case recording::Kind::Marker: return "marker";
+    case recording::Kind::Key: return "key";
   }
   return "?";
 }
@@ -194,12 +196,14 @@ std::string_view kind_name(recording::Kind kind) {
 std::optional<std::string> contents_text(const recording::Record& record) {
   switch (record.kind) {
     case recording::Kind::In:
+    case recording::Kind::Key:
       if (auto decoded = decode_server_message(record.bytes)) return R"(,"message":)" + message_text(*decoded);
       return std::nullopt;
     case recording::Kind::Out:
       if (auto decoded = decode_client_message(record.bytes)) return R"(,"message":)" + message_text(*decoded);
       return std::nullopt;
     case recording::Kind::Began:
+    case recording::Kind::Marker:
       if (record.bytes.empty()) return std::string();
       return std::nullopt;
     case recording::Kind::Ended:

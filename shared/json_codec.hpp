@@ -73,9 +73,9 @@ bool client_message_from_json(const json& j, ClientMessage& out, std::string& er
 std::string message_text(const ServerMessage& message);
 std::string message_text(const ClientMessage& message);
 
-// A record as one line of JSON: {"t": seconds, "dir": "in" | "out", "message": message_text} when
-// its bytes decode as a message of its direction; {"t": ..., "dir": "began"} for the start of a
-// connection; {"t": ..., "dir": "ended", "cause": name, "reason": text} for its end. A record whose
+// A record as one line of JSON: {"t": seconds, "dir": "in" | "out" | "key", "message": message_text}
+// when its bytes decode as a message of its direction (a keyframe's are server messages);
+// {"t": ..., "dir": "began"} for the start of a connection, {"t": ..., "dir": "marker"} for a marker; {"t": ..., "dir": "ended", "cause": name, "reason": text} for its end. A record whose
 // bytes are not what its kind holds is {"t": ..., "dir": ..., "bytes": "<hex>"}.
 std::string record_text(const recording::Record& record);
 

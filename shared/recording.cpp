@@ -23,9 +23,38 @@ T get(const uint8_t* at) {
 
 }  // namespace
 
-std::vector<uint8_t> header() {
+std::string minutes_seconds(double seconds) {
+  const auto whole = static_cast<uint64_t>(std::clamp(seconds, 0.0, 1e15));
+  std::string out = std::to_string(whole / 60) + ":";
+  if (whole % 60 < 10) out += '0';
+  return out + std::to_string(whole % 60);
+}
+
+std::optional<double> parse_minutes_seconds(std::string_view text) {
+  const auto number = [](std::string_view digits) -> std::optional<uint64_t> {
+    if (digits.empty() || digits.size() > 12) return std::nullopt;
+    uint64_t value = 0;
+    for (const char c : digits) {
+      if (c < '0' || c > '9') return std::nullopt;
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+  };
+  const size_t colon = text.find(':');
+  if (colon == std::string_view::npos) {
+    const auto s = number(text);
+    return s ? std::optional<double>(static_cast<double>(*s)) : std::nullopt;
+  }
+  const auto m = number(text.substr(0, colon));
+  const std::string_view sec = text.substr(colon + 1);
+  const auto s = sec.size() == 2 ? number(sec) : std::nullopt;
+  if (!m || !s || *s >= 60) return std::nullopt;
+  return static_cast<double>(*m * 60 + *s);
+}
+
+std::vector<uint8_t> header(uint32_t version) {
   std::vector<uint8_t> out(kMagic.begin(), kMagic.end());
-  put<uint32_t>(out, kVersion);
+  put<uint32_t>(out, version);
   return out;
 }
 
@@ -54,15 +83,21 @@ std::optional<Ended> read_ended(std::span<const uint8_t> bytes) {
   return Ended{text.substr(0, newline), text.substr(newline + 1)};
 }
 
-std::variant<Reader, std::string> Reader::open(std::span<const uint8_t> file) {
+std::variant<uint32_t, std::string> Reader::version_of(std::span<const uint8_t> file) {
   if (file.size() < kHeaderBytes || !std::equal(kMagic.begin(), kMagic.end(), file.begin()))
     return std::string("not a Quillmere recording");
   const auto version = get<uint32_t>(file.data() + kMagic.size());
-  static_assert(kOldestVersion + 1 == kVersion, "the reason below names every version read");
   if (version < kOldestVersion || version > kVersion)
     return "recording format version " + std::to_string(version) + " is not supported (this client reads versions " +
-           std::to_string(kOldestVersion) + " and " + std::to_string(kVersion) + ")";
-  return Reader(file, version);
+           std::to_string(kOldestVersion) + " to " + std::to_string(kVersion) + ")";
+  return version;
+}
+
+std::variant<Reader, std::string> Reader::open(std::span<const uint8_t> file) {
+  auto version = version_of(file);
+  if (auto* reason = std::get_if<std::string>(&version)) return std::move(*reason);
+  if (std::get<uint32_t>(version) >= 3) return std::string("the records of this recording are compressed");
+  return Reader(file, std::get<uint32_t>(version), kHeaderBytes);
 }
 
 std::optional<Record> Reader::next() {
@@ -76,9 +111,7 @@ std::optional<Record> Reader::next() {
     return std::nullopt;
   }
   const uint8_t* at = file_.data() + offset_;
-  // Version 1 had messages only.
-  const auto last_kind = static_cast<uint8_t>(version_ == 1 ? Kind::Out : Kind::Ended);
-  if (at[0] > last_kind) {
+  if (at[0] > static_cast<uint8_t>(last_kind(version_))) {
     ending_ = Ending::Damaged;
     return std::nullopt;
   }

@@ -8,7 +8,7 @@ packages=(
   g++ cmake ninja-build pkg-config ccache
   libsdl2-dev libimgui-dev libstb-dev libfreetype-dev fonts-dejavu-core libpng-dev
   libboost1.81-dev libssl-dev openssl ca-certificates
-  nlohmann-json3-dev libfmt-dev libicu-dev
+  nlohmann-json3-dev libfmt-dev libicu-dev libzstd-dev zstd
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpuck-dev
   clang libclang-rt-14-dev
   python3 python3-websockets python3-msgpack python3-pytest

@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "net/recorder.hpp"
+#include "shared/messages.hpp"
 #include "shared/recording.hpp"
+#include "shared/recording_file.hpp"
+#include "shared/session_state.hpp"
 
 namespace qm {
 namespace {
@@ -30,16 +33,21 @@ struct Seen {
   bool operator==(const Seen&) const = default;
 };
 
-std::vector<Seen> records_of(const std::vector<uint8_t>& file) {
-  auto opened = recording::Reader::open(file);
-  if (!std::holds_alternative<recording::Reader>(opened)) {
+// The records of a file as far as it is readable: a whole one, or one the recorder is still writing.
+std::vector<Seen> records_of(const std::vector<uint8_t>& file, bool keys = false) {
+  auto opened = recording::File::open(file);
+  if (!std::holds_alternative<recording::File>(opened)) {
     ADD_FAILURE() << std::get<std::string>(opened);
     return {};
   }
-  auto& reader = std::get<recording::Reader>(opened);
   std::vector<Seen> out;
-  while (const auto r = reader.next()) out.push_back({r->kind, r->time.count(), {r->bytes.begin(), r->bytes.end()}});
-  EXPECT_EQ(reader.ending(), recording::Ending::Complete);
+  std::get<recording::File>(opened).for_each_record(
+      [&](const recording::Record& r) {
+        if (keys || r.kind != Kind::Key) out.push_back({r.kind, r.time.count(), {r.bytes.begin(), r.bytes.end()}});
+      },
+      [](const recording::Block& b, const std::string& reason) {
+        ADD_FAILURE() << "block at " << b.offset << ": " << reason;
+      });
   return out;
 }
 
@@ -224,8 +232,7 @@ TEST(Recorder, ADiskThatCannotKeepUpEndsTheRecordingForTheRestOfTheRunWhileTheCa
   watched.changed.notify_all();
   // What was buffered before the recording stopped is still written, whole.
   const std::vector<Seen> written{{Kind::Began, 0, {}}, {Kind::In, 0, message}, {Kind::In, 0, message}};
-  const size_t expected_size = recording::kHeaderBytes + 3 * recording::kRecordHeaderBytes + 2 * message.size();
-  watched.wait_until([&] { return watched.bytes.size() == expected_size; });
+  watched.wait_until([&] { return records_of(watched.bytes).size() == written.size(); });
   EXPECT_EQ(records_of(watched.bytes), written);
 
   // A later connection records nothing either: the run's file would have a hole no reader could see.
@@ -252,6 +259,75 @@ TEST(Recorder, AFailedWriteEndsTheRecordingWithOneLine) {
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "[record] cannot write session.qmrec: No space left on device; the recording stops here\n");
   EXPECT_EQ(watched.bytes, recording::header());
+}
+
+// The recorder compresses, marks and writes keyframes on its own thread; the file it leaves has its
+// index, and every keyframe in it is the state the messages before it gave.
+TEST(Recorder, TheFileHoldsTheMarkersAnIndexAndKeyframesOfTheStateSoFar) {
+  Watched watched;
+  HandClock hand;
+  msg::AreaState home;
+  home.area_id = "home";
+  home.map_width = home.map_height = 8;
+  home.grid.assign(8, std::vector<TileKind>(8, TileKind::Grass));
+  for (int i = 0; i < 50; ++i) {
+    SerializedEntity e;
+    e.id = "e" + std::to_string(i);
+    e.position = Position{i % 8, i / 8, "home"};
+    home.entities.push_back(std::move(e));
+  }
+  recording::SessionState expected;
+  {
+    Recorder recorder(watched.output(), "session.qmrec", Recorder::kBufferBytes, hand.clock());
+    EXPECT_EQ(recorder.mark(), std::nullopt);  // nothing is recorded before the first connection
+    const auto tap = recorder.begin_connection();
+    expected.began();
+    const auto receive = [&](const ServerMessage& m) {
+      const auto bytes = encode_server_message(m);
+      tap->received(bytes);
+      expected.received(bytes);
+    };
+    receive(msg::Welcome{"p-ada"});
+    receive(home);
+    hand.micros += 65'000'000;
+    EXPECT_EQ(recorder.mark(), std::chrono::microseconds(65'000'000));
+    // Enough deltas that the state is written again, more than once.
+    for (int i = 0; i < 3000; ++i) {
+      hand.micros += 1000;
+      msg::StateUpdate update{"home", {}};
+      for (int j = 0; j < 20; ++j)
+        update.events.push_back({"e" + std::to_string((i + j) % 50), delta::Position{{i % 8, j % 8, "home"}}});
+      receive(update);
+    }
+  }
+  const auto opened = recording::File::open(watched.bytes);
+  ASSERT_TRUE(std::holds_alternative<recording::File>(opened));
+  const auto& file = std::get<recording::File>(opened);
+  EXPECT_TRUE(file.indexed());
+  ASSERT_EQ(file.index().markers.size(), 1u);
+  EXPECT_EQ(file.index().markers[0], std::chrono::microseconds(65'000'000));
+  EXPECT_EQ(file.index().messages_in, 3002u);
+  size_t keyframes = 0;
+  for (const auto& block : file.index().blocks) keyframes += block.keyframe ? 1 : 0;
+  EXPECT_GE(keyframes, 2u);
+
+  // The last keyframe, given to a fresh state, gives what the messages up to it gave.
+  recording::SessionState replayed;
+  bool in_key = false;
+  file.for_each_record([&](const recording::Record& r) {
+    if (r.kind == Kind::Key) {
+      if (!in_key) {
+        replayed = recording::SessionState{};
+        replayed.began();
+      }
+      in_key = true;
+      replayed.received(r.bytes);
+      return;
+    }
+    in_key = false;
+    if (r.kind == Kind::In) replayed.received(r.bytes);
+  });
+  EXPECT_EQ(replayed.keyframe(), expected.keyframe());
 }
 
 }  // namespace

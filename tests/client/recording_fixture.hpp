@@ -13,11 +13,14 @@
 
 #include "net/replay.hpp"
 #include "shared/recording.hpp"
+#include "shared/recording_file.hpp"
 
 namespace qm::test {
 
+// Records one after another, as versions 1 and 2 hold them; compressed() gives the same records as
+// version 3 writes them.
 struct RecordingBuilder {
-  std::vector<uint8_t> bytes = recording::header();
+  std::vector<uint8_t> bytes = recording::header(2);
 
   RecordingBuilder& raw(double seconds, recording::Kind kind, const std::vector<uint8_t>& contents) {
     const auto time = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::duration<double>(seconds));
@@ -36,6 +39,20 @@ struct RecordingBuilder {
     return *this;
   }
   RecordingBuilder& began(double seconds) { return raw(seconds, recording::Kind::Began, {}); }
+  RecordingBuilder& marker(double seconds) { return raw(seconds, recording::Kind::Marker, {}); }
+  // The records in compressed blocks, and the index after them unless the writer was killed first.
+  std::vector<uint8_t> compressed(bool with_index = true) const {
+    recording::Writer writer;
+    std::vector<uint8_t> out;
+    writer.start(out);
+    auto opened = recording::Reader::open(bytes);
+    EXPECT_TRUE(std::holds_alternative<recording::Reader>(opened));
+    if (auto* reader = std::get_if<recording::Reader>(&opened)) {
+      while (const auto r = reader->next()) writer.append(r->kind, r->time, r->bytes, out);
+    }
+    if (with_index) writer.finish(out);
+    return out;
+  }
   RecordingBuilder& ended(double seconds, const ConnectionEnd& end) {
     return raw(seconds, recording::Kind::Ended, recording::ended_bytes(end_cause_name(end.cause), end.reason));
   }

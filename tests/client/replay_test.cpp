@@ -89,7 +89,7 @@ std::shared_ptr<const ReplayFile> two_connections() {
 TEST(Replay, ARunOfConnectionsPlaysEachInTurnWithItsEndBetweenAtTheRecordedTimes) {
   const auto file = two_connections();
   ASSERT_TRUE(file);
-  EXPECT_EQ(file->records, 10u);
+  EXPECT_EQ(file->records, 6u);  // messages either way; the marks are not counted
   EXPECT_EQ(file->player_name, "Ada");
   Replay replay(file, 2.0);
   EXPECT_EQ(replay.duration(), 3.5);
@@ -214,8 +214,8 @@ TEST(Replay, AnOrderIsLoggedAndSentNowhere) {
 }
 
 TEST(Replay, AFileThatCannotBePlayedIsRefusedWithTheReason) {
-  auto version_3 = recording::header();
-  version_3[recording::kMagic.size()] = 3;
+  auto version_4 = recording::header();
+  version_4[recording::kMagic.size()] = 4;
   struct Case {
     std::vector<uint8_t> bytes;
     std::string reason;
@@ -223,7 +223,7 @@ TEST(Replay, AFileThatCannotBePlayedIsRefusedWithTheReason) {
   const Case cases[] = {
       {{}, "not a Quillmere recording"},
       {{'P', 'K', 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, "not a Quillmere recording"},
-      {version_3, "recording format version 3 is not supported (this client reads versions 1 and 2)"},
+      {version_4, "recording format version 4 is not supported (this client reads versions 1 to 3)"},
   };
   for (const auto& c : cases) {
     const auto result = test::load_bytes(c.bytes);

@@ -23,7 +23,7 @@ struct Written {
 };
 
 std::vector<uint8_t> file_of(const std::vector<Written>& records) {
-  std::vector<uint8_t> file = header();
+  std::vector<uint8_t> file = header(2);
   for (const auto& r : records) EXPECT_TRUE(append_record(file, r.kind, r.time, r.bytes));
   return file;
 }
@@ -76,8 +76,8 @@ TEST(RecordingFile, WhatIsWrittenReadsBackWholeAndInOrder) {
   // Written as version 2, whichever versions the reader takes.
   EXPECT_EQ(std::vector<uint8_t>(file.begin() + 8, file.begin() + 12), (std::vector<uint8_t>{2, 0, 0, 0}));
   EXPECT_EQ(std::get<Reader>(Reader::open(file)).version(), 2u);
-  EXPECT_EQ(read_all(header()).first.size(), 0u);
-  EXPECT_EQ(read_all(header()).second, Ending::Complete);
+  EXPECT_EQ(read_all(header(2)).first.size(), 0u);
+  EXPECT_EQ(read_all(header(2)).second, Ending::Complete);
 }
 
 TEST(RecordingFile, CutAtAnyByteOfTheLastRecordGivesEveryRecordBeforeIt) {
@@ -161,13 +161,13 @@ TEST(RecordingFile, AnEndedRecordReadsBackItsCauseAndReasonOrNothingWhenItIsNotT
 TEST(RecordingFile, AFileThatIsNotARecordingOfAVersionThisClientReadsIsRefusedWithTheReason) {
   const std::string not_one = "not a Quillmere recording";
   const auto with = [](size_t at, uint8_t value) {
-    auto file = header();
+    auto file = header(2);
     file[at] = value;
     return file;
   };
-  const auto version = [](uint32_t v) { return as_version(header(), v); };
+  const auto version = [](uint32_t v) { return as_version(header(2), v); };
   const auto unsupported = [](const std::string& v) {
-    return "recording format version " + v + " is not supported (this client reads versions 1 and 2)";
+    return "recording format version " + v + " is not supported (this client reads versions 1 to 3)";
   };
   struct Case {
     std::vector<uint8_t> file;
@@ -180,7 +180,7 @@ TEST(RecordingFile, AFileThatIsNotARecordingOfAVersionThisClientReadsIsRefusedWi
       {with(0, 'Q'), not_one},
       {with(7, '\r'), not_one},  // line endings changed on the way
       {version(0), unsupported("0")},
-      {version(3), unsupported("3")},
+      {version(4), unsupported("4")},
       {version(0xffffffff), unsupported("4294967295")},
   };
   for (const auto& c : cases) {

@@ -19,7 +19,7 @@ TEST(KeyBindings, EachKeyDoesOneThingAndEachCommandHasOneKey) {
     EXPECT_TRUE(commands.insert(binding.command).second) << binding.name;
     EXPECT_EQ(key_of(binding.command), binding.key) << binding.name;
   }
-  EXPECT_EQ(commands.size(), static_cast<size_t>(Command::PauseReplay) + 1);
+  EXPECT_EQ(commands.size(), static_cast<size_t>(Command::NextMarker) + 1);
   EXPECT_EQ(with_key("Build", Command::BuildList), "Build (B)");
 }
 

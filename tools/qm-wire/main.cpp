@@ -1,6 +1,9 @@
-// qm-wire: decodes a raw server message to JSON, encodes a client message from JSON to hex, and
-// prints a recorded session one record per line, the marks of its connections included.
+// qm-wire: decodes a raw server message to JSON, encodes a client message from JSON to hex, prints a
+// recorded session one record per line, the marks of its connections included, summarises one from
+// its index, and cuts a stretch of one into a file that replays on its own.
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -8,15 +11,23 @@
 #include <string_view>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "shared/json_codec.hpp"
 #include "shared/recording.hpp"
+#include "shared/recording_file.hpp"
+#include "shared/session_state.hpp"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: qm-wire decode   < server-message.bin   prints the message as one line of JSON\n"
     "       qm-wire encode   < client-message.json  prints the MessagePack bytes as hex\n"
-    "       qm-wire dump     RECORDING              prints each recorded message and mark as one line of JSON\n";
+    "       qm-wire dump     RECORDING              prints each recorded message and mark as one line of JSON\n"
+    "       qm-wire info     RECORDING              prints the length, connections, markers, message counts\n"
+    "                                               and sizes, from the index\n"
+    "       qm-wire cut      RECORDING --from M:SS --to M:SS -o OUT\n"
+    "                                               writes that stretch as a recording that replays on its own\n";
 
 std::string read_stdin() {
   std::freopen(nullptr, "rb", stdin);
@@ -56,30 +67,183 @@ int encode() {
   return 0;
 }
 
+std::vector<uint8_t> read_file(const char* path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  if (!ok) return {};
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The file opened, or none after saying why on standard error.
+std::optional<qm::recording::File> open_recording(const char* path, const std::vector<uint8_t>& bytes, bool ok) {
+  if (!ok) {
+    std::cerr << "qm-wire: " << path << ": cannot be read\n";
+    return std::nullopt;
+  }
+  auto opened = qm::recording::File::open(bytes);
+  if (const auto* reason = std::get_if<std::string>(&opened)) {
+    std::cerr << "qm-wire: " << path << ": " << *reason << '\n';
+    return std::nullopt;
+  }
+  return std::move(std::get<qm::recording::File>(opened));
+}
+
+void say_ending(const char* path, const qm::recording::File& file) {
+  for (const auto& [offset, reason] : file.damaged())
+    std::cerr << "qm-wire: " << path << ": damaged block at byte " << offset << ": " << reason << '\n';
+  // Where the readable part ends, for the older versions' records one after another.
+  const auto& blocks = file.index().blocks;
+  const uint64_t end = blocks.empty() ? qm::recording::kHeaderBytes : blocks.back().offset + blocks.back().stored_bytes;
+  switch (file.ending()) {
+    case qm::recording::Ending::Complete: break;
+    case qm::recording::Ending::Cut:
+      if (file.version() < 3)
+        std::cerr << "qm-wire: " << path << ": cut in the middle of a record at byte " << end << '\n';
+      else
+        std::cerr << "qm-wire: " << path << ": cut in the middle of its last block; every whole record is shown\n";
+      break;
+    case qm::recording::Ending::Damaged:
+      if (file.version() < 3) std::cerr << "qm-wire: " << path << ": damaged record at byte " << end << '\n';
+      break;
+  }
+}
+
 // The whole records of the file; a file cut short (a client killed mid-write) is still printed up to
 // its last whole record, and a note on standard error says where it stopped.
 int dump(const char* path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::cerr << "qm-wire: " << path << ": cannot be read\n";
-    return 1;
+  bool ok = false;
+  const std::vector<uint8_t> bytes = read_file(path, ok);
+  const auto file = open_recording(path, bytes, ok);
+  if (!file) return 1;
+  file->for_each_record([](const qm::recording::Record& record) { std::cout << qm::json_codec::record_text(record) << '\n'; },
+                        [&](const qm::recording::Block& block, const std::string& reason) {
+                          if (file->indexed())
+                            std::cerr << "qm-wire: " << path << ": damaged block at byte " << block.offset << ": "
+                                      << reason << '\n';
+                        });
+  say_ending(path, *file);
+  return 0;
+}
+
+double seconds(std::chrono::microseconds t) { return std::chrono::duration<double>(t).count(); }
+
+int info(const char* path) {
+  bool ok = false;
+  const std::vector<uint8_t> bytes = read_file(path, ok);
+  const auto file = open_recording(path, bytes, ok);
+  if (!file) return 1;
+  const auto& index = file->index();
+  using qm::recording::minutes_seconds;
+  std::cout << "format      version " << file->version()
+            << (file->version() < 3 ? ", not compressed" : file->indexed() ? "" : ", no index: read by walking its blocks")
+            << '\n';
+  std::cout << "length      " << minutes_seconds(seconds(index.duration)) << '\n';
+  std::cout << "messages    " << index.messages_in << " in, " << index.messages_out << " out\n";
+  const double ratio = index.stored_bytes > 0 ? static_cast<double>(index.raw_bytes) / index.stored_bytes : 0.0;
+  std::cout << fmt::format("bytes       {} before compression, {} after ({:.1f} times smaller)\n", index.raw_bytes,
+                           index.stored_bytes, ratio);
+  size_t keyframes = 0;
+  for (const auto& block : index.blocks) keyframes += block.keyframe ? 1 : 0;
+  std::cout << "blocks      " << index.blocks.size() << ", " << keyframes << " starting with a keyframe\n";
+  std::cout << "markers     " << index.markers.size();
+  for (size_t i = 0; i < index.markers.size(); ++i)
+    std::cout << (i == 0 ? ": " : ", ") << minutes_seconds(seconds(index.markers[i]));
+  std::cout << '\n';
+  std::cout << "connections " << index.connections.size() << '\n';
+  for (size_t i = 0; i < index.connections.size(); ++i) {
+    const auto& c = index.connections[i];
+    std::cout << "  " << i + 1 << "  " << minutes_seconds(seconds(c.began)) << " to ";
+    if (c.ended)
+      std::cout << minutes_seconds(seconds(*c.ended)) << ", ended: " << c.cause << ": " << c.reason << '\n';
+    else
+      std::cout << "the end of the file, no end recorded\n";
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  auto opened = qm::recording::Reader::open(file);
-  if (const auto* reason = std::get_if<std::string>(&opened)) {
-    std::cerr << "qm-wire: " << path << ": " << *reason << '\n';
-    return 1;
+  say_ending(path, *file);
+  return 0;
+}
+
+// The stretch [from, to] as a recording of its own, its times counted from `from`: the state at
+// `from` as its first keyframe (when the player had a world then), then the records of the stretch.
+int cut(const char* path, std::string_view from_text, std::string_view to_text, const char* out_path) {
+  const auto from = qm::recording::parse_minutes_seconds(from_text);
+  const auto to = qm::recording::parse_minutes_seconds(to_text);
+  if (!from || !to || *to < *from) {
+    std::cerr << "qm-wire: --from and --to take times as m:ss, --to not before --from\n";
+    return 2;
   }
-  auto& reader = std::get<qm::recording::Reader>(opened);
-  while (const auto record = reader.next()) std::cout << qm::json_codec::record_text(*record) << '\n';
-  switch (reader.ending()) {
-    case qm::recording::Ending::Complete: break;
-    case qm::recording::Ending::Cut:
-      std::cerr << "qm-wire: " << path << ": cut in the middle of a record at byte " << reader.offset() << '\n';
+  bool ok = false;
+  const std::vector<uint8_t> bytes = read_file(path, ok);
+  const auto file = open_recording(path, bytes, ok);
+  if (!file) return 1;
+  using std::chrono::microseconds;
+  const auto start = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*from));
+  const auto end = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*to));
+
+  // The state at `from`: from the last keyframe before it, then the records up to it.
+  const auto& blocks = file->index().blocks;
+  size_t first_block = 0;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    if (blocks[i].keyframe && blocks[i].first <= start) {
+      first_block = i;
       break;
-    case qm::recording::Ending::Damaged:
-      std::cerr << "qm-wire: " << path << ": damaged record at byte " << reader.offset() << '\n';
-      break;
+    }
+  }
+  qm::recording::SessionState before;
+  bool keyframe_taken = first_block == 0;  // a keyframe that starts the file is the state at its start
+  qm::recording::SessionWriter writer;
+  std::vector<uint8_t> out;
+  writer.start(out);
+  bool started = false;
+  std::vector<uint8_t> buffer;
+  for (size_t i = first_block; i < blocks.size(); ++i) {
+    auto records = file->records(i, buffer);
+    if (auto* reason = std::get_if<std::string>(&records)) {
+      std::cerr << "qm-wire: " << path << ": damaged block at byte " << blocks[i].offset << " skipped: " << *reason << '\n';
+      continue;
+    }
+    auto& reader = std::get<qm::recording::Reader>(records);
+    while (const auto record = reader.next()) {
+      if (record->time < start) {
+        switch (record->kind) {
+          case qm::recording::Kind::Key:
+            if (!keyframe_taken) {
+              // A keyframe stands for a connection that has a world.
+              if (!before.has_world()) before.began();
+              before.received(record->bytes);
+            }
+            break;
+          case qm::recording::Kind::In: before.received(record->bytes); break;
+          case qm::recording::Kind::Out: before.sent(record->bytes); break;
+          case qm::recording::Kind::Began: before.began(); break;
+          case qm::recording::Kind::Ended: before.ended(); break;
+          case qm::recording::Kind::Marker: break;
+        }
+        if (record->kind != qm::recording::Kind::Key) keyframe_taken = true;
+        continue;
+      }
+      if (record->time > end) break;
+      if (!started) {
+        started = true;
+        if (before.has_world()) {
+          writer.state() = before;
+          writer.append({qm::recording::Kind::Began, microseconds(0), {}}, out);
+          writer.state() = before;
+          writer.keyframe(microseconds(0), out, true);
+        }
+      }
+      qm::recording::Record shifted = *record;
+      shifted.time = record->time - start;
+      writer.append(shifted, out);
+      writer.keyframe(shifted.time, out);
+    }
+  }
+  writer.finish(out);
+  std::ofstream output(out_path, std::ios::binary | std::ios::trunc);
+  output.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  output.close();
+  if (!output) {
+    std::cerr << "qm-wire: " << out_path << ": cannot be written\n";
+    return 1;
   }
   return 0;
 }
@@ -91,6 +255,18 @@ int main(int argc, char** argv) {
   if (argc == 2 && command == "decode") return decode();
   if (argc == 2 && command == "encode") return encode();
   if (argc == 3 && command == "dump") return dump(argv[2]);
+  if (argc == 3 && command == "info") return info(argv[2]);
+  if (argc == 8 && command == "cut") {
+    std::optional<std::string_view> from, to;
+    const char* out = nullptr;
+    for (int i = 3; i + 1 < argc; i += 2) {
+      const std::string_view option = argv[i];
+      if (option == "--from") from = argv[i + 1];
+      else if (option == "--to") to = argv[i + 1];
+      else if (option == "-o") out = argv[i + 1];
+    }
+    if (from && to && out) return cut(argv[2], *from, *to, out);
+  }
   std::cerr << kUsage;
   return 2;
 }

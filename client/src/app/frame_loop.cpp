@@ -78,13 +78,126 @@ void FrameLoop::start_with(ScreenTransition transition) { apply(std::move(transi
 
 Replay* FrameLoop::replay() const { return app_.network ? app_.network->replay() : nullptr; }
 
-// A replay's own keys and clock, on every screen it plays through. Space in a text field is a space.
+// A replay's own keys and clock, on every screen it plays through; a recording's marker key. Space
+// in a text field is a space.
 void FrameLoop::replay_step(const FrameInput& input) {
+  // Asked of the new pass: a field that went last frame has let go of the keyboard by now.
+  const bool typing = ui::typing_in_gui();
+  if (mark_ && !typing && input.pressed(key_of(Command::MarkRecording))) {
+    if (const std::optional<double> at = mark_()) {
+      log_line(fmt::format("[record] Marked {}", recording::minutes_seconds(*at)));
+      app_.game.panels.hud_flash.show("Marked " + recording::minutes_seconds(*at), frame_clock());
+    }
+  }
   Replay* replay = this->replay();
   if (!replay) return;
-  // Asked of the new pass: a field that went last frame has let go of the keyboard by now.
-  if (input.pressed(key_of(Command::PauseReplay)) && !ui::typing_in_gui()) replay->toggle_pause();
+  if (!typing) {
+    const double now = replay->time();
+    std::optional<double> to;
+    if (input.pressed(key_of(Command::ReplayBack))) to = now - kReplayStepSeconds;
+    if (input.pressed(key_of(Command::ReplayForward))) to = now + kReplayStepSeconds;
+    if (input.pressed(key_of(Command::PreviousMarker))) to = replay->marker_before(now).value_or(0.0);
+    if (input.pressed(key_of(Command::NextMarker))) {
+      if (const auto marker = replay->marker_after(now)) to = marker;
+    }
+    if (input.pressed(key_of(Command::PauseReplay))) replay->toggle_pause();
+    if (to) {
+      seek_replay(*to);
+      replay = this->replay();
+      if (!replay) return;
+    }
+  }
   replay->advance(frame_clock());
+}
+
+void FrameLoop::replay_bar_requests() {
+  const ReplayBarRequests asked = std::exchange(app_.game.panels.replay_bar, {});
+  Replay* replay = this->replay();
+  if (!replay) return;
+  if (asked.toggle_pause) replay->toggle_pause();
+  if (asked.speed_steps != 0) replay->set_speed(stepped_speed(replay->speed(), asked.speed_steps));
+  if (asked.seek) seek_replay(*asked.seek);
+}
+
+namespace {
+
+// What the player watching a replay set up, kept through a seek.
+struct ViewerSetup {
+  Camera camera;
+  PanelState panels;
+};
+
+void restore(GameState& game, const ViewerSetup& kept) {
+  game.interaction.camera.zoom = kept.camera.zoom;
+  for (const auto& [area, centre] : kept.camera.centres)
+    if (game.world().areas.contains(area)) game.interaction.camera.centres.insert_or_assign(area, centre);
+  PanelState& p = game.panels;
+  p.open_panel = kept.panels.open_panel;
+  p.show_zone_overlays = kept.panels.show_zone_overlays;
+  p.population_list_open = kept.panels.population_list_open;
+  p.stockpile_panel_open = kept.panels.stockpile_panel_open;
+  p.stockpile_area_filter = kept.panels.stockpile_area_filter;
+  p.debug_windows_enabled = kept.panels.debug_windows_enabled;
+  p.debug_meta_open = kept.panels.debug_meta_open;
+  p.faction_goals_open = kept.panels.faction_goals_open;
+}
+
+}  // namespace
+
+void FrameLoop::seek_replay(double seconds) {
+  Replay* replay = this->replay();
+  if (!replay || !last_connect_) return;
+  const double target = std::clamp(seconds, 0.0, replay->duration());
+  // Forward with no keyframe on the way: the records between are applied to what is shown.
+  if (target >= replay->time() && !replay->keyframe_between(replay->time(), target)) {
+    replay->move_forward_to(target);
+    catch_up();
+    return;
+  }
+  const std::shared_ptr<const ReplayFile> file = replay->file();
+  const bool paused = replay->paused();
+  const double speed = replay->speed();
+  const ViewerSetup kept{app_.game.interaction.camera, app_.game.panels};
+  app_.leave_game();
+  app_.network = Replay::network(file, speed, target);
+  app_.network->replay()->set_paused(paused);
+  pending_.reset();
+  begin_connection(*last_connect_);
+  catch_up();
+  restore(app_.game, kept);
+}
+
+void FrameLoop::catch_up() {
+  if (Replay* replay = this->replay()) replay->set_quiet(true);
+  for (;;) {
+    Replay* replay = this->replay();
+    if (!replay) return;
+    replay->pass_embark();
+    std::optional<ScreenTransition> ignored;
+    switch (screen_) {
+      case Screen::Title: return;
+      case Screen::Connecting: drain(pending_, Phase::Connecting); break;
+      case Screen::Embark:
+        drain(ignored, Phase::Embark);
+        embark_decided(false);
+        break;
+      case Screen::Playing:
+        if (app_.loss) {
+          reconnect_step();
+        } else {
+          drain(ignored, Phase::Playing);
+        }
+        break;
+    }
+    if (pending_) {
+      ScreenTransition transition = std::move(*pending_);
+      pending_.reset();
+      apply(std::move(transition));
+      continue;
+    }
+    if (!this->replay() || !this->replay()->has_due()) break;
+  }
+  if (Replay* replay = this->replay()) replay->set_quiet(false);
 }
 
 void FrameLoop::title_step() {
@@ -247,8 +360,11 @@ void FrameLoop::embark_step(const FrameInput& input) {
 
   std::optional<ScreenTransition> ignored;
   drain(ignored, Phase::Embark);
-  if (const Replay* replay = this->replay(); replay && replay->reached_recorded_embark()) app_.embark_requested = true;
+  embark_decided(input.pressed(key_of(Command::Back)));
+}
 
+void FrameLoop::embark_decided(bool back) {
+  if (const Replay* replay = this->replay(); replay && replay->reached_recorded_embark()) app_.embark_requested = true;
   if (app_.embark_requested) {
     app_.embark_requested = false;
     if (app_.embark) {
@@ -256,7 +372,7 @@ void FrameLoop::embark_step(const FrameInput& input) {
       app_.embark.reset();
       pending_ = transition::ToConnecting{"Creating your island..."};
     }
-  } else if (input.pressed(key_of(Command::Back))) {
+  } else if (back) {
     app_.drop_connection();
     pending_ = transition::ToTitle{};
   }
@@ -290,6 +406,16 @@ void FrameLoop::playing_step(const FrameInput& platform_input, Painter& painter)
   if (app_.loss && app_.network && !replay()) reconnecting = app_.network->step();
   ui::playing::draw(gui_, app_, app_.order_network(), reconnecting, input, frame_clock(), frame_rate_.shown);
   after_playing_frame();
+  replay_bar_requests();
+}
+
+void FrameLoop::begin_connection(const transition::Connect& connect) {
+  app_.loss.reset();
+  last_connect_ = connect;
+  mirror(app_.game).my_player_id = connect.player_name;
+  app_.status_line = fmt::format("Connecting as '{}'...", connect.player_name);
+  screen_ = Screen::Connecting;
+  world_ = WorldRenderer{};
 }
 
 void FrameLoop::apply(ScreenTransition transition) {
@@ -300,11 +426,7 @@ void FrameLoop::apply(ScreenTransition transition) {
           // The new connection starts before the old one is dropped.
           Network network = connect_(t.url, t.player_name);
           app_.network = std::move(network);
-          app_.loss.reset();
-          last_connect_ = t;
-          mirror(app_.game).my_player_id = t.player_name;
-          app_.status_line = fmt::format("Connecting as '{}'...", t.player_name);
-          screen_ = Screen::Connecting;
+          begin_connection(t);
         } else if constexpr (std::is_same_v<T, transition::ToEmbark>) {
           screen_ = Screen::Embark;
         } else if constexpr (std::is_same_v<T, transition::ToPlaying>) {

@@ -56,6 +56,13 @@ class FrameLoop {
   void finish_frame();
   // Applies a transition before the first frame: a replay starts on the connecting screen.
   void start_with(ScreenTransition transition);
+  // Moves a replay to `seconds` of its recording, clamped to it: the world, the HUD and the lists as
+  // playing through to there gave them, applied at once, before the next frame is drawn. The
+  // camera, the zoom and the open windows stay as the player left them. Nothing without a replay.
+  void seek_replay(double seconds);
+  // While recording, the marker key calls `mark`, which drops a marker and gives its time in
+  // seconds (none when nothing is being recorded).
+  void mark_with(std::function<std::optional<double>()> mark) { mark_ = std::move(mark); }
 
   Screen screen() const { return screen_; }
   // Seconds since the loop started, on the monotonic clock: the clock of toasts.
@@ -68,6 +75,13 @@ class FrameLoop {
   void title_step();
   void connecting_step(const FrameInput& input);
   void embark_step(const FrameInput& input);
+  // The embark screen's decision once its messages are in: the recorded player's "Embark!", the
+  // player's, or Escape (`back`).
+  void embark_decided(bool back);
+  // Applies every record a seek made due, screen by screen, as frames would, without drawing.
+  void catch_up();
+  // The replay bar's requests of this frame.
+  void replay_bar_requests();
   void playing_step(const FrameInput& input, Painter& painter);
   // Takes this frame's share of server messages for `phase` (and, playing, frees retired entities),
   // then how the connection ended, if it has.
@@ -85,6 +99,8 @@ class FrameLoop {
   // The banner's buttons, and the note on orders refused this frame.
   void after_playing_frame();
   void apply(ScreenTransition transition);
+  // The connecting screen for the connection just put in app_.network.
+  void begin_connection(const transition::Connect& connect);
 
   AppContext& app_;
   ui::Gui& gui_;
@@ -102,6 +118,7 @@ class FrameLoop {
   double frame_seconds_ = 0.0;
   FrameStats stats_;
   std::function<void(std::string)> stats_sink_;
+  std::function<std::optional<double>()> mark_;
   // What the last GUI pass left, for the next frame's input.
   struct GuiFacts {
     bool pointer_over_gui = false;

@@ -140,7 +140,17 @@ int main(int argc, char** argv) {
       app.player_name = replay_file->player_name;
     }
     FrameLoop loop(app, gui, clock, connect, settings);
-    if (replay_file) loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
+    if (replay_file) {
+      loop.start_with(transition::Connect{replay_file->name, replay_file->player_name});
+      if (options.at > 0.0) loop.seek_replay(options.at);
+    }
+    if (recorder) {
+      loop.mark_with([&recorder]() -> std::optional<double> {
+        const auto at = recorder->mark();
+        if (!at) return std::nullopt;
+        return std::chrono::duration<double>(*at).count();
+      });
+    }
     std::optional<ui::ItemLogFile> item_log;
     if (options.item_log) item_log.emplace(*options.item_log);
     if (stats_file) loop.report_frame_stats([&](std::string line) { stats_file->append(std::move(line)); });

@@ -7,7 +7,9 @@
 
 namespace qm {
 
-enum class Key : uint8_t { Escape, Left, Right, Up, Down, B, C, F, G, H, M, O, P, V, X, Z, Space, Count };
+enum class Key : uint8_t {
+  Escape, Left, Right, Up, Down, B, C, F, G, H, J, K, L, M, O, P, V, X, Z, Space, Comma, Period, Count
+};
 
 enum class MouseButton : uint8_t { Left, Right };
 

@@ -28,17 +28,22 @@ enum class Command : uint8_t {
   GoalsWindow,
   DebugGoblin,
   DebugFaction,
+  MarkRecording,  // while recording: "something looked wrong here"
   PauseReplay,
+  ReplayBack,  // 5 s
+  ReplayForward,
+  PreviousMarker,
+  NextMarker,
 };
 
 struct KeyBinding {
   Command command;
   Key key;
   std::string_view name;  // as the player reads it on the key
-  bool on_map = true;     // a key of the map; the others belong to a replay
+  bool on_map = true;     // a key of the map; the others belong to a replay or a recording
 };
 
-inline constexpr std::array<KeyBinding, 17> kKeyBindings{{
+inline constexpr std::array<KeyBinding, 22> kKeyBindings{{
     {Command::PanUp, Key::Up, "Up"},
     {Command::PanDown, Key::Down, "Down"},
     {Command::PanLeft, Key::Left, "Left"},
@@ -55,8 +60,16 @@ inline constexpr std::array<KeyBinding, 17> kKeyBindings{{
     {Command::GoalsWindow, Key::O, "O"},
     {Command::DebugGoblin, Key::G, "G"},
     {Command::DebugFaction, Key::F, "F"},
+    {Command::MarkRecording, Key::K, "K", false},
     {Command::PauseReplay, Key::Space, "Space", false},
+    {Command::ReplayBack, Key::J, "J", false},
+    {Command::ReplayForward, Key::L, "L", false},
+    {Command::PreviousMarker, Key::Comma, ",", false},
+    {Command::NextMarker, Key::Period, ".", false},
 }};
+
+// How far J and L step a replay.
+inline constexpr double kReplayStepSeconds = 5.0;
 
 constexpr const KeyBinding& binding_of(Command command) {
   for (const KeyBinding& binding : kKeyBindings) {

@@ -15,6 +15,8 @@
 
 #include "base/log.hpp"
 #include "shared/recording.hpp"
+#include "shared/recording_file.hpp"
+#include "shared/session_state.hpp"
 
 namespace qm {
 
@@ -36,17 +38,22 @@ struct Recorder::Shared {
   std::optional<std::chrono::steady_clock::time_point> origin;
   // Once the recording stops it stays stopped: records appended after a hole would pass for a whole run.
   bool recording = true;
+  bool failed = false;  // the output refused a write: nothing more goes to it
   bool closing = false;
 
-  // Appends a record of connection `from`, timed now. The clock is read under the lock, so the file's
-  // times never go backwards, whichever of the worker's threads comes first.
-  void append(uint64_t from, recording::Kind kind, std::span<const uint8_t> bytes) {
+  recording::SessionWriter writer;  // the writing thread's own
+
+  // Appends a record of connection `from` (0: whichever is current), timed now. The clock is read
+  // under the lock, so the file's times never go backwards, whichever thread comes first. The time
+  // given, or none when nothing was appended.
+  std::optional<std::chrono::microseconds> append(uint64_t from, recording::Kind kind, std::span<const uint8_t> bytes) {
     bool dropped = false;
+    std::chrono::microseconds time{0};
     {
       const std::lock_guard lock(mutex);
-      if (closing || !recording || from != connection) return;
+      if (closing || !recording || connection == 0 || (from != 0 && from != connection)) return std::nullopt;
       if (!origin) origin = clock();
-      const auto time = std::chrono::duration_cast<std::chrono::microseconds>(clock() - *origin);
+      time = std::chrono::duration_cast<std::chrono::microseconds>(clock() - *origin);
       if (pending.size() + recording::kRecordHeaderBytes + bytes.size() > capacity ||
           !recording::append_record(pending, kind, time, bytes)) {
         recording = false;
@@ -55,36 +62,63 @@ struct Recorder::Shared {
     }
     if (dropped) {
       log_line(fmt::format("[record] {}: the disk cannot keep up; the recording stops here", name));
-      return;
+      return std::nullopt;
     }
     wake.notify_one();
+    return time;
   }
 
   // Stops the recording after a failed write; what is still buffered goes with it.
   void fail(const std::string& reason) {
     {
       const std::lock_guard lock(mutex);
-      if (!recording) return;
+      if (failed) return;
       recording = false;
+      failed = true;
       pending.clear();
     }
     log_line(fmt::format("[record] cannot write {}: {}; the recording stops here", name, reason));
   }
 
+  // Compresses a batch of records into `out`, and adds a keyframe when one is due.
+  void compress(std::span<const uint8_t> batch, std::vector<uint8_t>& out) {
+    auto reader = recording::Reader::over(batch, recording::kVersion);
+    std::chrono::microseconds last{0};
+    while (const auto record = reader.next()) {
+      writer.append(*record, out);
+      last = record->time;
+    }
+    writer.keyframe(last, out);
+  }
+
   void write_loop() {
     std::vector<uint8_t> batch;
+    std::vector<uint8_t> out;
+    writer.started();
     for (;;) {
+      bool done = false;
       {
         std::unique_lock lock(mutex);
         wake.wait(lock, [&] { return closing || !pending.empty(); });
-        if (pending.empty()) return;  // closing, and everything is written
+        done = closing && pending.empty();
         batch.swap(pending);
       }
+      out.clear();
+      compress(batch, out);
+      if (done) writer.finish(out);
       // One write and one flush per batch: while the disk keeps up a batch is one record, and when it
       // lags, catching up costs one system call, not one per message.
-      if (auto failure = output->append(batch)) fail(*failure);
+      if (!out.empty() && !has_failed()) {
+        if (auto failure = output->append(out)) fail(*failure);
+      }
       batch.clear();
+      if (done) return;
     }
+  }
+
+  bool has_failed() {
+    const std::lock_guard lock(mutex);
+    return failed;
   }
 };
 
@@ -159,5 +193,7 @@ std::shared_ptr<WireTap> Recorder::begin_connection() {
   shared_->append(connection, recording::Kind::Began, {});
   return std::make_shared<ConnectionTap>(shared_, connection);
 }
+
+std::optional<std::chrono::microseconds> Recorder::mark() { return shared_->append(0, recording::Kind::Marker, {}); }
 
 }  // namespace qm

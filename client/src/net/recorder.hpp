@@ -1,6 +1,7 @@
 // Recording sessions: every message of every connection of the run appended to one file, with a mark
 // where each connection began and ended, by a thread of its own, so that neither the frame loop nor the
-// network worker ever waits for the disk.
+// network worker ever waits for the disk. That thread also compresses the records and keeps up the
+// state they give, which it writes as a keyframe now and then: the frame loop pays for neither.
 #pragma once
 
 #include <chrono>
@@ -29,8 +30,8 @@ class Recorder {
     virtual std::optional<std::string> append(std::span<const uint8_t> bytes) = 0;
   };
 
-  // The file at `path`, created or emptied, holding a recording without records until the first
-  // connection; the reason when it cannot be written. The recorder only ever appends to it.
+  // The file at `path`, created or emptied, holding a recording's header; the reason when it cannot be
+  // written. The recorder only ever appends to it.
   static std::variant<std::unique_ptr<Output>, std::string> open_file(const std::string& path);
 
   // Records waiting for the disk, in bytes: one and a half seconds of the heaviest flood the frame
@@ -53,6 +54,10 @@ class Recorder {
   // connections stay in the file. The taps of earlier connections record nothing more, not even their
   // end. Main thread.
   std::shared_ptr<WireTap> begin_connection();
+
+  // Marks the moment: "something looked wrong here". Its time in the recording, or none when nothing
+  // is being recorded (before the first connection, or after the recording stopped). Main thread.
+  std::optional<std::chrono::microseconds> mark();
 
   struct Shared;
 

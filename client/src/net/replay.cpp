@@ -17,11 +17,6 @@ namespace {
 
 double seconds(std::chrono::microseconds t) { return std::chrono::duration<double>(t).count(); }
 
-recording::Reader reader_of(const ReplayFile& file) {
-  // load_replay_file has checked the header.
-  return std::get<recording::Reader>(recording::Reader::open(file.bytes));
-}
-
 bool is_embark(const recording::Record& record) {
   if (record.kind != recording::Kind::Out) return false;
   const auto message = decode_client_message(record.bytes);
@@ -51,28 +46,51 @@ std::variant<std::vector<uint8_t>, std::string> read_whole(const std::filesystem
 
 }  // namespace
 
+double stepped_speed(double speed, int steps) {
+  if (steps == 0) return speed;
+  if (steps > 0) {
+    for (const double s : kReplaySpeeds)
+      if (s > speed) return stepped_speed(s, steps - 1);
+    return std::max(speed, kReplaySpeeds.back());
+  }
+  for (auto it = kReplaySpeeds.rbegin(); it != kReplaySpeeds.rend(); ++it)
+    if (*it < speed) return stepped_speed(*it, steps + 1);
+  return std::min(speed, kReplaySpeeds.front());
+}
+
 std::variant<std::shared_ptr<const ReplayFile>, std::string> load_replay_file(const std::filesystem::path& path) {
   auto read = read_whole(path);
   if (auto* reason = std::get_if<std::string>(&read)) return *reason;
   auto file = std::make_shared<ReplayFile>();
   file->name = path.string();
   file->bytes = std::move(std::get<std::vector<uint8_t>>(read));
-  auto opened = recording::Reader::open(file->bytes);
+  auto opened = recording::File::open(file->bytes);
   if (auto* reason = std::get_if<std::string>(&opened)) return *reason;
-  auto& reader = std::get<recording::Reader>(opened);
-  bool connect_seen = false;
-  while (const auto record = reader.next()) {
-    ++file->records;
-    file->duration = std::max(file->duration, record->time);
-    if (record->kind == recording::Kind::Out && !connect_seen) {
-      connect_seen = true;
+  file->file.emplace(std::move(std::get<recording::File>(opened)));
+  const recording::Index& index = file->index();
+  file->records = index.messages_in + index.messages_out;
+  file->duration = index.duration;
+  file->ending = file->file->ending();
+  file->readable_bytes = recording::kHeaderBytes;
+  for (const auto& block : index.blocks)
+    if (block.raw_bytes > 0) file->readable_bytes = block.offset + block.stored_bytes;
+  // The player's name is in the first Connect, near the start: the blocks are read only until it.
+  std::vector<uint8_t> buffer;
+  for (size_t i = 0; i < index.blocks.size() && file->player_name.empty(); ++i) {
+    auto records = file->file->records(i, buffer);
+    auto* reader = std::get_if<recording::Reader>(&records);
+    if (!reader) continue;
+    bool found = false;
+    while (const auto record = reader->next()) {
+      if (record->kind != recording::Kind::Out) continue;
       const auto message = decode_client_message(record->bytes);
       if (const auto* connect = message ? std::get_if<msg::Connect>(&*message) : nullptr)
         file->player_name = connect->player_name;
+      found = true;
+      break;
     }
+    if (found) break;
   }
-  file->ending = reader.ending();
-  file->readable_bytes = reader.offset();
   return std::shared_ptr<const ReplayFile>(std::move(file));
 }
 
@@ -89,23 +107,77 @@ std::optional<std::string> ending_note(const ReplayFile& file) {
   return std::nullopt;
 }
 
-Replay::Replay(std::shared_ptr<const ReplayFile> file, double speed)
-    : file_(std::move(file)), speed_(speed), reader_(reader_of(*file_)), next_(reader_.next()) {}
-
-Network Replay::network(std::shared_ptr<const ReplayFile> file, double speed) {
-  return Network(std::make_unique<Replay>(std::move(file), speed));
+Replay::Replay(std::shared_ptr<const ReplayFile> file, double speed, double at)
+    : file_(std::move(file)), speed_(speed) {
+  time_ = std::clamp(at, 0.0, duration());
+  if (time_ > 0.0) {
+    // The last keyframe at or before the moment; without one, the start.
+    const auto& blocks = file_->index().blocks;
+    for (size_t i = blocks.size(); i-- > 0;) {
+      if (blocks[i].keyframe && seconds(blocks[i].first) <= time_) {
+        next_block_ = i;
+        break;
+      }
+    }
+  }
+  step();
 }
 
-void Replay::send(ClientMessage message) { log_line("[replay] not sent: " + json_codec::message_text(message)); }
+Network Replay::network(std::shared_ptr<const ReplayFile> file, double speed, double at) {
+  return Network(std::make_unique<Replay>(std::move(file), speed, at));
+}
+
+bool Replay::load_block() {
+  const auto& blocks = file_->index().blocks;
+  while (next_block_ < blocks.size()) {
+    const size_t i = next_block_++;
+    auto records = file_->file->records(i, buffer_);
+    if (auto* reader = std::get_if<recording::Reader>(&records)) {
+      reader_.emplace(*reader);
+      return true;
+    }
+    const auto& block = blocks[i];
+    log_line(fmt::format("[replay] {}: the block at byte {} cannot be read ({}): skipping {} to {}", file_->name,
+                         block.offset, std::get<std::string>(records), recording::minutes_seconds(seconds(block.first)),
+                         recording::minutes_seconds(seconds(block.last))));
+  }
+  return false;
+}
+
+void Replay::step() {
+  next_.reset();
+  while (!next_) {
+    if (reader_) next_ = reader_->next();
+    if (next_) return;
+    reader_.reset();
+    if (!load_block()) return;
+  }
+}
+
+void Replay::send(ClientMessage message) {
+  if (!quiet_) log_line("[replay] not sent: " + json_codec::message_text(message));
+}
+
+bool Replay::has_due() const {
+  return end_ || (next_ && !embark_reached_ && seconds(next_->time) <= time_);
+}
 
 std::optional<ServerMessage> Replay::try_receive() {
   while (next_ && !embark_reached_ && !end_ && seconds(next_->time) <= time_) {
     const recording::Record record = *next_;
-    next_ = reader_.next();
+    step();
+    // A keyframe's messages give the state only to a replay that starts from it: one before any
+    // message of the play.
+    if (record.kind == recording::Kind::In || record.kind == recording::Kind::Out) from_keyframe_ = false;
     switch (record.kind) {
       case recording::Kind::In:
         if (auto message = decode_server_message(record.bytes)) return message;
         break;
+      case recording::Kind::Key:
+        if (!from_keyframe_) break;
+        if (auto message = decode_server_message(record.bytes)) return message;
+        break;
+      case recording::Kind::Marker: break;
       case recording::Kind::Out:
         if (is_embark(record)) embark_reached_ = true;
         break;
@@ -126,5 +198,27 @@ void Replay::advance(double now) {
 }
 
 double Replay::duration() const { return seconds(file_->duration); }
+
+void Replay::move_forward_to(double seconds) { time_ = std::clamp(seconds, time_, duration()); }
+
+bool Replay::keyframe_between(double from, double to) const {
+  for (const auto& block : file_->index().blocks) {
+    if (block.keyframe && seconds(block.first) > from && seconds(block.first) <= to) return true;
+  }
+  return false;
+}
+
+std::optional<double> Replay::marker_before(double at) const {
+  std::optional<double> found;
+  for (const auto marker : file_->index().markers)
+    if (seconds(marker) < at - 1.0) found = seconds(marker);
+  return found;
+}
+
+std::optional<double> Replay::marker_after(double at) const {
+  for (const auto marker : file_->index().markers)
+    if (seconds(marker) > at) return seconds(marker);
+  return std::nullopt;
+}
 
 }  // namespace qm

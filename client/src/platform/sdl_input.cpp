@@ -26,6 +26,9 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_f: return Key::F;
     case SDLK_g: return Key::G;
     case SDLK_h: return Key::H;
+    case SDLK_j: return Key::J;
+    case SDLK_k: return Key::K;
+    case SDLK_l: return Key::L;
     case SDLK_m: return Key::M;
     case SDLK_o: return Key::O;
     case SDLK_p: return Key::P;
@@ -33,6 +36,8 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_x: return Key::X;
     case SDLK_z: return Key::Z;
     case SDLK_SPACE: return Key::Space;
+    case SDLK_COMMA: return Key::Comma;
+    case SDLK_PERIOD: return Key::Period;
     default: return std::nullopt;
   }
 }

@@ -45,6 +45,14 @@ class Toast {
   double until_ = 0.0;
 };
 
+// What the replay bar asked in this frame's GUI pass, for the frame loop to do once the pass is over.
+struct ReplayBarRequests {
+  bool toggle_pause = false;
+  int speed_steps = 0;         // up (positive) or down the replay's speeds
+  std::optional<double> seek;  // seconds of the recording
+  bool operator==(const ReplayBarRequests&) const = default;
+};
+
 // What the playing screen's windows show and remember between frames.
 struct PanelState {
   OpenPanel open_panel = OpenPanel::None;
@@ -58,6 +66,8 @@ struct PanelState {
   std::optional<RenameDialog> rename_dialog;
   bool save_pending = false;
   Toast toast;
+  Toast hud_flash;  // a moment's note in the HUD: "Marked 1:05"
+  ReplayBarRequests replay_bar;
 
   // -- debug windows
   bool debug_windows_enabled = false;

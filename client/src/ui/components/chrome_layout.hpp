@@ -8,6 +8,7 @@ namespace qm::ui {
 
 inline constexpr float kHudHeight = 34.0f;      // the HUD bar across the top
 inline constexpr float kToolbarWidth = 150.0f;  // the toolbar down the left edge, under the HUD bar
+inline constexpr float kReplayBarHeight = 58.0f;  // the replay bar along the bottom, while a recording plays
 
 // `right` points right of the toolbar and `down` points below the HUD bar.
 inline ImVec2 beside_toolbar(float right, float down) { return {kToolbarWidth + right, kHudHeight + down}; }

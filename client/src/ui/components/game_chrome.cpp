@@ -13,6 +13,7 @@
 #include "ui/components/info_panel.hpp"
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
+#include "ui/components/replay_bar.hpp"
 #include "ui/components/stockpile.hpp"
 #include "ui/components/toast.hpp"
 #include "ui/components/tool_flyout.hpp"
@@ -24,13 +25,14 @@ namespace {
 
 using DrawPanel = void (*)(PanelContext&);
 
-// The drawing order: the HUD bar, the toolbar and its flyout, Population, Stockpile, the rename
-// dialog, the areas window, faction goals, the entity info panel, the armed tool's hint, the toast, the banner of a lost
-// connection. The side windows stack as the player opens and clicks them; the windows below stand
+// The drawing order: the HUD bar, the replay bar, the toolbar and its flyout, Population, Stockpile,
+// the rename dialog, the areas window, faction goals, the entity info panel, the armed tool's hint,
+// the toast, the banner of a lost connection. The side windows stack as the player opens and clicks them; the windows below stand
 // above all of them.
 // clang-format off
 constexpr std::array kPanels{
     hud::draw,
+    replay_bar::draw,
     toolbar::draw,
     tool_flyout::draw,
     population::draw,

@@ -37,17 +37,11 @@ uint32_t rate_of(double frame_seconds) {
   return static_cast<uint32_t>(rate);
 }
 
-// Whole seconds as m:ss, minutes without bound.
-std::string minutes_seconds(double seconds) {
-  const auto whole = static_cast<uint64_t>(std::clamp(seconds, 0.0, 1e15));
-  return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
-
 }  // namespace
 
 std::string replay_label(double seconds, double duration, bool paused, bool ended) {
   if (ended) return "Replay ended";
-  return fmt::format("Replay {} / {}{}", minutes_seconds(seconds), minutes_seconds(duration),
+  return fmt::format("Replay {} / {}{}", recording::minutes_seconds(seconds), recording::minutes_seconds(duration),
                      paused ? " (paused)" : "");
 }
 
@@ -110,6 +104,11 @@ void draw(PanelContext& context) {
       ImGui::SameLine(0.0f, 2.0f * ImGui::GetStyle().ItemSpacing.x);
       ImGui::TextUnformatted(label.c_str());
       mark_text(label);
+    }
+    if (const std::string_view flash = game.panels.hud_flash.at(context.frame_clock); !flash.empty()) {
+      ImGui::SameLine(0.0f, 2.0f * ImGui::GetStyle().ItemSpacing.x);
+      ImGui::TextUnformatted(flash.data(), flash.data() + flash.size());
+      mark_text(std::string(flash));
     }
 
     const std::string area = area_label(game);

@@ -1,0 +1,292 @@
+// The compressed recording file: what is written reads back whole, with or without its index; a
+// writer killed anywhere in the last block leaves every record it had flushed readable; a damaged
+// block costs only its own records; files of the older versions read as one block.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shared/messages.hpp"
+#include "shared/recording.hpp"
+#include "shared/recording_file.hpp"
+#include "shared/session_state.hpp"
+
+namespace qm::recording {
+namespace {
+
+using std::chrono::microseconds;
+
+struct Seen {
+  Kind kind;
+  int64_t micros;
+  std::vector<uint8_t> bytes;
+  bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> read_all(const File& file, std::vector<std::string>* damaged = nullptr) {
+  std::vector<Seen> out;
+  file.for_each_record([&](const Record& r) { out.push_back({r.kind, r.time.count(), {r.bytes.begin(), r.bytes.end()}}); },
+                       [&](const Block& b, const std::string& reason) {
+                         if (damaged) damaged->push_back(std::to_string(b.offset) + ": " + reason);
+                       });
+  return out;
+}
+
+File opened(std::span<const uint8_t> bytes) {
+  auto result = File::open(bytes);
+  if (auto* reason = std::get_if<std::string>(&result)) {
+    ADD_FAILURE() << *reason;
+    return std::get<File>(File::open(header(3)));
+  }
+  return std::move(std::get<File>(result));
+}
+
+// A session's worth of records: a connection with messages both ways, a marker, its end, a gap and a
+// second connection; `count` messages in, of varied sizes, so that they fill several blocks.
+std::vector<Seen> session(size_t count) {
+  std::vector<Seen> records;
+  int64_t t = 0;
+  records.push_back({Kind::Began, t, {}});
+  records.push_back({Kind::Out, t, encode_client_message(msg::Connect{"Ada"})});
+  for (size_t i = 0; i < count; ++i) {
+    t += 1000 + static_cast<int64_t>(i % 7) * 250;
+    std::vector<uint8_t> bytes(100 + (i * 7919) % 3000);
+    for (size_t j = 0; j < bytes.size(); ++j) bytes[j] = static_cast<uint8_t>((i + j * j) % 251);
+    records.push_back({Kind::In, t, std::move(bytes)});
+    if (i == count / 3) records.push_back({Kind::Marker, t, {}});
+    if (i == count / 2) {
+      records.push_back({Kind::Ended, t, ended_bytes("Reset", "the connection was reset")});
+      t += 3'000'000;
+      records.push_back({Kind::Began, t, {}});
+    }
+  }
+  return records;
+}
+
+struct Written {
+  std::vector<uint8_t> bytes;
+  std::vector<size_t> flushed;  // where each record's bytes are all in the file
+};
+
+Written write(const std::vector<Seen>& records, bool finish = true) {
+  Writer writer;
+  Written w;
+  writer.start(w.bytes);
+  for (const Seen& r : records) {
+    EXPECT_TRUE(writer.append(r.kind, microseconds(r.micros), r.bytes, w.bytes));
+    w.flushed.push_back(w.bytes.size());
+  }
+  if (finish) writer.finish(w.bytes);
+  return w;
+}
+
+TEST(RecordingFile, WhatIsWrittenReadsBackWithItsIndexAndWithoutIt) {
+  const auto records = session(2000);
+  const Written written = write(records);
+  const File file = opened(written.bytes);
+  EXPECT_TRUE(file.indexed());
+  EXPECT_EQ(read_all(file), records);
+  const Index& index = file.index();
+  EXPECT_GT(index.blocks.size(), 2u);
+  EXPECT_EQ(index.messages_in, 2000u);
+  EXPECT_EQ(index.messages_out, 1u);
+  EXPECT_EQ(index.duration.count(), records.back().micros);
+  ASSERT_EQ(index.connections.size(), 2u);
+  EXPECT_EQ(index.connections[0].cause, "Reset");
+  EXPECT_EQ(index.connections[0].reason, "the connection was reset");
+  EXPECT_FALSE(index.connections[1].ended.has_value());
+  ASSERT_EQ(index.markers.size(), 1u);
+  EXPECT_LT(index.stored_bytes, index.raw_bytes);
+  EXPECT_EQ(read_index_bytes(index_bytes(index)), index);
+
+  // The same file without its index, or with one that does not check out, is read by walking its
+  // blocks, to the same records and the same summary.
+  const auto& last = index.blocks.back();
+  const std::vector<uint8_t> without_index(written.bytes.begin(),
+                                           written.bytes.begin() + static_cast<std::ptrdiff_t>(last.offset + last.stored_bytes));
+  std::vector<uint8_t> damaged_index = written.bytes;
+  damaged_index[damaged_index.size() - kTrailerBytes - 3] ^= 0x40;
+  for (const auto& bytes : {without_index, damaged_index}) {
+    const File walked = opened(bytes);
+    EXPECT_FALSE(walked.indexed());
+    EXPECT_EQ(walked.ending(), Ending::Complete);
+    EXPECT_EQ(read_all(walked), records);
+    EXPECT_EQ(walked.index().blocks, index.blocks);
+    EXPECT_EQ(walked.index().connections, index.connections);
+    EXPECT_EQ(walked.index().markers, index.markers);
+    EXPECT_EQ(walked.index().raw_bytes, index.raw_bytes);
+  }
+}
+
+TEST(RecordingFile, AWriterKilledAnywhereInTheLastBlockLeavesEveryRecordItHadFlushed) {
+  // A small first block, ended by a keyframe, and a last block of messages much like each other, as
+  // a session's are.
+  Writer writer;
+  Written written;
+  std::vector<Seen> records;
+  writer.start(written.bytes);
+  const auto add = [&](Kind kind, int64_t t, std::vector<uint8_t> bytes) {
+    ASSERT_TRUE(writer.append(kind, microseconds(t), bytes, written.bytes));
+    written.flushed.push_back(written.bytes.size());
+    records.push_back({kind, t, std::move(bytes)});
+  };
+  add(Kind::Began, 0, {});
+  add(Kind::In, 10, encode_server_message(msg::Welcome{"p-ada"}));
+  writer.keyframe(microseconds(20), {encode_server_message(msg::WorldClock{5})}, written.bytes);
+  written.flushed.push_back(written.bytes.size());
+  records.push_back({Kind::Key, 20, encode_server_message(msg::WorldClock{5})});
+  for (int i = 0; i < 300; ++i) {
+    const msg::StateUpdate update{"home", {{"e" + std::to_string(i % 17), delta::Position{{i % 32, i / 32, "home"}}}}};
+    add(i % 50 == 49 ? Kind::Marker : Kind::In, 100 + i * 16'667, i % 50 == 49 ? std::vector<uint8_t>{} : encode_server_message(update));
+  }
+  const File whole = opened(written.bytes);
+  ASSERT_EQ(whole.index().blocks.size(), 2u);
+  const size_t last_block = whole.index().blocks.back().offset;
+  for (size_t end = last_block; end <= written.bytes.size(); ++end) {
+    const std::span<const uint8_t> cut(written.bytes.data(), end);
+    const File file = opened(cut);
+    size_t expected = 0;
+    while (expected < records.size() && written.flushed[expected] <= end) ++expected;
+    const auto read = read_all(file);
+    ASSERT_EQ(read.size(), expected) << "cut at byte " << end;
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), records.begin())) << "cut at byte " << end;
+    // The last block was never ended: even all of it is a block cut short.
+    EXPECT_EQ(file.ending(), end == last_block ? Ending::Complete : Ending::Cut)
+        << "cut at byte " << end;
+  }
+}
+
+TEST(RecordingFile, ADamagedBlockIsSkippedAndTheOthersRead) {
+  const auto records = session(2000);
+  for (const bool with_index : {true, false}) {
+    SCOPED_TRACE(with_index ? "indexed" : "walked");
+    Written written = write(records, with_index);
+    const Index index = opened(written.bytes).index();
+    ASSERT_GE(index.blocks.size(), 3u);
+    const Block& hit = index.blocks[1];
+    written.bytes[hit.offset + hit.stored_bytes / 2] ^= 0x5a;
+    const File file = opened(written.bytes);
+    std::vector<std::string> damaged;
+    const auto read = read_all(file, &damaged);
+    ASSERT_EQ(damaged.size(), 1u);
+    EXPECT_EQ(damaged[0].substr(0, damaged[0].find(':')), std::to_string(hit.offset));
+    // Every record but the damaged block's, in order.
+    std::vector<Seen> expected;
+    size_t offset = 0;
+    for (size_t b = 0; b < index.blocks.size(); ++b) {
+      size_t raw = 0;
+      while (raw < index.blocks[b].raw_bytes) {
+        raw += kRecordHeaderBytes + records[offset].bytes.size();
+        if (b != 1) expected.push_back(records[offset]);
+        ++offset;
+      }
+    }
+    EXPECT_EQ(read, expected);
+  }
+}
+
+TEST(RecordingFile, OlderVersionsReadAsOneBlockStoredAsItIs) {
+  for (const uint32_t version : {1u, 2u}) {
+    std::vector<uint8_t> bytes = header(version);
+    ASSERT_TRUE(append_record(bytes, Kind::Out, microseconds(0), encode_client_message(msg::Connect{"Ada"})));
+    ASSERT_TRUE(append_record(bytes, Kind::In, microseconds(250), encode_server_message(msg::Welcome{"Ada"})));
+    const File file = opened(bytes);
+    EXPECT_EQ(file.version(), version);
+    ASSERT_EQ(file.index().blocks.size(), 1u);
+    EXPECT_EQ(file.index().duration.count(), 250);
+    EXPECT_EQ(file.index().messages_in, 1u);
+    EXPECT_EQ(read_all(file).size(), 2u);
+  }
+  auto future = header(3);
+  future[kMagic.size()] = 4;
+  EXPECT_EQ(std::get<std::string>(File::open(future)),
+            "recording format version 4 is not supported (this client reads versions 1 to 3)");
+}
+
+TEST(RecordingFile, TheDecompressorNeverWritesPastWhatABlockMayHold) {
+  // A block claiming a vast content: zeros compress to almost nothing.
+  Writer writer;
+  std::vector<uint8_t> bytes;
+  writer.start(bytes);
+  const std::vector<uint8_t> zeros(kMaxMessageBytes, 0);
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(writer.append(Kind::In, microseconds(i), zeros, bytes));
+  EXPECT_FALSE(writer.append(Kind::In, microseconds(3), std::vector<uint8_t>(kMaxMessageBytes + 1), bytes));
+  writer.finish(bytes);
+  const File file = opened(bytes);
+  for (size_t i = 0; i < file.index().blocks.size(); ++i) {
+    std::vector<uint8_t> buffer;
+    ASSERT_TRUE(std::holds_alternative<Reader>(file.records(i, buffer)));
+    EXPECT_LE(buffer.capacity(), kMaxBlockRawBytes + 1);
+  }
+}
+
+TEST(MinutesSeconds, ReadsAndWritesTheTimesPlayersGive) {
+  struct Case {
+    std::string_view text;
+    std::optional<double> seconds;
+  };
+  const Case cases[] = {{"0:00", 0.0}, {"1:05", 65.0}, {"75:00", 4500.0}, {"90", 90.0}, {"1:5", std::nullopt},
+                        {"1:60", std::nullopt}, {"", std::nullopt}, {"-1:00", std::nullopt}, {"1:05:00", std::nullopt},
+                        {"a:bc", std::nullopt}};
+  for (const Case& c : cases) EXPECT_EQ(parse_minutes_seconds(c.text), c.seconds) << c.text;
+  EXPECT_EQ(minutes_seconds(65.9), "1:05");
+  EXPECT_EQ(minutes_seconds(4500.0), "75:00");
+}
+
+// The keyframe written from a run's messages, given to a fresh state, is that state again: what the
+// client held is what a replay from the keyframe starts from.
+TEST(SessionState, AKeyframeGivesAFreshClientWhatTheRunGaveIt) {
+  SessionState live;
+  live.began();
+  auto area = [](std::string id, std::vector<std::string> ids) {
+    msg::AreaState s;
+    s.area_id = std::move(id);
+    s.map_width = s.map_height = 4;
+    s.grid.assign(4, std::vector<TileKind>(4, TileKind::Grass));
+    for (auto& e : ids) {
+      SerializedEntity entity;
+      entity.id = std::move(e);
+      entity.position = Position{1, 2, s.area_id};
+      s.entities.push_back(std::move(entity));
+    }
+    return s;
+  };
+  const auto give = [&](const ServerMessage& m) { live.received(encode_server_message(m)); };
+  give(msg::Welcome{"p-ada"});
+  EXPECT_FALSE(live.has_world());
+  give(area("north", {"n"}));
+  give(area("far", {"x"}));
+  give(area("home", {"a", "b", "c"}));
+  give(msg::StateUpdate{"home", {{"a", delta::Position{{3, 3, "home"}}}, {"b", delta::Destroy{}}}});
+  give(msg::StateUpdate{"elsewhere", {{"q", delta::Destroy{}}}});
+  give(msg::WorldClock{77});
+  live.sent(encode_client_message(msg::UnsubscribeFromArea{"north"}));
+  EXPECT_TRUE(live.has_world());
+
+  const auto keyframe = live.keyframe();
+  ASSERT_FALSE(keyframe.empty());
+  EXPECT_EQ(keyframe.front(), ServerMessage{msg::Welcome{"p-ada"}});
+  EXPECT_EQ(keyframe.back(), ServerMessage{msg::WorldClock{77}});
+  std::vector<std::string> snapshots;
+  for (const auto& m : keyframe)
+    if (const auto* s = std::get_if<msg::AreaState>(&m)) snapshots.push_back(s->area_id);
+  EXPECT_EQ(snapshots, (std::vector<std::string>{"far", "home"}));  // the one in view last
+
+  SessionState again;
+  again.began();
+  for (const auto& bytes : live.encoded_keyframe()) again.received(bytes);
+  EXPECT_EQ(again.keyframe(), keyframe);
+
+  // A reconnect's first snapshot leaves only its own area.
+  live.ended();
+  EXPECT_FALSE(live.has_world());
+  live.began();
+  give(area("home", {"a"}));
+  snapshots.clear();
+  for (const auto& m : live.keyframe())
+    if (const auto* s = std::get_if<msg::AreaState>(&m)) snapshots.push_back(s->area_id);
+  EXPECT_EQ(snapshots, (std::vector<std::string>{"home"}));
+}
+
+}  // namespace
+}  // namespace qm::recording
