@@ -159,4 +159,69 @@ void SessionWriter::keyframe(std::chrono::microseconds time, std::vector<uint8_t
   writer_.keyframe(time, state_.encoded_keyframe(), out);
 }
 
+std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
+                                   const std::function<void(const Block&, const std::string&)>& damaged) {
+  // The state at `from`: from the last keyframe before it, then the records up to it.
+  const auto& blocks = file.index().blocks;
+  size_t first_block = 0;
+  for (size_t i = blocks.size(); i-- > 0;) {
+    if (blocks[i].keyframe && blocks[i].first <= from) {
+      first_block = i;
+      break;
+    }
+  }
+  SessionState before;
+  bool in_keyframe = true;  // Key records before any other of the blocks read: the keyframe started from
+  SessionWriter writer;
+  std::vector<uint8_t> out;
+  writer.start(out);
+  bool started = false;
+  std::vector<uint8_t> buffer;
+  for (size_t i = first_block; i < blocks.size(); ++i) {
+    auto records = file.records(i, buffer);
+    if (auto* reason = std::get_if<std::string>(&records)) {
+      if (damaged) damaged(blocks[i], *reason);
+      continue;
+    }
+    auto& reader = std::get<Reader>(records);
+    while (const auto record = reader.next()) {
+      if (record->kind != Kind::Key) in_keyframe = false;
+      if (record->time < from) {
+        switch (record->kind) {
+          case Kind::Key:
+            if (in_keyframe) {
+              // A keyframe stands for a connection that has a world.
+              if (!before.connected()) before.began();
+              before.received(record->bytes);
+            }
+            break;
+          case Kind::In: before.received(record->bytes); break;
+          case Kind::Out: before.sent(record->bytes); break;
+          case Kind::Began: before.began(); break;
+          case Kind::Ended: before.ended(); break;
+          case Kind::Marker: break;
+        }
+        continue;
+      }
+      if (record->time > to) break;
+      if (!started) {
+        started = true;
+        if (before.connected()) {
+          writer.append({Kind::Began, std::chrono::microseconds(0), {}}, out);
+          writer.state() = before;
+          writer.keyframe(std::chrono::microseconds(0), out, true);
+        }
+      }
+      if (record->kind == Kind::Key) continue;
+      Record shifted = *record;
+      shifted.time = record->time - from;
+      writer.append(shifted, out);
+      writer.keyframe(shifted.time, out);
+    }
+    if (started && blocks[i].last > to) break;
+  }
+  writer.finish(out);
+  return out;
+}
+
 }  // namespace qm::recording

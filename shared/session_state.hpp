@@ -31,6 +31,7 @@ class SessionState {
   // A message the client sent: leaving an area's subscription drops it.
   void sent(std::span<const uint8_t> message);
 
+  bool connected() const { return connected_; }
   // An area snapshot has arrived on the current connection: there is a world to write.
   bool has_world() const { return connected_ && active_area_.has_value(); }
   // The messages that give a fresh client this state, in the order to apply them: the welcome, the
@@ -89,5 +90,12 @@ class SessionWriter {
   Writer writer_;
   SessionState state_;
 };
+
+// The stretch of `file` from `from` to `to` as a recording of its own, its times counted from `from`:
+// the state at `from` as its first keyframe (when the player had a world then), then the records of
+// the stretch, with keyframes as the recorder writes them. Each block that cannot be read, with the
+// reason, to `damaged`; the stretch goes on without it.
+std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
+                                   const std::function<void(const Block&, const std::string&)>& damaged = {});
 
 }  // namespace qm::recording

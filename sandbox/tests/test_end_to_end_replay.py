@@ -4,16 +4,19 @@ The recorded session is played in the real client against the sandbox world: a n
 colony, walks a colonist to another tile and has trees chopped. Then the world stops and sends one last
 message, which marks the end: once the client has applied it, it has applied everything before it,
 and it is closed. The recording is read with qm-wire dump: every order the server received is there,
-in order, and the marker is the last message in. Played back at ten times its pace, the client goes
-through the same screens to the same mirror of the world (the area in view, every entity with its
-position) as the live client had when it was closed; an order given during the replay is only logged.
-The recording cut in its last record plays up to the record before and says so, and Escape then leaves
-for the title screen. Files that are not recordings end the client before any window opens, with one
+in order, with the player's marker (K) and the marker message as the last one in. Played back at ten
+times its pace, the client goes through the same screens to the same mirror of the world (the area in
+view, every entity with its position) as the live client had when it was closed; an order given during
+the replay is only logged. The recording cut inside the marker message's record plays up to the record
+before and says so, and Escape then leaves for the title screen. The replay bar, driven with plain
+absolute pointer moves, pauses, jumps where the timeline is clicked and dragged, and the keys step back
+and jump to the marker. Files that are not recordings end the client before any window opens, with one
 line naming the file and the reason."""
 
 import asyncio
 import json
 import os
+import re
 import subprocess
 
 from e2e_support import (ClientRun, Camera, Display, Orders, client_under_test, free_block,
@@ -66,6 +69,12 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             await hand.drag([camera.centre(t) for t in ((tx, ty), (tx + 1, ty + 1), (tx + 2, ty + 2))])
             await wait_for(lambda: all("designated" in world.entity(t).c for t in trees), "designated trees")
 
+            # "Something looked wrong here": K drops a marker, and the HUD says when.
+            await hand.key("k")
+            await wait_for(lambda: c.items.texts("Marked "), "the marker's note in the HUD")
+            played["marked"] = c.items.texts("Marked ")[0]
+            assert f"[record] Marked {played['marked']}" in c.log()
+
             # The world stops, sends what changed since its last tick, and then one last message.
             server.tick_task.cancel()
             server.broadcast_deltas()
@@ -90,23 +99,67 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             assert r.running()
         assert r.proc.returncode == 0, r.log()
 
-        # Cut in the middle of the marker's record, the recording plays every message before it. After
-        # the marker come at most the mark of how the connection ended, as the client was closed.
+        # Cut inside the marker message's record, the recording plays every message before it: the
+        # longest start of the file whose dump does not reach the marker message.
         with open(recording, "rb") as f:
             data = f.read()
-        after_marker = sum(13 + len(f"{r['cause']}\n{r['reason']}".encode())
-                           for r in played["records"][played["marker"] + 1:])
-        with open(cut, "wb") as f:
-            f.write(data[:len(data) - after_marker - 3])
+
+        def reaches_marker(length):
+            with open(cut, "wb") as f:
+                f.write(data[:length])
+            dump = subprocess.run([qm_wire, "dump", cut], capture_output=True, text=True, check=True)
+            return MARK in dump.stdout
+
+        low, high = 12, len(data)  # the header alone does not reach it; the whole file does
+        while high - low > 1:
+            middle = (low + high) // 2
+            low, high = (low, middle) if reaches_marker(middle) else (middle, high)
+        assert not reaches_marker(low)
+        dump = subprocess.run([qm_wire, "dump", cut], capture_output=True, text=True, check=True)
+        whole = sum(1 for line in dump.stdout.splitlines() if json.loads(line)["dir"] in ("in", "out"))
         async with ClientRun(display, client, "replayed_cut", args=["--replay", cut, "--speed", "100"]) as r:
             await wait_for(lambda: r.items.shows("Replay ended"), "the end of the cut replay", timeout=120)
             log = r.log()
-            whole = played["marker"]
             notes = [line for line in log.splitlines() if line.startswith("[replay] ") and "not sent" not in line]
             assert notes == [f"[replay] {cut} is cut in the middle of a record: replaying its {whole} whole messages"]
             assert MARK not in log
             await r.hand.key("Escape")
             await wait_for(lambda: "Connect" in r.items.now(), "the title screen")
+
+        # The replay bar: paused, then a click a quarter along the timeline and a drag to halfway, each
+        # a plain absolute move of the pointer; J steps 5 s back, "." jumps to the marker.
+        length = played["length"]
+
+        def shown_time():
+            times = [t for t in r.items.texts() if re.fullmatch(r"\d+:\d\d / \d+:\d\d", t)]
+            if not times:
+                return None
+            m, s = times[0].split(" / ")[0].split(":")
+            return int(m) * 60 + int(s)
+
+        async with ClientRun(display, client, "replay_bar", args=["--replay", recording, "--at", "0:01"]) as r:
+            await r.click_item("replay_bar.pause")
+            await wait_for(lambda: any("(paused)" in t for t in r.items.texts("Replay ")), "the paused replay")
+            x0, y0, x1, y1 = await r.items.rect("replay_bar.timeline")
+            y = (y0 + y1) / 2
+            await r.hand.click_at(x0 + (x1 - x0) * 0.25, y)
+            await wait_for(lambda: shown_time() is not None and abs(shown_time() - length * 0.25) <= 1.5,
+                           "the time a quarter along")
+            await r.hand.drag([(x0 + (x1 - x0) * f, y) for f in (0.3, 0.4, 0.5)])
+            await wait_for(lambda: abs(shown_time() - length * 0.5) <= 1.5, "the time halfway along")
+            before = shown_time()
+            await r.hand.key("j")
+            await wait_for(lambda: shown_time() == max(before - 5, 0) or shown_time() == max(before - 6, 0),
+                           "five seconds back")
+            await r.hand.key("period")
+            m, s = played["marked"].split(":")
+            marked = int(m) * 60 + int(s)
+            if marked > shown_time():
+                await wait_for(lambda: shown_time() == marked, "the marker")
+            await r.hand.rest_at(x1 - 5, y0 - 120)
+            await r.screen.shot(os.path.join(os.path.dirname(cut), "replay_bar.png"))
+            assert "Replay ended" not in r.items.now()
+        assert r.proc.returncode == 0, r.log()
 
     try:
         world_server(live)
@@ -126,11 +179,16 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
         assert all("message" in r for r in messages), [r for r in messages if "message" not in r]
         times = [r["t"] for r in records]
         assert times == sorted(times) and times[0] >= 0
+        # The player's marker, at the time the HUD said.
+        markers = [r for r in records if r["dir"] == "marker"]
+        assert len(markers) == 1, markers
+        m, s = played["marked"].split(":")
+        assert int(markers[0]["t"]) == int(m) * 60 + int(s)
+        played["length"] = times[-1]
         sent = [r["message"] for r in messages if r["dir"] == "out"]
         assert sent[0] == {"Connect": {"player_name": "Ada"}}
         assert [name_of(m) for m in sent] == [name for name, _ in received]
         assert [r["message"] for r in messages if r["dir"] == "in"][-1] == {"Error": {"message": MARK}}
-        played["marker"] = max(i for i, r in enumerate(records) if r.get("message") == {"Error": {"message": MARK}})
 
         asyncio.run(replays())
     finally:
@@ -153,7 +211,7 @@ def test_a_file_that_cannot_be_played_or_written_ends_the_client_with_the_reason
         ("empty.qmrec", b"", "not a Quillmere recording"),
         ("picture.png", b"\x89PNG\r\n\x1a\n" + bytes(8), "not a Quillmere recording"),
         ("future.qmrec", header + (9).to_bytes(4, "little"),
-         "recording format version 9 is not supported (this client reads versions 1 and 2)"),
+         "recording format version 9 is not supported (this client reads versions 1 to 3)"),
     ]
     runs = []
     for name, data, reason in cases:

@@ -22,23 +22,23 @@ std::vector<ServerMessage> drain(Replay& replay) {
 }
 
 TEST(Replay, HandsOutTheRecordedServerMessagesAtTheirTimesOverTheSpeed) {
-  // As written now, and as the first format wrote a connection.
-  for (const uint32_t version : {2u, 1u}) {
+  // As written now, compressed, with its index and without, and as the older formats wrote them.
+  for (const uint32_t version : {3u, 4u, 2u, 1u}) {
     SCOPED_TRACE(testing::Message() << "version " << version);
     // Times a double holds exactly, so the steps land on the records' times.
-    const auto file = test::loaded(RecordingBuilder{}
-                                       .out(0.0, msg::Connect{"Ada"})
-                                       .in(0.0625, msg::Welcome{"Ada"})
-                                       .out(0.07, msg::CheckPlayer{})
-                                       .raw(0.5, Kind::In, {0xc1})  // dropped, as the worker drops it
-                                       .in(1.0, msg::PlayerStatus{false, "home"})
-                                       .in(2.0, msg::WorldClock{7})
-                                       .labelled(version)
-                                       .bytes);
+    RecordingBuilder builder;
+    builder.out(0.0, msg::Connect{"Ada"})
+        .in(0.0625, msg::Welcome{"Ada"})
+        .out(0.07, msg::CheckPlayer{})
+        .raw(0.5, Kind::In, {0xc1})  // dropped, as the worker drops it
+        .in(1.0, msg::PlayerStatus{false, "home"})
+        .in(2.0, msg::WorldClock{7});
+    // "Version 4" stands for a version 3 file whose writer was killed: no index.
+    const auto file = test::loaded(version >= 3 ? builder.compressed(version == 3) : builder.labelled(version).bytes);
     ASSERT_TRUE(file);
     EXPECT_EQ(file->records, 6u);
     EXPECT_EQ(file->player_name, "Ada");
-    EXPECT_EQ(file->ending, recording::Ending::Complete);
+    EXPECT_EQ(file->ending, version == 4 ? recording::Ending::Cut : recording::Ending::Complete);
 
     Replay replay(file, 4.0);
     EXPECT_EQ(replay.duration(), 2.0);
@@ -262,6 +262,43 @@ TEST(Replay, AFileCutShortPlaysItsWholeMessagesAndSaysSoOnce) {
   replay.advance(0.0);
   replay.advance(10.0);
   EXPECT_EQ(drain(replay), std::vector<ServerMessage>{msg::Welcome{"Ada"}});
+  EXPECT_TRUE(replay.ended());
+}
+
+// A block that cannot be read costs its own messages and one log line; the replay plays on.
+TEST(Replay, ADamagedBlockIsSkippedWithOneLineAndTheRestPlays) {
+  recording::Writer writer;
+  std::vector<uint8_t> bytes;
+  writer.start(bytes);
+  const auto in = [&](double t, const ServerMessage& m) {
+    writer.append(Kind::In, std::chrono::microseconds(static_cast<int64_t>(t * 1e6)), encode_server_message(m), bytes);
+  };
+  in(0.5, msg::Welcome{"Ada"});
+  writer.keyframe(std::chrono::microseconds(500'000), {}, bytes);  // ends the block: the next one starts
+  in(65.0, msg::WorldClock{1});
+  in(66.0, msg::WorldClock{2});
+  writer.keyframe(std::chrono::microseconds(66'000'000), {}, bytes);
+  in(70.0, msg::WorldClock{3});
+  writer.finish(bytes);
+  const auto& blocks = writer.index().blocks;
+  ASSERT_EQ(blocks.size(), 3u);
+  bytes[blocks[1].offset + blocks[1].stored_bytes - 3] ^= 0xff;  // the block's checksum no longer holds
+
+  const auto file = test::loaded(bytes);
+  ASSERT_TRUE(file);
+  Replay replay(file, 1.0);
+  replay.advance(0.0);
+  replay.advance(100.0);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(drain(replay), (std::vector<ServerMessage>{msg::Welcome{"Ada"}, msg::WorldClock{3}}));
+  const std::string log = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(log.rfind("[replay] " + file->name + ": the block at byte " + std::to_string(blocks[1].offset) +
+                          " cannot be read (",
+                      0),
+            0u)
+      << log;
+  EXPECT_NE(log.find("): skipping 1:05 to 1:06\n"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1);
   EXPECT_TRUE(replay.ended());
 }
 

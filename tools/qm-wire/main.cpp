@@ -179,65 +179,10 @@ int cut(const char* path, std::string_view from_text, std::string_view to_text, 
   const auto start = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*from));
   const auto end = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*to));
 
-  // The state at `from`: from the last keyframe before it, then the records up to it.
-  const auto& blocks = file->index().blocks;
-  size_t first_block = 0;
-  for (size_t i = blocks.size(); i-- > 0;) {
-    if (blocks[i].keyframe && blocks[i].first <= start) {
-      first_block = i;
-      break;
-    }
-  }
-  qm::recording::SessionState before;
-  bool keyframe_taken = first_block == 0;  // a keyframe that starts the file is the state at its start
-  qm::recording::SessionWriter writer;
-  std::vector<uint8_t> out;
-  writer.start(out);
-  bool started = false;
-  std::vector<uint8_t> buffer;
-  for (size_t i = first_block; i < blocks.size(); ++i) {
-    auto records = file->records(i, buffer);
-    if (auto* reason = std::get_if<std::string>(&records)) {
-      std::cerr << "qm-wire: " << path << ": damaged block at byte " << blocks[i].offset << " skipped: " << *reason << '\n';
-      continue;
-    }
-    auto& reader = std::get<qm::recording::Reader>(records);
-    while (const auto record = reader.next()) {
-      if (record->time < start) {
-        switch (record->kind) {
-          case qm::recording::Kind::Key:
-            if (!keyframe_taken) {
-              // A keyframe stands for a connection that has a world.
-              if (!before.has_world()) before.began();
-              before.received(record->bytes);
-            }
-            break;
-          case qm::recording::Kind::In: before.received(record->bytes); break;
-          case qm::recording::Kind::Out: before.sent(record->bytes); break;
-          case qm::recording::Kind::Began: before.began(); break;
-          case qm::recording::Kind::Ended: before.ended(); break;
-          case qm::recording::Kind::Marker: break;
-        }
-        if (record->kind != qm::recording::Kind::Key) keyframe_taken = true;
-        continue;
-      }
-      if (record->time > end) break;
-      if (!started) {
-        started = true;
-        if (before.has_world()) {
-          writer.state() = before;
-          writer.append({qm::recording::Kind::Began, microseconds(0), {}}, out);
-          writer.state() = before;
-          writer.keyframe(microseconds(0), out, true);
-        }
-      }
-      qm::recording::Record shifted = *record;
-      shifted.time = record->time - start;
-      writer.append(shifted, out);
-      writer.keyframe(shifted.time, out);
-    }
-  }
-  writer.finish(out);
+  const std::vector<uint8_t> out =
+      qm::recording::cut_recording(*file, start, end, [&](const qm::recording::Block& block, const std::string& reason) {
+        std::cerr << "qm-wire: " << path << ": damaged block at byte " << block.offset << " skipped: " << reason << '\n';
+      });
   std::ofstream output(out_path, std::ios::binary | std::ios::trunc);
   output.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
   output.close();
@@ -256,7 +201,7 @@ int main(int argc, char** argv) {
   if (argc == 2 && command == "encode") return encode();
   if (argc == 3 && command == "dump") return dump(argv[2]);
   if (argc == 3 && command == "info") return info(argv[2]);
-  if (argc == 8 && command == "cut") {
+  if (argc == 9 && command == "cut") {
     std::optional<std::string_view> from, to;
     const char* out = nullptr;
     for (int i = 3; i + 1 < argc; i += 2) {

@@ -164,18 +164,17 @@ bool Replay::has_due() const {
 
 std::optional<ServerMessage> Replay::try_receive() {
   while (next_ && !embark_reached_ && !end_ && seconds(next_->time) <= time_) {
-    const recording::Record record = *next_;
-    step();
+    // The record's bytes lie in the block being played: they are read before the next record, which
+    // may be the next block's, replaces it.
+    const recording::Record& record = *next_;
     // A keyframe's messages give the state only to a replay that starts from it: one before any
     // message of the play.
     if (record.kind == recording::Kind::In || record.kind == recording::Kind::Out) from_keyframe_ = false;
+    std::optional<ServerMessage> message;
     switch (record.kind) {
-      case recording::Kind::In:
-        if (auto message = decode_server_message(record.bytes)) return message;
-        break;
+      case recording::Kind::In: message = decode_server_message(record.bytes); break;
       case recording::Kind::Key:
-        if (!from_keyframe_) break;
-        if (auto message = decode_server_message(record.bytes)) return message;
+        if (from_keyframe_) message = decode_server_message(record.bytes);
         break;
       case recording::Kind::Marker: break;
       case recording::Kind::Out:
@@ -184,6 +183,8 @@ std::optional<ServerMessage> Replay::try_receive() {
       case recording::Kind::Began: break;  // the messages that follow say all it meant
       case recording::Kind::Ended: end_ = end_of(record); break;
     }
+    step();
+    if (message) return message;
   }
   return std::nullopt;
 }
