@@ -72,7 +72,7 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             # "Something looked wrong here": K drops a marker, and the HUD says when.
             await hand.key("k")
             await wait_for(lambda: c.items.texts("Marked "), "the marker's note in the HUD")
-            played["marked"] = c.items.texts("Marked ")[0]
+            played["marked"] = c.items.texts("Marked ")[0][len("Marked "):]
             assert f"[record] Marked {played['marked']}" in c.log()
 
             # The world stops, sends what changed since its last tick, and then one last message.
@@ -137,7 +137,9 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             m, s = times[0].split(" / ")[0].split(":")
             return int(m) * 60 + int(s)
 
-        async with ClientRun(display, client, "replay_bar", args=["--replay", recording, "--at", "0:01"]) as r:
+        start = int(length * 0.75)  # on the map, whose HUD says when the replay is paused
+        async with ClientRun(display, client, "replay_bar",
+                             args=["--replay", recording, "--at", f"{start // 60}:{start % 60:02d}"]) as r:
             await r.click_item("replay_bar.pause")
             await wait_for(lambda: any("(paused)" in t for t in r.items.texts("Replay ")), "the paused replay")
             x0, y0, x1, y1 = await r.items.rect("replay_bar.timeline")

@@ -260,6 +260,40 @@ TEST_F(Seeking, TheBarPlaysPausesChangesSpeedAndSeeksWhereItIsClicked) {
   EXPECT_EQ(replay().speed(), 2.0);
   EXPECT_EQ(app.game.world().active_area_id, "home");
   EXPECT_FALSE(app.loss.has_value());
+
+  // A drag from a tenth to halfway whose last move comes with the release, in one frame, as a quick
+  // hand or a remote desktop gives it: the replay ends where the pointer let go.
+  const float left = timeline.min.x;
+  const float width = timeline.max.x - timeline.min.x;
+  const float y = (timeline.min.y + timeline.max.y) / 2.0f;
+  io.MousePos = {left + width * 0.1f, y};
+  frame();
+  io.MouseDown[0] = true;
+  frame();
+  EXPECT_NEAR(replay().time(), 4.0, 0.1);
+  io.MousePos = {left + width * 0.3f, y};
+  frame();
+  EXPECT_NEAR(replay().time(), 12.0, 0.1);
+  io.MousePos = {left + width * 0.5f, y};
+  io.MouseDown[0] = false;
+  frame();
+  frame();
+  EXPECT_NEAR(replay().time(), 20.0, 0.1);
+
+  // A drag that starts on the connecting screen and goes on over the map.
+  io.MousePos = {left + width * 0.0125f, y};
+  frame();
+  io.MouseDown[0] = true;
+  frame();
+  EXPECT_EQ(loop.screen(), Screen::Connecting);
+  for (const float f : {0.05f, 0.1f, 0.125f}) {
+    io.MousePos = {left + width * f, y};
+    frame();
+    EXPECT_NEAR(replay().time(), 40.0 * f, 0.1) << f;
+    EXPECT_EQ(loop.screen(), Screen::Playing);
+  }
+  io.MouseDown[0] = false;
+  frame();
 }
 
 TEST(ReplayBar, TextsAndTheTimeline) {

@@ -14,6 +14,7 @@
 #include "state/tools.hpp"
 #include "state/windows.hpp"
 #include "sync/mirror_access.hpp"
+#include "ui/components/replay_bar.hpp"
 #include "ui/pointer_over_gui.hpp"
 #include "ui/screens/embark.hpp"
 #include "ui/screens/playing.hpp"
@@ -61,6 +62,12 @@ void FrameLoop::step(const FrameInput& platform_input, Painter& painter) {
     case Screen::Connecting: connecting_step(input); break;
     case Screen::Embark: embark_step(input); break;
     case Screen::Playing: playing_step(input, painter); break;
+  }
+  // The replay bar stays on the screens before the map too: a seek can land there, and leads back.
+  if ((screen_ == Screen::Connecting || screen_ == Screen::Embark) && replay()) {
+    ui::PanelContext context{gui_, app_.game, *app_.network, app_.atlas, input, frame_clock()};
+    ui::replay_bar::draw(context);
+    replay_bar_requests();
   }
   gui_facts_ = {ui::pointer_over_gui(), ui::typing_in_gui()};
 }

@@ -2,6 +2,7 @@
 #include "ui/components/replay_bar.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,7 +62,12 @@ void draw(PanelContext& context) {
     mark_item("replay_bar.timeline");
     const float left = corner.x;
     const float mouse_x = ImGui::GetIO().MousePos.x;
-    if (ImGui::IsItemActive() && (ImGui::IsItemActivated() || ImGui::GetIO().MouseDelta.x != 0.0f))
+    // A seek may change the screen under a drag, and a window appearing takes the focus: the drag
+    // holds on to the timeline regardless.
+    if (ImGui::IsItemActive()) ImGui::GetCurrentContext()->ActiveIdNoClearOnFocusLoss = true;
+    // The release too: a pointer that moves and lets go between two frames ends the drag where it let go.
+    if ((ImGui::IsItemActive() && (ImGui::IsItemActivated() || ImGui::GetIO().MouseDelta.x != 0.0f)) ||
+        ImGui::IsItemDeactivated())
       asked.seek = time_at(mouse_x, left, width, duration);
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip("%s", recording::minutes_seconds(time_at(mouse_x, left, width, duration)).c_str());
@@ -101,6 +107,9 @@ void draw(PanelContext& context) {
     ImGui::TextDisabled("J / L: 5 s back / forward   , / .: previous / next marker");
   }
   ImGui::End();
+  // Over whatever the screen shows: a full-window screen or a side window moved down there.
+  if (ImGuiWindow* window = ImGui::FindWindowByName("##replay_bar"); window && window->Active)
+    ImGui::BringWindowToDisplayFront(window);
 }
 
 }  // namespace qm::ui::replay_bar
