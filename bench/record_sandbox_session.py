@@ -37,6 +37,7 @@ COLONISTS = [("Ada", "Reed"), ("Bram", "Oakes"), ("Cleo", "Pike"), ("Dara", "Bro
 # colonists can finish even while logs run short.
 BUILDINGS = ["bed", "wall", "workbench", "wall", "stove", "bed", "wall", "hut"]
 FOREST_SIDE = 16
+CHOPS, MINES, SITES = 12, 4, 3  # the work kept waiting for the colonists
 SIZES = {"bed": (1, 2), "wall": (1, 1), "workbench": (2, 1), "stove": (1, 1), "hut": (2, 2)}
 
 
@@ -131,6 +132,12 @@ class Player:
         await self.send("GetBuildables")
         await self.send("GetMyFactionGoals")
 
+    def designated(self, kind):
+        return sum(1 for e in self.entities.values() if (e.get("designated") or {}).get("kind") == kind)
+
+    def sites(self):
+        return sum(1 for e in self.entities.values() if e.get("under_construction"))
+
     def colonists(self):
         return [e for e in self.entities.values() if e.get("pawn") and not e.get("hostile") and e.get("position")]
 
@@ -149,7 +156,7 @@ def nearest(player, component, near, count):
             and grown["stage"] + 1 >= grown["stages"]
     things = [e for e in player.entities.values() if ready(e)]
     things.sort(key=lambda e: abs(e["position"]["x"] - near[0]) + abs(e["position"]["y"] - near[1]))
-    return things[:count]
+    return things[:max(0, count)]
 
 
 def taken_tiles(player):
@@ -194,14 +201,15 @@ async def give_orders(player, home, minute):
         y = min(max(0, y - side // 2), len(player.grid) - side)
         await player.send("CreateZone", area_id=player.area_id, x=x, y=y, width=side, height=side,
                           zone_type="Forestry", replant_trees=True)
+    # Topping the work up rather than piling it on: a backlog that only grows makes every colonist's
+    # planning slower until the server no longer keeps its pace, and the session would stop looking played.
     near = centre(player.colonists())
-    for tree in nearest(player, "choppable", near, 10):
-        await player.send("CreateDesignation", entity_id=tree["id"], kind="Chop")
-    for rock in nearest(player, "mineable", near, 3):
-        await player.send("CreateDesignation", entity_id=rock["id"], kind="Mine")
+    for kind, component, wanted in (("Chop", "choppable", CHOPS), ("Mine", "mineable", MINES)):
+        for thing in nearest(player, component, near, wanted - player.designated(kind)):
+            await player.send("CreateDesignation", entity_id=thing["id"], kind=kind)
     building = BUILDINGS[minute % len(BUILDINGS)]
     spot = free_spot(player, home, SIZES[building])
-    if spot:
+    if spot and player.sites() < SITES:
         await player.send("CreateConstruction", area_id=player.area_id, building_type=building,
                           x=spot[0], y=spot[1], interior_layout=None)
     if minute % 5 == 4:

@@ -94,7 +94,7 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             assert f"[client] Server error: {MARK}" in log
             assert '[replay] not sent: "CheckPlayer"' in log, log
             # An order given now goes nowhere, and says so.
-            await r.hand.click("toolbar.save")
+            await r.click_item("toolbar.tb:save")  # above the replay bar
             await wait_for(lambda: '[replay] not sent: "SaveGame"' in r.log(), "the unsent save")
             assert r.running()
         assert r.proc.returncode == 0, r.log()
@@ -158,6 +158,10 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             marked = int(m) * 60 + int(s)
             if marked > shown_time():
                 await wait_for(lambda: shown_time() == marked, "the marker")
+            # A step back, so that the marker stands clear of the playhead in the picture.
+            back_from = shown_time()
+            await r.hand.key("j")
+            await wait_for(lambda: shown_time() < back_from, "five seconds back from the marker")
             await r.hand.rest_at(x1 - 5, y0 - 120)
             await r.screen.shot(os.path.join(os.path.dirname(cut), "replay_bar.png"))
             assert "Replay ended" not in r.items.now()

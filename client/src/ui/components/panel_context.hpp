@@ -8,6 +8,7 @@
 #include "net/network.hpp"
 #include "state/connection_loss.hpp"
 #include "state/game_state.hpp"
+#include "ui/components/chrome_layout.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui {
@@ -31,6 +32,9 @@ struct PanelContext {
   // Where the running reconnect has got to; none while none runs.
   std::optional<ConnectStep> reconnecting = std::nullopt;
   uint32_t frames_per_second = 0;  // as the HUD shows it
+
+  // Points at the bottom of the window the replay bar takes while a recording plays.
+  float bottom_bar_height() const { return network.replay() ? kReplayBarHeight : 0.0f; }
 };
 
 }  // namespace qm::ui

@@ -59,7 +59,7 @@ void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(
       {viewport->Pos.x + viewport->Size.x / 2.0f,
-       viewport->Pos.y + viewport->Size.y - kBottomMargin - (context.network.replay() ? kReplayBarHeight : 0.0f)},
+       viewport->Pos.y + viewport->Size.y - kBottomMargin - context.bottom_bar_height()},
       ImGuiCond_Always, {0.5f, 1.0f});
   // Clicks go through to the map under it, where the tool is used.
   if (ImGui::Begin("##tool_hint", nullptr, kNoticeWindowFlags)) label(*hint);

@@ -169,7 +169,7 @@ bool tool_btn(const SpriteSheet& sheet, std::string_view key, uint32_t cx, uint3
 void draw(PanelContext& context) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x, viewport->Pos.y + hud::kHeight});
-  ImGui::SetNextWindowSize({kWidth, std::max(viewport->Size.y - hud::kHeight, 1.0f)});
+  ImGui::SetNextWindowSize({kWidth, std::max(viewport->Size.y - hud::kHeight - context.bottom_bar_height(), 1.0f)});
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
                                       ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoScrollWithMouse;
