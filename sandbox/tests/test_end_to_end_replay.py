@@ -149,6 +149,9 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
                            "the time a quarter along")
             await r.hand.drag([(x0 + (x1 - x0) * f, y) for f in (0.3, 0.4, 0.5)])
             await wait_for(lambda: abs(shown_time() - length * 0.5) <= 1.5, "the time halfway along")
+            # The map halfway through, the marker ahead of the playhead.
+            await r.hand.rest_at(x1 - 5, y0 - 120)
+            await r.screen.shot(os.path.join(os.path.dirname(cut), "replay_bar.png"))
             before = shown_time()
             await r.hand.key("j")
             await wait_for(lambda: shown_time() == max(before - 5, 0) or shown_time() == max(before - 6, 0),
@@ -158,12 +161,6 @@ def test_a_recorded_session_replays_to_the_mirror_the_live_one_left(world_server
             marked = int(m) * 60 + int(s)
             if marked > shown_time():
                 await wait_for(lambda: shown_time() == marked, "the marker")
-            # A step back, so that the marker stands clear of the playhead in the picture.
-            back_from = shown_time()
-            await r.hand.key("j")
-            await wait_for(lambda: shown_time() < back_from, "five seconds back from the marker")
-            await r.hand.rest_at(x1 - 5, y0 - 120)
-            await r.screen.shot(os.path.join(os.path.dirname(cut), "replay_bar.png"))
             assert "Replay ended" not in r.items.now()
         assert r.proc.returncode == 0, r.log()
 
