@@ -38,6 +38,7 @@ COLONISTS = [("Ada", "Reed"), ("Bram", "Oakes"), ("Cleo", "Pike"), ("Dara", "Bro
 BUILDINGS = ["bed", "wall", "workbench", "wall", "stove", "bed", "wall", "hut"]
 FOREST_SIDE = 16
 CHOPS, MINES, SITES = 12, 4, 3  # the work kept waiting for the colonists
+STOCKPILE_EVERY = 10  # game-minutes
 SIZES = {"bed": (1, 2), "wall": (1, 1), "workbench": (2, 1), "stove": (1, 1), "hut": (2, 2)}
 
 
@@ -188,7 +189,9 @@ def free_spot(player, home, size, margin=1):
 
 async def give_orders(player, home, minute):
     """What a player does each game-minute to keep the colony busy."""
-    if minute == 0:
+    if minute % STOCKPILE_EVERY == 0:
+        # The logs outrun a single stockpile; once it is full, every loose log is searched for room
+        # again and again, which is as slow for the server as it is dull to watch.
         spot = free_spot(player, home, (6, 6), margin=0)
         if spot:
             await player.send("CreateZone", area_id=player.area_id, x=spot[0], y=spot[1], width=6, height=6,

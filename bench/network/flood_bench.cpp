@@ -34,6 +34,7 @@
 #include "machine.hpp"
 #include "net/network.hpp"
 #include "net/recorder.hpp"
+#include "shared/recording_file.hpp"
 #include "state/state.hpp"
 #include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
@@ -284,6 +285,8 @@ int compare_recording(double seconds, int runs, const std::filesystem::path& dir
   for (int run = 0; run < runs; ++run) {
     std::optional<RunResult> plain, recorded;
     uintmax_t bytes = 0;
+    double compression = 0.0;
+    bool stopped = false;
     for (int half = 0; half < 2; ++half) {
       if ((half == 0) == (run % 2 == 0)) {
         plain = run_once(seconds);
@@ -299,6 +302,14 @@ int compare_recording(double seconds, int runs, const std::filesystem::path& dir
         recorded = run_once(seconds, &recorder);
       }
       bytes = std::filesystem::file_size(path);
+      // What compression saved: the records' bytes, as the uncompressed format held them, over the file's.
+      std::ifstream in(path, std::ios::binary);
+      const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      if (auto opened = recording::File::open(file); std::holds_alternative<recording::File>(opened)) {
+        const auto& index = std::get<recording::File>(opened).index();
+        compression = static_cast<double>(recording::kHeaderBytes + index.raw_bytes) / static_cast<double>(file.size());
+        stopped = static_cast<int64_t>(index.messages_in) < recorded->updates;
+      }
     }
     if (!plain || !recorded) return 1;
     const auto per_update = [](double total, const RunResult& r) { return total / static_cast<double>(r.updates); };
@@ -306,10 +317,11 @@ int compare_recording(double seconds, int runs, const std::filesystem::path& dir
                  wall_recorded = per_update(recorded->drain_ms, *recorded);
     const double cpu_plain = per_update(plain->drain_cpu_ms, *plain);
     const double cpu_recorded = per_update(recorded->drain_cpu_ms, *recorded);
-    std::printf("%-4d %-15s %12.0f %12.0f   %9.3f %9.3f %7.3f   %9.3f %9.3f %7.3f   %9.1f\n", run + 1,
+    std::printf("%-4d %-15s %12.0f %12.0f   %9.3f %9.3f %7.3f   %9.3f %9.3f %7.3f   %9.1f  1/%.1f%s\n", run + 1,
                 recorded->load.c_str(), static_cast<double>(plain->updates) / seconds,
                 static_cast<double>(recorded->updates) / seconds, wall_plain, wall_recorded, wall_recorded / wall_plain,
-                cpu_plain, cpu_recorded, cpu_recorded / cpu_plain, static_cast<double>(bytes) / 1e6);
+                cpu_plain, cpu_recorded, cpu_recorded / cpu_plain, static_cast<double>(bytes) / 1e6, compression,
+                stopped ? " (the recording stopped before the flood did)" : "");
     wall_ratios.push_back(wall_recorded / wall_plain);
     cpu_ratios.push_back(cpu_recorded / cpu_plain);
   }
