@@ -1,7 +1,9 @@
 // What drawing costs a frame: the world of a crowded view through the ImGui painter (also right after
 // an update moved a thousand of its entities), and the whole playing frame with the chrome over it,
 // each against submitting as many bare textured quads to the same draw list in the same run; and the
-// playing frame with the interior editor open against the same frame without it.
+// playing frame with the interior editor open against the same frame without it; the playing frame
+// with the overview open against the same frame without it, still and after a thousand moves; and
+// filling the overview from scratch against drawing the world view once.
 //
 // Headless ImGui with the client's real fonts and style: everything up to the draw data the GL
 // backend would upload is real; only the upload and the GPU are left out.
@@ -27,6 +29,8 @@
 #include "platform/imgui_painter.hpp"
 #include "render/renderer.hpp"
 #include "shared/interior_layout.hpp"
+#include "state/overview.hpp"
+#include "state/windows.hpp"
 #include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
 #include "ui/gui.hpp"
@@ -56,6 +60,7 @@ struct HandleTexture final : Texture {
   uint64_t native_handle() const override { return handle_; }
   uint32_t width() const override { return w_; }
   uint32_t height() const override { return h_; }
+  bool replace_rows(uint32_t, uint32_t, std::span<const uint8_t>) override { return true; }
 
  private:
   uint64_t handle_;
@@ -416,6 +421,26 @@ struct Scene {
     app.game.panels.stockpile_panel_open = false;
   }
 
+  // The Map window over the same frame: its picture brought up to date (nothing to do while nothing
+  // moves), the texture drawn into the window, the view's rectangle and the legend.
+  void playing_frame_with_overview() {
+    app.game.panels.overview_open = true;
+    update_overview(app.game, app.atlas, textures);
+    playing_frame();
+    app.game.panels.overview_open = false;
+  }
+
+  // The overview's picture of the whole area painted from scratch, as a snapshot or an area switch
+  // paints it, and its texture made.
+  void overview_fill() {
+    const TerrainPalette palette = terrain_palette(app.atlas.pixels, app.atlas.width, app.atlas.height);
+    OverviewImage image;
+    image.update(*app.game.active_area(), mirror(app.game).active_area_id, mirror(app.game).my_player_id, palette);
+    OverviewTexture texture;
+    texture.sync(image, textures);
+    benchmark::DoNotOptimize(image.pixels().data());
+  }
+
   // The interior editor over the same frame: its window and its grid of walls, door and floor.
   void playing_frame_with_interior_editor() {
     app.game.interaction.tools.open_interior_editor(
@@ -462,8 +487,10 @@ double median(std::vector<double> v) {
 // Each iteration runs one frame of `ours` and one frame of `peer` back to back, which goes first
 // alternating, and times each on the thread's processor clock: both sides meet the machine (its
 // load, and what the other side left in the caches) in the same state, frame after frame.
+// With `untimed`, it runs before each iteration; with `before_each` too, before each side, so that each
+// side meets what it brings about (1000 entities moved since its last frame, say).
 void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)(),
-             void (Scene::*untimed)() = nullptr) {
+             void (Scene::*untimed)() = nullptr, bool before_each = false) {
   Scene& s = scene();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());
@@ -473,11 +500,12 @@ void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)
   std::vector<double> bare_s;
   std::vector<double> ratios;
   for (auto _ : state) {
-    if (untimed != nullptr) (s.*untimed)();
+    if (untimed != nullptr && !before_each) (s.*untimed)();
     const bool ours_first = ratios.size() % 2 == 0;
     double ours_time = 0.0;
     double bare_time = 0.0;
     for (int side = 0; side < 2; ++side) {
+      if (untimed != nullptr && before_each) (s.*untimed)();
       const double start = thread_seconds();
       if ((side == 0) == ours_first) {
         (s.*ours)();
@@ -506,6 +534,14 @@ void after_moves(benchmark::State& state, void (Scene::*ours)()) {
 // Against the same playing frame without the window: what a window adds to the frame.
 void against_playing(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::playing_frame); }
 
+// The same, each frame after 1000 entities moved.
+void against_playing_after_moves(benchmark::State& state, void (Scene::*ours)()) {
+  against(state, ours, &Scene::playing_frame, &Scene::move_entities, true);
+}
+
+// Against drawing the world view once.
+void against_world(benchmark::State& state, void (Scene::*ours)()) { against(state, ours, &Scene::world_frame); }
+
 constexpr int kFrames = 200;
 BENCHMARK_CAPTURE(against_bare, world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(after_moves, world, &Scene::world_frame)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
@@ -524,6 +560,15 @@ BENCHMARK_CAPTURE(against_bare, playing_frame_with_stockpile, &Scene::playing_fr
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(against_playing, interior_editor, &Scene::playing_frame_with_interior_editor)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_playing, overview, &Scene::playing_frame_with_overview)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_playing_after_moves, overview, &Scene::playing_frame_with_overview)
+    ->Iterations(kFrames)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(against_world, overview_fill, &Scene::overview_fill)
     ->Iterations(kFrames)
     ->Unit(benchmark::kMillisecond);
 
@@ -574,6 +619,17 @@ class RatioReporter : public bench::MedianReporter<Ratio> {
         "  %-48s %6.2f  (%.0f us against %.0f us: %+.0f us)\n",
         "the playing frame, interior editor open", value(editor), counter(editor, "ours_us"),
         counter(editor, "bare_us"), counter(editor, "ours_us") - counter(editor, "bare_us"));
+    std::printf("The overview (Map window) of the %ux%u area with its %u entities:\n", kSide, kSide, kEntities);
+    const auto versus = [&](const char* what, const std::string& run, const char* goal) {
+      std::printf("  %-48s %6.2f  (%.0f us against %.0f us)  goal: %s\n", what, value(run), counter(run, "ours_us"),
+                  counter(run, "bare_us"), goal);
+    };
+    versus("the playing frame with it open, nothing moving", "against_playing/overview/iterations:200",
+           "at most 1.05 of the frame without");
+    versus("the same, 1000 entities moved before each frame", "against_playing_after_moves/overview/iterations:200",
+           "at most 1.2 of the frame without");
+    versus("its picture filled from scratch", "against_world/overview_fill/iterations:200",
+           "at most 1.0 of drawing the world view once");
   }
 };
 

@@ -8,6 +8,7 @@ add_library(quillmere_state STATIC
   src/state/camera.cpp
   src/state/footprint.cpp
   src/state/stockpile_totals.cpp
+  src/state/overview.cpp
   src/state/tools.cpp
   src/state/windows.cpp
   src/state/embark.cpp

@@ -46,6 +46,8 @@ add_library(quillmere_ui STATIC
   src/ui/components/connection_banner.cpp
   src/ui/components/population.cpp
   src/ui/components/stockpile.cpp
+  src/ui/components/overview_window.cpp
+  src/ui/components/map_view.cpp
   src/ui/components/rename_dialog.cpp
   src/ui/components/faction_goals_panel.cpp
   src/ui/components/areas_window.cpp

@@ -24,6 +24,7 @@ struct TestTexture final : Texture {
   uint64_t native_handle() const override { return id; }
   uint32_t width() const override { return w; }
   uint32_t height() const override { return h; }
+  bool replace_rows(uint32_t, uint32_t, std::span<const uint8_t>) override { return false; }
 };
 
 class PainterTest : public testing::Test {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <memory>
@@ -27,6 +28,15 @@ struct FakeTexture final : Texture {
   uint64_t native_handle() const override { return id; }
   uint32_t width() const override { return w; }
   uint32_t height() const override { return h; }
+  bool replace_rows(uint32_t first_row, uint32_t rows, std::span<const uint8_t> rgba) override {
+    const size_t row_bytes = size_t{w} * 4;
+    if (first_row > h || rows > h - first_row || rgba.size() < rows * row_bytes) return false;
+    std::copy(rgba.begin(), rgba.begin() + static_cast<ptrdiff_t>(rows * row_bytes),
+              pixels.begin() + static_cast<ptrdiff_t>(first_row * row_bytes));
+    replaced_rows += rows;
+    return true;
+  }
+  size_t replaced_rows = 0;  // over every replace_rows
 };
 
 struct FakeTextures final : TextureFactory {

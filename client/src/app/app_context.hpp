@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "base/texture.hpp"
 #include "net/network.hpp"
 #include "state/app_state.hpp"
 
@@ -17,6 +18,8 @@ struct AppContext : AppState {
   // which refuses each, saying so. None in a replay, where the recording goes on playing and its
   // orders go nowhere anyway.
   std::optional<Network> ended_network;
+  // Where the pictures the client draws itself go (the overview's); none without a window.
+  TextureFactory* textures = nullptr;
 
   // Leaving the connecting or embark screen: the connections and any embark form go, the game state
   // and the status line stay (the title screen shows the last error).

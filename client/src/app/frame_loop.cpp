@@ -404,10 +404,13 @@ void FrameLoop::playing_step(const FrameInput& platform_input, Painter& painter)
     app_.leave_game();
     pending_ = transition::ToTitle{};
   }
-  // The world first, then the GUI over it.
+  if ((game.panels.overview_open || game.panels.map_view) && app_.textures)
+    update_overview(game, app_.atlas, *app_.textures);
+  // The world first, then the GUI over it; the map view stands in for the world while it shows.
   std::optional<Vec2f> over_map;
   if (!input.pointer_over_gui) over_map = Vec2f{input.mouse_x, input.mouse_y};
-  world_.draw(painter, app_.game, app_.atlas, {input.window_width, input.window_height}, over_map);
+  if (!game.panels.map_view)
+    world_.draw(painter, app_.game, app_.atlas, {input.window_width, input.window_height}, over_map);
   // A replay's next connection is the recording's: no try of ours runs.
   std::optional<ConnectStep> reconnecting;
   if (app_.loss && app_.network && !replay()) reconnecting = app_.network->step();

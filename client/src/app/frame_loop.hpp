@@ -12,6 +12,7 @@
 #include "base/frame_input.hpp"
 #include "render/painter.hpp"
 #include "render/renderer.hpp"
+#include "state/overview.hpp"
 #include "state/state.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/gui.hpp"
@@ -33,7 +34,6 @@ class SteadyFrameClock final : public FrameClock {
 };
 
 inline constexpr std::chrono::nanoseconds kFramePeriod{16'666'667};  // 60 frames per second
-inline constexpr Rgba kClearColour{8, 27, 27, 255};
 
 class FrameLoop {
  public:

@@ -123,6 +123,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     app.atlas = std::move(std::get<SpriteSheet>(sheet));
+    app.textures = &window->textures();
     app.title_splash = roll_title_splash(app.rng);
 
     ui::Gui gui{fonts};

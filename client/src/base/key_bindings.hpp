@@ -26,6 +26,8 @@ enum class Command : uint8_t {
   Back,  // one step back: the dialog, the tool, the list, then the screen
   AreasWindow,
   GoalsWindow,
+  OverviewWindow,
+  MapView,
   DebugGoblin,
   DebugFaction,
   MarkRecording,  // while recording: "something looked wrong here"
@@ -43,7 +45,7 @@ struct KeyBinding {
   bool on_map = true;     // a key of the map; the others belong to a replay or a recording
 };
 
-inline constexpr std::array<KeyBinding, 22> kKeyBindings{{
+inline constexpr std::array<KeyBinding, 24> kKeyBindings{{
     {Command::PanUp, Key::Up, "Up"},
     {Command::PanDown, Key::Down, "Down"},
     {Command::PanLeft, Key::Left, "Left"},
@@ -58,6 +60,8 @@ inline constexpr std::array<KeyBinding, 22> kKeyBindings{{
     {Command::Back, Key::Escape, "Escape"},
     {Command::AreasWindow, Key::V, "V"},
     {Command::GoalsWindow, Key::O, "O"},
+    {Command::OverviewWindow, Key::N, "N"},
+    {Command::MapView, Key::Tab, "Tab"},
     {Command::DebugGoblin, Key::G, "G"},
     {Command::DebugFaction, Key::F, "F"},
     {Command::MarkRecording, Key::K, "K", false},

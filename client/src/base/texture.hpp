@@ -6,6 +6,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "base/draw_types.hpp"
 
@@ -19,6 +20,9 @@ class Texture {
   virtual uint64_t native_handle() const = 0;
   virtual uint32_t width() const = 0;
   virtual uint32_t height() const = 0;
+  // Replaces `rows` whole rows from `first_row` with `rgba` (rows x width() pixels), for a picture that
+  // changes a little at a time. False when it cannot.
+  virtual bool replace_rows(uint32_t first_row, uint32_t rows, std::span<const uint8_t> rgba) = 0;
 };
 
 using TextureRef = std::shared_ptr<Texture>;
@@ -48,6 +52,7 @@ struct SpriteSheet {
   TextureRef gui_texture;
   uint32_t width = 0;  // of both textures, in pixels
   uint32_t height = 0;
+  std::vector<uint8_t> pixels;  // straight RGBA, for what the client derives from the sheet's colours
 };
 
 }  // namespace qm

@@ -73,6 +73,11 @@ void faction_goals_key(Frame& f) {
       fmt::format("[input] Faction goals panel {}", f.game.panels.faction_goals_open ? "open (O to close)" : "closed"));
 }
 
+void overview_keys(Frame& f) {
+  if (f.input.pressed(key_of(Command::OverviewWindow))) toggle_overview(f.game);
+  if (f.input.pressed(key_of(Command::MapView))) toggle_map_view(f.game);
+}
+
 // A right drag pans the map under the pointer; a right click moves the selected own colonist.
 void right_button(Frame& f) {
   GameState& game = f.game;
@@ -188,6 +193,8 @@ Escape escape_key(GameState& game, const FrameInput& input) {
     game.panels.rename_dialog.reset();
   } else if (input.typing_in_gui) {
     return Escape::Ignored;
+  } else if (game.panels.map_view) {
+    game.panels.map_view.reset();
   } else if (game.interaction.tools.armed()) {
     leave_tool(game);
   } else if (game.panels.open_panel != OpenPanel::None) {
@@ -211,6 +218,7 @@ void handle_input(GameState& game, const Network& network, const FrameInput& inp
   order_tool_keys(game, network, keys_for_map);
   debug_meta_key(f);
   faction_goals_key(f);
+  overview_keys(f);
   cancel_tool_key(game, keys_for_map);
   placement_keys(game, network, keys_for_map);
   right_button(f);

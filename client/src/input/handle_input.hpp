@@ -17,15 +17,15 @@ inline constexpr float kPanTilesPerSecond = 12.0f;
 // A right press and release that travelled less than this is a click, not a drag.
 inline constexpr float kRightClickTravel = 5.0f;
 
-// One frame of input, in a fixed order: arrow pan, wheel zoom, tool keys, V, O, tool cancel keys,
+// One frame of input, in a fixed order: arrow pan, wheel zoom, tool keys, V, O, N and Tab, tool cancel keys,
 // placement keys, the right button, the left button. Changes the game state, sends orders, logs.
 void handle_input(GameState& game, const Network& network, const FrameInput& input);
 
 enum class Escape : uint8_t { Ignored, Closed, LeavesGame };
 
 // Escape, one step at a time: the rename dialog closes first, without renaming; in any other text
-// field Escape only lets go of the field, since leaving the game mid-word would be harsh; then the armed
-// tool is left, then the flyout closes; with nothing left to close, the game itself is left.
+// field Escape only lets go of the field, since leaving the game mid-word would be harsh; then the map
+// view is left, then the armed tool, then the flyout closes; with nothing left to close, the game itself is left.
 Escape escape_key(GameState& game, const FrameInput& input);
 
 // Where an own colonist would go by clicking `tile`: the destination area of the first teleporter

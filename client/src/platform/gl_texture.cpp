@@ -20,6 +20,19 @@ class GlTexture final : public Texture {
   uint64_t native_handle() const override { return name_; }
   uint32_t width() const override { return width_; }
   uint32_t height() const override { return height_; }
+  bool replace_rows(uint32_t first_row, uint32_t rows, std::span<const uint8_t> rgba) override {
+    if (!life_->alive || first_row > height_ || rows > height_ - first_row) return false;
+    if (rgba.size() / 4 / width_ < rows) return false;
+    GLint previous = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous);
+    glBindTexture(GL_TEXTURE_2D, name_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, GLint(first_row), GLsizei(width_), GLsizei(rows), GL_RGBA, GL_UNSIGNED_BYTE,
+                    rgba.data());
+    glBindTexture(GL_TEXTURE_2D, GLuint(previous));
+    return true;
+  }
 
  private:
   std::shared_ptr<GlContextLife> life_;

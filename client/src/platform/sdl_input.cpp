@@ -30,6 +30,7 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_k: return Key::K;
     case SDLK_l: return Key::L;
     case SDLK_m: return Key::M;
+    case SDLK_n: return Key::N;
     case SDLK_o: return Key::O;
     case SDLK_p: return Key::P;
     case SDLK_v: return Key::V;
@@ -38,6 +39,7 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_SPACE: return Key::Space;
     case SDLK_COMMA: return Key::Comma;
     case SDLK_PERIOD: return Key::Period;
+    case SDLK_TAB: return Key::Tab;
     default: return std::nullopt;
   }
 }

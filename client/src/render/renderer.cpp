@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "state/footprint.hpp"
+#include "state/overview.hpp"
 #include "state/tools.hpp"
 
 namespace qm {
@@ -39,21 +40,6 @@ constexpr Rgba kDraggedOutline{80, 200, 80, 120};
 constexpr Rgba kGhostTint{255, 255, 255, 140};
 constexpr Rgba kGhostOutline{80, 200, 80, 180};
 
-const ZoneColours& zone_colours(const Zone& zone) {
-  if (zone.zone_type == ZoneType::Forestry && zone.replant_trees) return kReplantingForestryOverlay;
-  return zone_tool(zone.zone_type).overlay;
-}
-
-std::optional<RectF> terrain_source(TileKind kind) {
-  switch (kind) {
-    case TileKind::Water: return sheet_cells(1, 2);
-    case TileKind::Sand: return sheet_cells(1, 3);
-    case TileKind::Stone: return sheet_cells(3, 4);
-    case TileKind::DirtPath: return sheet_cells(1, 4);
-    case TileKind::Grass: break;  // the window's clear colour shows through
-  }
-  return std::nullopt;
-}
 
 // Rounded to the nearest point, halves away from zero.
 RectF grown_and_rounded(RectF r, float by) {
@@ -379,7 +365,7 @@ void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) 
     const SerializedEntity& e = *zone.entity;
     const RectF r{v.m.tile_x(e.position->x), v.m.tile_y(e.position->y), static_cast<float>(e.zone->width) * tp,
                   static_cast<float>(e.zone->height) * tp};
-    const ZoneColours c = zone_colours(*e.zone);
+    const ZoneColours c = zone_overlay(*e.zone);
     v.painter.fill_rect(r, c.fill);
     v.painter.outline_rect(grown_and_rounded(r, 1.0f), c.outline, 2.0f);
     const bool replanting = e.zone->zone_type == ZoneType::Forestry && e.zone->replant_trees;

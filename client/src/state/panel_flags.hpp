@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "state/overview.hpp"
 #include "state/stockpile_totals.hpp"
 
 namespace qm {
@@ -53,6 +54,20 @@ struct ReplayBarRequests {
   bool operator==(const ReplayBarRequests&) const = default;
 };
 
+// The full-window map view (Tab) while it shows.
+struct MapView {
+  float px_per_tile = 0.0f;  // points per tile; 0: the whole area fits the view
+  std::optional<std::pair<float, float>> centre;  // the map point in the middle; none: the area's centre
+};
+
+// The overview's picture of the active area and its texture, kept while the Map window or the map
+// view shows it.
+struct Overview {
+  OverviewImage image;
+  OverviewTexture texture;
+  std::optional<TerrainPalette> palette;  // of the sheet, worked out once
+};
+
 // What the playing screen's windows show and remember between frames.
 struct PanelState {
   OpenPanel open_panel = OpenPanel::None;
@@ -60,6 +75,9 @@ struct PanelState {
   bool show_zone_overlays = true;
   bool population_list_open = true;
   bool stockpile_panel_open = false;
+  bool overview_open = false;  // the Map window
+  std::optional<MapView> map_view;
+  Overview overview;
   std::optional<std::string> stockpile_area_filter;
   StockpileTotalsCache stockpile_totals;
   bool portal_picker_open = false;

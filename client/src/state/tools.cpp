@@ -16,6 +16,11 @@ const ZoneTool& zone_tool(ZoneType type) {
   return kZoneTools.back();
 }
 
+const ZoneColours& zone_overlay(const Zone& zone) {
+  if (zone.zone_type == ZoneType::Forestry && zone.replant_trees) return kReplantingForestryOverlay;
+  return zone_tool(zone.zone_type).overlay;
+}
+
 const DesignationTool& designation_tool(DesignationKind kind) {
   for (const DesignationTool& tool : kDesignationTools) {
     if (tool.kind == kind) return tool;

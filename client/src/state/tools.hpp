@@ -117,6 +117,8 @@ inline constexpr std::array<DesignationTool, 4> kDesignationTools{{
 }};
 
 const ZoneTool& zone_tool(ZoneType type);
+// The colours a zone is overlaid in: its type's, or the replanting forestry's.
+const ZoneColours& zone_overlay(const Zone& zone);
 const DesignationTool& designation_tool(DesignationKind kind);
 
 bool zone_tool_armed(const InputMode& mode);

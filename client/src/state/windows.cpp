@@ -44,4 +44,28 @@ Requests ask_again(GameState& game) {
   return asked;
 }
 
+void toggle_overview(GameState& game) { game.panels.overview_open = !game.panels.overview_open; }
+
+void toggle_map_view(GameState& game) {
+  if (game.panels.map_view) {
+    game.panels.map_view.reset();
+  } else {
+    game.panels.map_view = MapView{};
+  }
+}
+
+void update_overview(GameState& game, const SpriteSheet& sheet, TextureFactory& textures) {
+  Overview& overview = game.panels.overview;
+  const AreaCache* area = game.active_area();
+  if (!area) {
+    // The sheet's colours stay: the sheet does not change.
+    overview.image = OverviewImage{};
+    overview.texture = OverviewTexture{};
+    return;
+  }
+  if (!overview.palette) overview.palette = terrain_palette(sheet.pixels, sheet.width, sheet.height);
+  overview.image.update(*area, game.world().active_area_id, game.world().my_player_id, *overview.palette);
+  overview.texture.sync(overview.image, textures);
+}
+
 }  // namespace qm

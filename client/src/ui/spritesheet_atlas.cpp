@@ -41,6 +41,7 @@ std::optional<SpriteSheet> upload_sprite_sheet(TextureFactory& textures, uint32_
   premultiply(premultiplied.data(), pixels);
   sheet.gui_texture = textures.create(width, height, premultiplied, "gfx.png (GUI)");
   if (!sheet.texture || !sheet.gui_texture) return std::nullopt;
+  sheet.pixels.assign(rgba.begin(), rgba.begin() + static_cast<ptrdiff_t>(pixels * 4));
   return sheet;
 }
 

@@ -11,6 +11,8 @@
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/info_panel.hpp"
+#include "ui/components/map_view.hpp"
+#include "ui/components/overview_window.hpp"
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
 #include "ui/components/replay_bar.hpp"
@@ -25,18 +27,21 @@ namespace {
 
 using DrawPanel = void (*)(PanelContext&);
 
-// The drawing order: the HUD bar, the replay bar, the toolbar and its flyout, Population, Stockpile,
-// the rename dialog, the areas window, faction goals, the entity info panel, the armed tool's hint,
-// the toast, the banner of a lost connection. The side windows stack as the player opens and clicks them; the windows below stand
+// The drawing order: the map view under everything (it stands in for the map), the HUD bar, the
+// replay bar, the toolbar and its flyout, Population, Stockpile, Map, the rename dialog, the areas
+// window, faction goals, the entity info panel, the armed tool's hint, the toast, the banner of a lost
+// connection. The side windows stack as the player opens and clicks them; the windows below stand
 // above all of them.
 // clang-format off
 constexpr std::array kPanels{
+    map_view::draw,
     hud::draw,
     replay_bar::draw,
     toolbar::draw,
     tool_flyout::draw,
     population::draw,
     stockpile::draw,
+    overview_window::draw,
     rename_dialog::draw,
     areas_window::draw,
     faction_goals_panel::draw,

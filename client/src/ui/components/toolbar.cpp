@@ -44,6 +44,7 @@ const std::string kBuildHover = with_key("Build", Command::BuildList);
 const std::string kPlantHover = with_key("Plant", Command::PlantList);
 const std::string kGoalsHover = with_key("Faction goals", Command::GoalsWindow);
 const std::string kAreasHover = with_key("Spectate areas", Command::AreasWindow);
+const std::string kMapHover = with_key("The whole area at a glance", Command::OverviewWindow);
 
 bool always(const GameState&) { return true; }
 bool never(const GameState&) { return false; }
@@ -66,7 +67,7 @@ const std::array<Button, 4> kUpper{{
 }};
 
 // Bottom-up: the first row is the lowest.
-const std::array<Row, 9> kLower{{
+const std::array<Row, 10> kLower{{
     Button{"tb:goals", 4, 31, "Goals", kGoalsHover, debug_tools,
            [](const GameState& g) { return g.panels.faction_goals_open; },
            [](GameState& g, const Network&) { toggle_faction_goals(g); }},
@@ -94,6 +95,9 @@ const std::array<Row, 9> kLower{{
     Button{"tb:overlays", 2, 30, "Overlays", "Zone overlays", always,
            [](const GameState& g) { return g.panels.show_zone_overlays; },
            [](GameState& g, const Network&) { g.panels.show_zone_overlays = !g.panels.show_zone_overlays; }},
+    // A piece of sea: the sheet has no map of its own.
+    Button{"tb:map", 1, 2, "Map", kMapHover, always, [](const GameState& g) { return g.panels.overview_open; },
+           [](GameState& g, const Network&) { toggle_overview(g); }},
 }};
 
 // True when clicked; the click acts once the whole column is drawn.
