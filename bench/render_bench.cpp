@@ -431,15 +431,19 @@ struct Scene {
   }
 
   // The overview's picture of the whole area painted from scratch, as a snapshot or an area switch
-  // paints it, and its texture made.
+  // paints it into the picture the client keeps, and its texture made. The sheet's colours change
+  // from call to call, which makes each call paint it all again.
   void overview_fill() {
-    const TerrainPalette palette = terrain_palette(app.atlas.pixels, app.atlas.width, app.atlas.height);
-    OverviewImage image;
-    image.update(*app.game.active_area(), mirror(app.game).active_area_id, mirror(app.game).my_player_id, palette);
-    OverviewTexture texture;
-    texture.sync(image, textures);
-    benchmark::DoNotOptimize(image.pixels().data());
+    TerrainPalette palette = terrain_palette(app.atlas.pixels, app.atlas.width, app.atlas.height);
+    palette.colours[0].r = static_cast<uint8_t>(fills++ % 2);
+    fill_image.update(*app.game.active_area(), mirror(app.game).active_area_id, mirror(app.game).my_player_id,
+                      palette);
+    fill_texture.sync(fill_image, textures);
+    benchmark::DoNotOptimize(fill_image.pixels().data());
   }
+  OverviewImage fill_image;
+  OverviewTexture fill_texture;
+  uint64_t fills = 0;
 
   // The interior editor over the same frame: its window and its grid of walls, door and floor.
   void playing_frame_with_interior_editor() {

@@ -43,7 +43,9 @@ TEST(Overview, EachEntityShowsAsTheDotOfWhatItIs) {
       {"another player's", with([](auto& e) { e.pawn = Pawn{}, e.owner_id = "you"; }), DotKind::OtherColonist},
       {"a pawn of no one", with([](auto& e) { e.pawn = Pawn{}; }), DotKind::OtherColonist},
       {"a hostile pawn", with([](auto& e) { e.pawn = Pawn{}, e.hostile = true; }), DotKind::Goblin},
-      {"a goblin by type", with([](auto& e) { e.entity_type = EntityType{"Goblin"}; }), DotKind::Goblin},
+      {"a goblin by type", with([](auto& e) { e.pawn = Pawn{}, e.entity_type = EntityType{"Goblin"}; }),
+       DotKind::Goblin},
+      {"a workshop", with([](auto& e) { e.workshop = Workshop{}; }), DotKind::Building},
       {"a building", with([](auto& e) { e.buildable = Buildable{}; }), DotKind::Building},
       {"a building site", with([](auto& e) { e.under_construction = UnderConstruction{}; }), DotKind::Building},
       {"a portal", with([](auto& e) { e.teleporter = Teleporter{}; }), DotKind::Building},
@@ -147,7 +149,7 @@ struct KeptPicture : ::testing::Test {
     switch (n % 8) {
       case 0: e.pawn = Pawn{}, e.owner_id = "me"; break;
       case 1: e.pawn = Pawn{}, e.owner_id = "you"; break;
-      case 2: e.hostile = true; break;
+      case 2: e.pawn = Pawn{}, e.hostile = true; break;
       case 3: e.buildable = Buildable{}; break;
       case 4: e.item_stack = ItemStack{2, 30}; break;
       case 5: e.choppable = Choppable{}; break;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 #include "state/tools.hpp"
@@ -21,12 +22,16 @@ std::optional<RectF> terrain_source(TileKind kind) {
 }
 
 std::optional<DotKind> dot_kind(const SerializedEntity& e, std::string_view my_player_id) {
+  // The fields drawing reads first, side by side in the record; a tree or a rock is told by the
+  // fields further on, read only when nothing before has answered.
   if (e.zone) return std::nullopt;
-  const bool goblin = (e.hostile && *e.hostile) || (e.entity_type && e.entity_type->text == "Goblin");
-  if (goblin) return DotKind::Goblin;
-  if (e.pawn) return e.owner_id && *e.owner_id == my_player_id ? DotKind::OwnColonist : DotKind::OtherColonist;
-  if (e.buildable || e.under_construction || e.workshop || e.teleporter) return DotKind::Building;
+  if (e.pawn) {
+    if ((e.hostile && *e.hostile) || (e.entity_type && e.entity_type->text == "Goblin")) return DotKind::Goblin;
+    return e.owner_id && *e.owner_id == my_player_id ? DotKind::OwnColonist : DotKind::OtherColonist;
+  }
+  if (e.buildable || e.under_construction || e.teleporter) return DotKind::Building;
   if (e.item_stack) return DotKind::Item;
+  if (e.workshop) return DotKind::Building;
   if (e.choppable) return DotKind::Tree;
   if (e.mineable) return DotKind::Rock;
   return std::nullopt;
@@ -115,12 +120,6 @@ void OverviewImage::touched_rows(uint32_t first, uint32_t end) {
   dirty_ = dirty_ ? std::pair{std::min(dirty_->first, first), std::max(dirty_->second, end)} : std::pair{first, end};
 }
 
-Rgba OverviewImage::terrain_of(uint32_t px, uint32_t py) const {
-  const std::optional<TileKind> kind =
-      area_->tile_at(int64_t{px} * size_.tiles_per_pixel, int64_t{py} * size_.tiles_per_pixel);
-  return kind ? palette_.of(*kind) : kClearColour;
-}
-
 OverviewImage::Placed OverviewImage::place_of(const SerializedEntity& e, size_t place) {
   Placed placed;
   if (!e.position || e.position->area != area_id_) return placed;
@@ -148,6 +147,23 @@ OverviewImage::Placed OverviewImage::place_of(const SerializedEntity& e, size_t 
   return placed;
 }
 
+namespace {
+
+uint32_t packed(Rgba c) {
+  const uint8_t bytes[4] = {c.r, c.g, c.b, c.a};
+  uint32_t value;
+  std::memcpy(&value, bytes, 4);
+  return value;
+}
+
+Rgba unpacked(uint32_t value) {
+  uint8_t bytes[4];
+  std::memcpy(bytes, &value, 4);
+  return {bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+}  // namespace
+
 void OverviewImage::take_in(const Placed& placed, int sign) {
   if (placed.kind != Placed::Dot) return;
   uint32_t& slot = count_of_pixel_[placed.pixel];
@@ -161,41 +177,48 @@ void OverviewImage::take_in(const Placed& placed, int sign) {
       free_counts_.pop_back();
       counts_[slot - 1] = {};
     }
+    counts_[slot - 1].pixel = placed.pixel;
   }
-  auto& counts = counts_[slot - 1];
+  auto& counts = counts_[slot - 1].of;
   uint32_t& count = counts[static_cast<size_t>(placed.dot)];
-  count = sign > 0 ? count + 1 : count - std::min<uint32_t>(count, 1);
+  if (sign > 0) {
+    ++count;
+    return;
+  }
+  count -= std::min<uint32_t>(count, 1);
   if (std::all_of(counts.begin(), counts.end(), [](uint32_t c) { return c == 0; })) {
     free_counts_.push_back(slot - 1);
     slot = 0;
   }
 }
 
-void OverviewImage::paint_dot(uint32_t pixel) {
-  const uint32_t slot = count_of_pixel_[pixel];
-  if (slot == 0) return;
-  const auto& counts = counts_[slot - 1];
-  for (const DotStyle& style : kDotStyles) {
-    if (counts[static_cast<size_t>(style.kind)] == 0) continue;
-    uint8_t* p = &rgba_[size_t{pixel} * 4];
-    p[0] = style.colour.r;
-    p[1] = style.colour.g;
-    p[2] = style.colour.b;
-    p[3] = 255;
-    return;
+void OverviewImage::repaint(uint32_t pixel) {
+  uint32_t colour = ground_[pixel];
+  if (const uint32_t slot = count_of_pixel_[pixel]; slot != 0) {
+    const auto& counts = counts_[slot - 1].of;
+    for (const DotStyle& style : kDotStyles) {
+      if (counts[static_cast<size_t>(style.kind)] == 0) continue;
+      colour = packed(style.colour);
+      break;
+    }
   }
+  std::memcpy(&rgba_[size_t{pixel} * 4], &colour, 4);
 }
 
-void OverviewImage::repaint(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
+void OverviewImage::repaint_ground(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) {
   const uint32_t w = size_.width();
+  const uint32_t s = size_.tiles_per_pixel;
+  std::array<uint32_t, 5> terrain;
+  for (size_t k = 0; k < terrain.size(); ++k) terrain[k] = packed(palette_.colours[k]);
+  const uint32_t clear = packed(kClearColour);
   for (uint32_t y = y0; y < y1; ++y) {
+    // Straight from the rows: tiles_high is within the grid's rows and tiles_wide within map_width,
+    // so only a short row is left to check.
+    const std::vector<TileKind>& row = area_->grid[size_t{y} * s];
+    uint32_t* out = &ground_[size_t{y} * w];
     for (uint32_t x = x0; x < x1; ++x) {
-      const Rgba c = terrain_of(x, y);
-      uint8_t* p = &rgba_[(size_t{y} * w + x) * 4];
-      p[0] = c.r;
-      p[1] = c.g;
-      p[2] = c.b;
-      p[3] = 255;
+      const size_t column = size_t{x} * s;
+      out[x] = column < row.size() ? terrain[static_cast<size_t>(row[column]) % terrain.size()] : clear;
     }
   }
   for (const auto& [place, zone] : zones_) {
@@ -203,16 +226,13 @@ void OverviewImage::repaint(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) 
     const uint32_t zy0 = std::max(zone.y0, y0), zy1 = std::min(zone.y1, y1);
     for (uint32_t y = zy0; y < zy1; ++y) {
       for (uint32_t x = zx0; x < zx1; ++x) {
-        uint8_t* p = &rgba_[(size_t{y} * w + x) * 4];
-        const Rgba c = blend({p[0], p[1], p[2], 255}, zone.tint);
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
+        uint32_t& g = ground_[size_t{y} * w + x];
+        g = packed(blend(unpacked(g), zone.tint));
       }
     }
   }
   for (uint32_t y = y0; y < y1; ++y) {
-    for (uint32_t x = x0; x < x1; ++x) paint_dot(y * w + x);
+    for (uint32_t x = x0; x < x1; ++x) repaint(y * w + x);
   }
   touched_rows(y0, y1);
 }
@@ -220,19 +240,26 @@ void OverviewImage::repaint(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1) 
 void OverviewImage::fill(const AreaCache& area) {
   size_ = overview_size(area);
   const size_t pixels = size_t{size_.width()} * size_.height();
-  rgba_.assign(pixels * 4, 0);
+  rgba_.resize(pixels * 4);
+  ground_.resize(pixels);
   count_of_pixel_.assign(pixels, 0);
   counts_.clear();
   free_counts_.clear();
   zones_.clear();
-  placed_.assign(area.entities.size(), Placed{});
-  size_t place = 0;
-  for (const auto& [id, e] : area.entities) {
-    placed_[place] = place_of(e, place);
+  placed_.resize(area.entities.size());
+  // Reading the records is most of a fill: each is a few cache lines of its own node, so the next
+  // ones are asked for while this one is read.
+  constexpr size_t kAhead = 8;
+  const size_t count = area.entities.size();
+  for (size_t place = 0; place < count; ++place) {
+    if (place + kAhead < count) {
+      const auto* ahead = reinterpret_cast<const char*>(&area.entities.entry_at(place + kAhead).second);
+      for (size_t line = 0; line < sizeof(SerializedEntity); line += 64) __builtin_prefetch(ahead + line);
+    }
+    placed_[place] = place_of(area.entities.entry_at(place).second, place);
     take_in(placed_[place], +1);
-    ++place;
   }
-  repaint(0, 0, size_.width(), size_.height());
+  repaint_ground(0, 0, size_.width(), size_.height());
   refilled_ = true;
 }
 
@@ -269,8 +296,11 @@ void OverviewImage::apply_changes(const AreaCache& area, std::span<const size_t>
     if (now.kind == Placed::Zone) rects.push_back(zones_.at(p));
   }
   const uint32_t w = size_.width();
-  for (const uint32_t pixel : dots) repaint(pixel % w, pixel / w, pixel % w + 1, pixel / w + 1);
-  for (const ZoneRect& r : rects) repaint(r.x0, r.y0, r.x1, r.y1);
+  for (const uint32_t pixel : dots) {
+    repaint(pixel);
+    touched_rows(pixel / w, pixel / w + 1);
+  }
+  for (const ZoneRect& r : rects) repaint_ground(r.x0, r.y0, r.x1, r.y1);
 }
 
 // ---- OverviewTexture --------------------------------------------------------------------------------

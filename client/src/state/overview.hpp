@@ -52,6 +52,7 @@ inline constexpr std::array<DotStyle, 7> kDotStyles{{
 inline constexpr size_t kDotKinds = kDotStyles.size();
 
 // What `e` shows as, for the player `my_player_id`; none for what has no dot (zones, plants, marks).
+// Goblins are the hostile pawns, or the pawns of that type.
 std::optional<DotKind> dot_kind(const SerializedEntity& e, std::string_view my_player_id);
 
 // The colour of each tile kind on the overview: the mean of the kind's cell in the sprite sheet, its
@@ -116,14 +117,21 @@ class OverviewImage {
     Rgba tint;
   };
 
+  // A pixel's dot counts by kind, and the pixel they belong to.
+  struct DotCounts {
+    uint32_t pixel = 0;
+    std::array<uint32_t, kDotKinds> of{};
+  };
+
   void fill(const AreaCache& area);
   void apply_changes(const AreaCache& area, std::span<const size_t> changed_places);
   Placed place_of(const SerializedEntity& e, size_t place);
   void take_in(const Placed& placed, int sign);
-  // Paints the pixels of [x0, x1) x [y0, y1) again: terrain, the zones over it in place order, dots.
-  void repaint(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
-  void paint_dot(uint32_t pixel);
-  Rgba terrain_of(uint32_t px, uint32_t py) const;
+  // Paints the ground of [x0, x1) x [y0, y1) again (terrain, the zones over it in place order), and
+  // the pixels there.
+  void repaint_ground(uint32_t x0, uint32_t y0, uint32_t x1, uint32_t y1);
+  // Paints one pixel from its ground and its dots.
+  void repaint(uint32_t pixel);
   void touched_rows(uint32_t first, uint32_t end);
 
   std::string area_id_;
@@ -133,12 +141,15 @@ class OverviewImage {
   const AreaCache* area_ = nullptr;  // while updating
   EntityMap::Version seen_;
   std::vector<uint8_t> rgba_;
-  std::vector<Placed> placed_;           // by place in the entity map
-  std::map<size_t, ZoneRect> zones_;     // by place: drawn in this order, as the map draws them
+  // Each pixel's ground, RGBA as in rgba_: what a dot leaving it shows again, without reading the
+  // terrain and the zones.
+  std::vector<uint32_t> ground_;
+  std::vector<Placed> placed_;        // by place in the entity map
+  std::map<size_t, ZoneRect> zones_;  // by place: drawn in this order, as the map draws them
   // For each pixel, 0 or 1 + the index of its dot counts in counts_: only pixels with something on
   // them hold counts, and the counts of emptied pixels are reused.
   std::vector<uint32_t> count_of_pixel_;
-  std::vector<std::array<uint32_t, kDotKinds>> counts_;
+  std::vector<DotCounts> counts_;
   std::vector<uint32_t> free_counts_;
   bool refilled_ = false;
   std::optional<std::pair<uint32_t, uint32_t>> dirty_;
