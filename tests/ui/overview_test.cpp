@@ -17,6 +17,7 @@
 #include "sync/net_messages.hpp"
 #include "ui/components/map_view.hpp"
 #include "ui/components/overview_window.hpp"
+#include "ui/components/toolbar.hpp"
 
 namespace qm {
 namespace {
@@ -417,6 +418,35 @@ TEST_F(MapPanels, NTabAndEscapeOpenAndLeaveTheOverviewAndTheMapView) {
   press(Key::N);
   EXPECT_FALSE(game.panels.overview_open);
   EXPECT_TRUE(sent().empty());
+}
+
+TEST_F(MapPanels, TheToolbarsMapButtonOpensAndClosesTheMapWindow) {
+  const auto draw = drawing(ui::toolbar::draw);
+  gui.click("toolbar.tb:map", draw);
+  EXPECT_TRUE(game.panels.overview_open);
+  gui.click("toolbar.tb:map", draw);
+  EXPECT_FALSE(game.panels.overview_open);
+}
+
+TEST_F(MapPanels, TheMapFollowsTheAreaInView) {
+  game.panels.overview_open = true;
+  refresh();
+  AreaCache b;
+  b.map_width = 50;
+  b.map_height = 30;
+  b.grid.assign(30, std::vector<TileKind>(50, TileKind::Water));
+  mirror(game).areas["b"] = std::move(b);
+  mirror(game).active_area_id = "b";
+  game.interaction.camera.centres["b"] = {1.0f, 1.0f};
+  refresh();
+  EXPECT_EQ(game.panels.overview.image.area_id(), "b");
+  const auto* texture = dynamic_cast<const test::FakeTexture*>(game.panels.overview.texture.texture().get());
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(std::pair(texture->w, texture->h), std::pair(50u, 30u));
+  gui.click("overview.picture", drawing(ui::overview_window::draw));
+  EXPECT_NEAR(game.interaction.camera.centres.at("b").first, 25.0f, 1e-3f);
+  EXPECT_NEAR(game.interaction.camera.centres.at("b").second, 15.0f, 1e-3f);
+  EXPECT_EQ(centre(), (std::pair{10.0f, 10.0f})) << "the area out of view keeps its camera";
 }
 
 TEST_F(MapPanels, WithoutAnAreaThereIsNoPicture) {

@@ -46,7 +46,7 @@ inline constexpr std::array<DotStyle, 7> kDotStyles{{
     {DotKind::Building, {236, 236, 236, 255}, "Buildings"},
     {DotKind::Item, {230, 150, 60, 255}, "Items"},
     {DotKind::Tree, {40, 150, 60, 255}, "Trees"},
-    {DotKind::Rock, {130, 130, 140, 255}, "Rocks"},
+    {DotKind::Rock, {70, 74, 92, 255}, "Rocks"},
 }};
 
 inline constexpr size_t kDotKinds = kDotStyles.size();

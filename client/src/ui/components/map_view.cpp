@@ -111,6 +111,7 @@ void draw(PanelContext& context) {
         *game.panels.map_view = zoomed(size, b, *game.panels.map_view, io.MouseWheel, {io.MousePos.x, io.MousePos.y});
       const OverviewMapping m = mapping(size, b, *game.panels.map_view);
       overview_window::draw_picture(ImGui::GetWindowDrawList(), context, m);
+      mark_rect("map_view.frame", {{m.frame.x, m.frame.y}, {m.frame.x + m.frame.w, m.frame.y + m.frame.h}});
       const std::optional<TileCoord> tile = hovered ? m.tile_at(size, io.MousePos.x, io.MousePos.y) : std::nullopt;
       if (tile) ImGui::SetTooltip("%s", hover_text(game, *tile).c_str());
       if (tile && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {

@@ -2,6 +2,7 @@
 #include "ui/components/overview_window.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "state/windows.hpp"
 #include "ui/components/chrome_layout.hpp"
@@ -44,7 +45,7 @@ std::pair<float, float> kept_on_map(const OverviewSize& size, float x, float y) 
   return {keep(x, size.tiles_wide), keep(y, size.tiles_high)};
 }
 
-void draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping) {
+RectF draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping) {
   const Overview& overview = context.game.panels.overview;
   const TextureRef& texture = overview.texture.texture();
   const OverviewSize& size = overview.image.size();
@@ -60,6 +61,7 @@ void draw_picture(ImDrawList* list, const PanelContext& context, const OverviewM
   const RectF view = view_in_tiles(context.game, {context.input.window_width, context.input.window_height});
   const RectF v = mapping.rect_of(view.x, view.y, view.w, view.h);
   list->AddRect({v.x, v.y}, {v.x + v.w, v.y + v.h}, kViewOutline, 0.0f, 0, 1.5f);
+  return v;
 }
 
 void draw(PanelContext& context) {
@@ -71,7 +73,8 @@ void draw(PanelContext& context) {
   ImGui::SetNextWindowSize({kWindowWidth, 0.0f});
   bool open = true;
   if (ImGui::Begin("Map", &open, kSideWindowFlags | ImGuiWindowFlags_AlwaysAutoResize)) {
-    mark_item("overview.window");
+    const ImVec2 corner = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
+    mark_rect("overview.window", {corner, {corner.x + extent.x, corner.y + extent.y}});
     const AreaCache* area = game.active_area();
     const OverviewSize& size = game.panels.overview.image.size();
     if (!area || size.width() == 0 || game.panels.overview.image.area_id() != game.world().active_area_id) {
@@ -88,8 +91,9 @@ void draw(PanelContext& context) {
       }
       ImDrawList* list = ImGui::GetWindowDrawList();
       list->PushClipRect(at, {at.x + kPictureSide, at.y + kPictureSide}, true);
-      draw_picture(list, context, mapping);
+      const RectF view = draw_picture(list, context, mapping);
       list->PopClipRect();
+      mark_rect("overview.view", {{view.x, view.y}, {view.x + view.w, view.y + view.h}});
       legend();
     }
   }

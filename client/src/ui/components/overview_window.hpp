@@ -15,8 +15,8 @@
 
 namespace qm::ui::overview_window {
 
-// The side of the square the picture is fitted into, in points.
-inline constexpr float kPictureSide = 240.0f;
+// The side of the square the picture is fitted into, in points: the sandbox's island a point a tile.
+inline constexpr float kPictureSide = 256.0f;
 
 // The tiles the map's view shows in a window of `window` points: (x, y, width, height).
 RectF view_in_tiles(const GameState& game, Vec2f window);
@@ -25,7 +25,8 @@ RectF view_in_tiles(const GameState& game, Vec2f window);
 std::pair<float, float> kept_on_map(const OverviewSize& size, float x, float y);
 
 // Draws the overview's picture into `mapping`'s frame, and the view's rectangle over it, on `list`.
-void draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping);
+// Gives the view's rectangle, in window points.
+RectF draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping);
 
 void draw(PanelContext& context);
 
