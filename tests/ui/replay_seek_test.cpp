@@ -207,6 +207,8 @@ TEST_F(Seeking, TheKeysStepFiveSecondsAndJumpBetweenMarkers) {
   frame();
   replay().set_paused(true);
   loop.seek_replay(10.0);
+  app.game.panels.overview_open = true;
+  app.game.panels.map_view = MapView{3.0f, std::pair{4.0f, 5.0f}};
   struct Step {
     Key key;
     double time;
@@ -220,6 +222,9 @@ TEST_F(Seeking, TheKeysStepFiveSecondsAndJumpBetweenMarkers) {
     frame(input);
     EXPECT_EQ(replay().time(), s.time) << static_cast<int>(s.key);
   }
+  EXPECT_TRUE(app.game.panels.overview_open) << "the Map window stays open through the seeks";
+  ASSERT_TRUE(app.game.panels.map_view);
+  EXPECT_EQ(app.game.panels.map_view->centre, (std::pair{4.0f, 5.0f}));
   EXPECT_EQ(replay().marker_after(0.0), 15.0);
   EXPECT_EQ(replay().marker_before(15.5), std::nullopt);  // the marker just jumped to is passed over
 }

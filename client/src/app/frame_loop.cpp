@@ -134,7 +134,7 @@ struct ViewerSetup {
   PanelState panels;
 };
 
-void restore(GameState& game, const ViewerSetup& kept) {
+void restore(GameState& game, ViewerSetup& kept) {
   game.interaction.camera.zoom = kept.camera.zoom;
   for (const auto& [area, centre] : kept.camera.centres)
     if (game.world().areas.contains(area)) game.interaction.camera.centres.insert_or_assign(area, centre);
@@ -147,6 +147,10 @@ void restore(GameState& game, const ViewerSetup& kept) {
   p.debug_windows_enabled = kept.panels.debug_windows_enabled;
   p.debug_meta_open = kept.panels.debug_meta_open;
   p.faction_goals_open = kept.panels.faction_goals_open;
+  p.overview_open = kept.panels.overview_open;
+  p.map_view = kept.panels.map_view;
+  // Its texture is kept; the picture, of a mirror built anew, is painted anew.
+  p.overview = std::move(kept.panels.overview);
 }
 
 }  // namespace
@@ -164,7 +168,8 @@ void FrameLoop::seek_replay(double seconds) {
   const std::shared_ptr<const ReplayFile> file = replay->file();
   const bool paused = replay->paused();
   const double speed = replay->speed();
-  const ViewerSetup kept{app_.game.interaction.camera, app_.game.panels};
+  // The panels are left behind by leaving the game: taken, not copied, with the overview's picture.
+  ViewerSetup kept{app_.game.interaction.camera, std::move(app_.game.panels)};
   app_.leave_game();
   app_.network = Replay::network(file, speed, target);
   app_.network->replay()->set_paused(paused);
