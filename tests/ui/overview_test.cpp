@@ -121,6 +121,8 @@ TEST(Overview, TheMappingFitsThePictureAndFindsTheTileUnderAPoint) {
   EXPECT_EQ(zoomed.map_point(0.0f, 0.0f), (std::pair{-2.5f, 7.5f}));
   EXPECT_EQ(zoomed.tile_at(size, 0.0f, 0.0f), std::nullopt);
   EXPECT_EQ(zoomed.tile_at(size, 51.0f, 49.0f), (TileCoord{10, 19}));
+  const OverviewMapping tiny{{0.0f, 0.0f, 1e-30f, 1e-30f}, 1e-38f};
+  EXPECT_EQ(tiny.tile_at(size, 1e30f, 1e30f), std::nullopt) << "a point infinitely far on the map";
 }
 
 // The picture kept from a mirror that deltas change, against one painted from scratch.

@@ -353,9 +353,12 @@ std::pair<float, float> OverviewMapping::map_point(float x, float y) const {
 
 std::optional<TileCoord> OverviewMapping::tile_at(const OverviewSize& size, float x, float y) const {
   const auto [mx, my] = map_point(x, y);
-  if (!(mx >= 0.0f && my >= 0.0f)) return std::nullopt;
-  const auto tx = static_cast<int64_t>(std::floor(mx)), ty = static_cast<int64_t>(std::floor(my));
-  if (tx >= int64_t{size.tiles_wide} || ty >= int64_t{size.tiles_high}) return std::nullopt;
+  // Compared as floats before any conversion: a point far off a tiny picture may be infinitely far.
+  if (!(mx >= 0.0f && my >= 0.0f && mx < static_cast<float>(size.tiles_wide) &&
+        my < static_cast<float>(size.tiles_high)))
+    return std::nullopt;
+  const auto tx = std::min(static_cast<int64_t>(mx), int64_t{size.tiles_wide} - 1);
+  const auto ty = std::min(static_cast<int64_t>(my), int64_t{size.tiles_high} - 1);
   return TileCoord{static_cast<int32_t>(tx), static_cast<int32_t>(ty)};
 }
 
