@@ -17,33 +17,18 @@ resident memory.
     bench/window_flood.py [--runs N] [--seconds S] [--client PATH]
 """
 
-import argparse
 import asyncio
 import os
-import platform
 import sys
 import tempfile
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path[:0] = [os.path.join(ROOT, "sandbox", "tests"), os.path.join(ROOT, "sandbox")]
+sys.path[:0] = [os.path.join(ROOT, "bench"), os.path.join(ROOT, "sandbox", "tests"), os.path.join(ROOT, "sandbox")]
 
-from e2e_support import BUILT_CLIENT, ClientRun, Display, Orders, client_under_test, record_orders  # noqa: E402
+from e2e_support import ClientRun, Display, Orders, record_orders  # noqa: E402
 from flood_support import FRAME_PERIOD_MS, ISLAND, Flood, Memory, frame_lines, still_world  # noqa: E402
 from quillmere_sandbox.server import Server  # noqa: E402
-
-
-def machine(client):
-    model = next((line.split(":", 1)[1].strip() for line in open("/proc/cpuinfo") if line.startswith("model name")),
-                 platform.processor())
-    build_type = "unknown"
-    cache = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(client))), "CMakeCache.txt")
-    if os.path.exists(cache):
-        for line in open(cache):
-            if line.startswith("CMAKE_BUILD_TYPE:"):
-                build_type = line.split("=", 1)[1].strip() or "none"
-    with open("/proc/loadavg") as f:
-        load = " ".join(f.read().split()[:3])
-    return f"machine: {model}, {os.cpu_count()} cores; build type {build_type}; load average {load}"
+from window_runs import arguments, report  # noqa: E402
 
 
 def summary(lines):
@@ -101,26 +86,8 @@ COLUMNS = [("idle", "longest idle (periods)", "{:.2f}"), ("flood", "longest floo
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=10.0)
-    parser.add_argument("--client", default=None, help=f"the client to run (default {BUILT_CLIENT})")
-    args = parser.parse_args()
-    if args.client:
-        os.environ["QUILLMERE_CLIENT"] = args.client
-    client = client_under_test()
-    print(machine(client), flush=True)
-    print(f"client: {client}; {args.runs} runs of {args.seconds:g} s idle then {args.seconds:g} s flooded", flush=True)
-    results = []
-    for index in range(args.runs):
-        r = asyncio.run(one_run(client, args.seconds, index))
-        results.append(r)
-        print(f"run {index + 1}: " + ", ".join(f"{name} " + fmt.format(r[key]) for key, name, fmt in COLUMNS), flush=True)
-    print("ranges over the runs:")
-    for key, name, fmt in COLUMNS:
-        values = [r[key] for r in results]
-        print(f"  {name}: " + fmt.format(min(values)) + " to " + fmt.format(max(values)))
-    print(machine(client))
+    args, client = arguments(__doc__.split("\n\n")[0], 10.0)
+    report(client, args, f"{args.runs} runs of {args.seconds:g} s idle then {args.seconds:g} s flooded", one_run, COLUMNS)
 
 
 if __name__ == "__main__":

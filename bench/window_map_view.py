@@ -16,7 +16,6 @@ runs. Goals: the map view at least 59 frames a second, and a longest frame no wo
     bench/window_map_view.py [--runs N] [--seconds S] [--client PATH]
 """
 
-import argparse
 import asyncio
 import os
 import sys
@@ -25,11 +24,11 @@ import tempfile
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path[:0] = [os.path.join(ROOT, "bench"), os.path.join(ROOT, "sandbox", "tests"), os.path.join(ROOT, "sandbox")]
 
-from e2e_support import BUILT_CLIENT, ClientRun, Display, Orders, client_under_test, record_orders  # noqa: E402
+from e2e_support import ClientRun, Display, Orders, record_orders  # noqa: E402
 from flood_support import FRAME_PERIOD_MS, frame_lines  # noqa: E402
 from quillmere_sandbox.server import Server  # noqa: E402
+from window_runs import arguments, report  # noqa: E402
 from quillmere_sandbox.worldgen import ISLAND_SIZE  # noqa: E402
-from window_flood import machine  # noqa: E402
 
 TICK_HZ = 10.0
 SEED = 7
@@ -104,28 +103,10 @@ COLUMNS = [("fps_map", "frames/s map", "{:.1f}"), ("fps_window", "frames/s Map w
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--runs", type=int, default=5)
-    parser.add_argument("--seconds", type=float, default=15.0)
-    parser.add_argument("--client", default=None, help=f"the client to run (default {BUILT_CLIENT})")
-    args = parser.parse_args()
-    if args.client:
-        os.environ["QUILLMERE_CLIENT"] = args.client
-    client = client_under_test()
-    print(machine(client), flush=True)
-    print(f"client: {client}; {args.runs} runs of {args.seconds:g} s in each state, island {ISLAND_SIZE}, "
-          f"seed {SEED}, {TICK_HZ:g} ticks/s", flush=True)
-    rows = []
-    for index in range(args.runs):
-        r = asyncio.run(one_run(client, args.seconds, index))
-        rows.append(r)
-        print(f"run {index + 1} ({r['order']}): "
-              + ", ".join(f"{name} " + fmt.format(r[key]) for key, name, fmt in COLUMNS), flush=True)
-    print("ranges over the runs:")
-    for key, name, fmt in COLUMNS:
-        values = [r[key] for r in rows]
-        print(f"  {name}: " + fmt.format(min(values)) + " to " + fmt.format(max(values)))
-    print(machine(client))
+    args, client = arguments(__doc__.split("\n\n")[0], 15.0)
+    setup = (f"{args.runs} runs of {args.seconds:g} s in each state, island {ISLAND_SIZE}, "
+             f"seed {SEED}, {TICK_HZ:g} ticks/s")
+    report(client, args, setup, one_run, COLUMNS, label=lambda index, row: f" ({row['order']})")
 
 
 if __name__ == "__main__":
