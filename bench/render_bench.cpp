@@ -23,19 +23,20 @@
 #include <vector>
 
 #include "app/app_context.hpp"
+#include "app/panel_access.hpp"
 #include "fixtures.hpp"
 #include "medians.hpp"
 #include "net/network.hpp"
 #include "platform/imgui_painter.hpp"
 #include "render/renderer.hpp"
 #include "shared/interior_layout.hpp"
-#include "state/overview.hpp"
-#include "state/windows.hpp"
 #include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
+#include "ui/components/game_chrome.hpp"
+#include "ui/components/panel_views.hpp"
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
-#include "ui/screens/playing.hpp"
+#include "ui/overview.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
 
@@ -313,8 +314,8 @@ struct Scene {
     mirror(game).areas[mirror(game).active_area_id] = std::move(view.area);
     mirror(game).my_colonist_ids = std::move(view.pawn_ids);
     std::sort(mirror(game).my_colonist_ids.begin(), mirror(game).my_colonist_ids.end());
-    game.interaction.selected_entity_id = view.selected;
-    game.interaction.camera.centres[mirror(game).active_area_id] = {kCamera, kCamera};
+    (void)game.select_entity(view.selected, std::nullopt);
+    game.camera().centre_on(mirror(game).active_area_id, {kCamera, kCamera});
 
     input.window_width = input.window_height = kWindow;
     input.mouse_x = kMouse.x;
@@ -409,25 +410,33 @@ struct Scene {
     painter.begin(ImGui::GetBackgroundDrawList());
     world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height},
                Vec2f{input.mouse_x, input.mouse_y});
-    ui::playing::draw(gui, app, app.order_network(), std::nullopt, input, 10.0, 60);
+    if (Network* orders = app.order_network()) {
+      ui::AppAsks asked;
+      ui::Asks ask{app.game, *orders, asked};
+      ui::PanelContext panels{gui, app.game, *orders, ask, app.atlas, input, 10.0};
+      panels.frames_per_second = 60;
+      ui::draw_game_chrome(panels, PanelAccess::of(app.game), views);
+    }
     painter.finish();
     ImGui::Render();
   }
+  // What the panels draw from, as the playing screen keeps it.
+  ui::PanelViews views;
 
   // The Stockpile window totals the items on the player's stockpiles over every entity, every frame.
   void playing_frame_with_stockpile() {
-    app.game.panels.stockpile_panel_open = true;
+    PanelAccess::of(app.game).layout.stockpile = true;
     playing_frame();
-    app.game.panels.stockpile_panel_open = false;
+    PanelAccess::of(app.game).layout.stockpile = false;
   }
 
   // The Map window over the same frame: its picture brought up to date (nothing to do while nothing
   // moves), the texture drawn into the window, the view's rectangle and the legend.
   void playing_frame_with_overview() {
-    app.game.panels.overview_open = true;
-    update_overview(app.game, app.atlas, textures);
+    PanelAccess::of(app.game).layout.overview = true;
+    update_overview(views.overview, app.game.world(), app.atlas, textures);
     playing_frame();
-    app.game.panels.overview_open = false;
+    PanelAccess::of(app.game).layout.overview = false;
   }
 
   // The overview's picture of the whole area painted from scratch, as a snapshot or an area switch
@@ -436,8 +445,7 @@ struct Scene {
   void overview_fill() {
     TerrainPalette palette = terrain_palette(app.atlas.pixels, app.atlas.width, app.atlas.height);
     palette.colours[0].r = static_cast<uint8_t>(fills++ % 2);
-    fill_image.update(*app.game.active_area(), mirror(app.game).active_area_id, mirror(app.game).my_player_id,
-                      palette);
+    fill_image.update(*app.game.active_area(), mirror(app.game).active_area_id, mirror(app.game).my_player_id, palette);
     fill_texture.sync(fill_image, textures);
     benchmark::DoNotOptimize(fill_image.pixels().data());
   }
@@ -447,10 +455,10 @@ struct Scene {
 
   // The interior editor over the same frame: its window and its grid of walls, door and floor.
   void playing_frame_with_interior_editor() {
-    app.game.interaction.tools.open_interior_editor(
+    app.game.tools().open_interior_editor(
         mode::EditInterior{"hut", default_interior_layout(8, 10), 128, 128, 8, 10, false});
     playing_frame();
-    app.game.interaction.tools.disarm();
+    app.game.tools().disarm();
   }
 
   // The peer: `quads` sprites of the sheet, each reserved and written as a painter must (one quad at
@@ -493,8 +501,8 @@ double median(std::vector<double> v) {
 // load, and what the other side left in the caches) in the same state, frame after frame.
 // With `untimed`, it runs before each iteration; with `before_each` too, before each side, so that each
 // side meets what it brings about (1000 entities moved since its last frame, say).
-void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)(),
-             void (Scene::*untimed)() = nullptr, bool before_each = false) {
+void against(benchmark::State& state, void (Scene::*ours)(), void (Scene::*peer)(), void (Scene::*untimed)() = nullptr,
+             bool before_each = false) {
   Scene& s = scene();
   if (!s.problem.empty()) {
     state.SkipWithError(s.problem.c_str());

@@ -1,9 +1,23 @@
-# The frame loop, its statistics, the start-up steps, the command line, and the program.
-add_library(quillmere_app STATIC src/app/frame_loop.cpp src/app/frame_stats.cpp src/app/startup.cpp
-                                 src/app/command_line.cpp src/app/app_context.cpp src/app/poll_phase.cpp)
+# The frame loop and its rooms (pacing, the screens, the reconnect schedule, the replay's controls), the
+# start-up steps, the command line, and the program.
+add_library(quillmere_app STATIC
+  src/app/frame_loop.cpp
+  src/app/frame_pacer.cpp
+  src/app/frame_stats.cpp
+  src/app/title_screen.cpp
+  src/app/connecting_screen.cpp
+  src/app/embark_screen.cpp
+  src/app/playing_screen.cpp
+  src/app/reconnect.cpp
+  src/app/replay_control.cpp
+  src/app/poll_phase.cpp
+  src/app/app_context.cpp
+  src/app/startup.cpp
+  src/app/command_line.cpp)
 qm_export_folder(quillmere_app ${CMAKE_CURRENT_SOURCE_DIR}/src/app)
-target_link_libraries(quillmere_app PUBLIC quillmere_ui quillmere_input quillmere_sync quillmere_render quillmere_net
-                      PRIVATE qm_warnings Threads::Threads)
+target_link_libraries(quillmere_app
+  PUBLIC quillmere_ui quillmere_input quillmere_sync quillmere_render quillmere_net quillmere_state quillmere_base
+  PRIVATE qm_warnings fmt::fmt Threads::Threads)
 target_compile_definitions(quillmere_app PRIVATE QM_VERSION="${PROJECT_VERSION}")
 
 add_executable(quillmere src/app/main.cpp)

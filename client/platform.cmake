@@ -46,6 +46,5 @@ add_library(quillmere_platform STATIC
   ${CMAKE_CURRENT_BINARY_DIR}/embedded_gfx.cpp)
 qm_export_folder(quillmere_platform ${CMAKE_CURRENT_SOURCE_DIR}/src/platform)
 target_link_libraries(quillmere_platform
-  PUBLIC quillmere_render quillmere_ui quillmere_base PkgConfig::IMGUI SDL2::SDL2 OpenGL::GL Freetype::Freetype
-         ${CMAKE_DL_LIBS}
-  PRIVATE qm_warnings)
+  PUBLIC quillmere_render_painter quillmere_base PkgConfig::IMGUI SDL2::SDL2 OpenGL::GL ${CMAKE_DL_LIBS}
+  PRIVATE quillmere_ui Freetype::Freetype qm_warnings)

@@ -23,13 +23,16 @@ add_library(quillmere_ui STATIC
   src/ui/style.cpp
   src/ui/text_fields.cpp
   src/ui/spritesheet_atlas.cpp
+  src/ui/overview.cpp
+  src/ui/stockpile_totals.cpp
+  src/ui/asks.cpp
   src/ui/widgets/atlas_sprite.cpp
   src/ui/widgets/labeled_bar.cpp
   src/ui/widgets/text_rows.cpp
   src/ui/screens/title.cpp
   src/ui/screens/embark.cpp
-  src/ui/screens/playing.cpp
   src/ui/components/game_chrome.cpp
+  src/ui/components/panel_views.cpp
   src/ui/components/hud.cpp
   src/ui/components/replay_bar.cpp
   src/ui/components/toolbar.cpp
@@ -56,6 +59,9 @@ add_library(quillmere_ui STATIC
   src/ui/item_log_file.cpp
   ${embedded_fonts})
 qm_export_folder(quillmere_ui ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
+# The state and the orders stay private: the platform links this library for the drawing helpers, and
+# must not reach the game through it. Whoever includes a screen's or a panel's header links the state
+# itself (the application, the tests).
 target_link_libraries(quillmere_ui
-  PUBLIC quillmere_state quillmere_net quillmere_base PkgConfig::IMGUI Freetype::Freetype fmt::fmt
-  PRIVATE qm_warnings ICU::uc nlohmann_json::nlohmann_json)
+  PUBLIC quillmere_base PkgConfig::IMGUI fmt::fmt
+  PRIVATE quillmere_state quillmere_net_orders qm_warnings Freetype::Freetype ICU::uc nlohmann_json::nlohmann_json)

@@ -2,7 +2,7 @@
 #include "shared/session_state.hpp"
 
 #include <algorithm>
-#include <type_traits>
+#include <string>
 #include <utility>
 
 namespace qm::recording {
@@ -22,114 +22,62 @@ void SessionState::sent(std::span<const uint8_t> bytes) {
   const auto message = decode_client_message(bytes);
   if (!message) return;
   if (const auto* leave = std::get_if<msg::UnsubscribeFromArea>(&*message)) {
-    if (leave->area_id != active_area_) areas_.erase(leave->area_id);
+    if (leave->area_id != mirror_.active_area_id) mirror_.forget_area(leave->area_id);
   }
+  mirror_.retired.release_all();
 }
 
 void SessionState::apply(ServerMessage& message) {
-  std::visit(
-      [&](auto& m) {
-        using M = std::decay_t<decltype(m)>;
-        if constexpr (std::is_same_v<M, msg::Welcome>) {
-          player_id_ = std::move(m.player_id);
-        } else if constexpr (std::is_same_v<M, msg::PlayerStatus>) {
-          // A world that no longer knows the player: the client starts from nothing but the login.
-          if (m.is_new) {
-            std::optional<std::string> player = std::move(player_id_);
-            *this = SessionState{};
-            player_id_ = std::move(player);
-            connected_ = true;
-          }
-        } else if constexpr (std::is_same_v<M, msg::AreaState>) {
-          // A reconnect's first snapshot leaves no entity of the old mirror to pass for current.
-          if (std::exchange(first_snapshot_, false)) std::erase_if(areas_, [&](const auto& a) { return a.first != m.area_id; });
-          Area area;
-          for (SerializedEntity& e : m.entities) {
-            std::string id = e.id;
-            area.entities.insert_or_assign(std::move(id), std::move(e));  // a repeated id: the last one wins
-          }
-          area.grid = std::move(m.grid);
-          area.map_width = m.map_width;
-          area.map_height = m.map_height;
-          area.map_display_name = std::move(m.map_display_name);
-          area.map_owner_id = std::move(m.map_owner_id);
-          areas_.insert_or_assign(m.area_id, std::move(area));
-          active_area_ = std::move(m.area_id);
-          world_tick_ = m.world_tick;
-        } else if constexpr (std::is_same_v<M, msg::StateUpdate>) {
-          const auto it = areas_.find(m.area_id);
-          if (it == areas_.end()) return;
-          auto& entities = it->second.entities;
-          for (EntityDelta& event : m.events) {
-            std::visit(
-                [&](auto& kind) {
-                  using K = std::decay_t<decltype(kind)>;
-                  if constexpr (std::is_same_v<K, delta::Full>) {
-                    entities.insert_or_assign(event.id, std::move(kind.entity));
-                  } else if constexpr (std::is_same_v<K, delta::Destroy>) {
-                    entities.erase(event.id);
-                  } else if (const auto e = entities.find(event.id); e != entities.end()) {
-                    e->second.position = std::move(kind.position);
-                  }
-                },
-                event.delta);
-          }
-        } else if constexpr (std::is_same_v<M, msg::MapMetaUpdated>) {
-          const auto it = areas_.find(m.area_id);
-          if (it == areas_.end()) return;
-          it->second.map_display_name = std::move(m.map_display_name);
-          it->second.map_owner_id = std::move(m.map_owner_id);
-        } else if constexpr (std::is_same_v<M, msg::WorldClock>) {
-          world_tick_ = m.tick;
-        } else if constexpr (std::is_same_v<M, msg::DebugWorldMeta>) {
-          world_tick_ = m.tick;
-          debug_meta_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::MyColonists>) {
-          colonists_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::MyFactionGoals>) {
-          goals_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::BuildableList>) {
-          buildables_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::PlantableList>) {
-          plantables_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::RecipeList>) {
-          recipes_ = std::move(m);
-        } else if constexpr (std::is_same_v<M, msg::PortalList>) {
-          portals_ = std::move(m);
-        }
-      },
-      message);
+  if (std::holds_alternative<msg::Welcome>(message)) welcomed_ = true;
+  if (const auto* status = std::get_if<msg::PlayerStatus>(&message); status && status->is_new) {
+    // A world that no longer knows the player: the client starts from nothing but the login.
+    colonists_.reset();
+    debug_meta_.reset();
+    goals_received_ = false;
+  }
+  if (auto* snapshot = std::get_if<msg::AreaState>(&message); snapshot && std::exchange(first_snapshot_, false)) {
+    // A reconnect's first snapshot leaves no entity of the old mirror to pass for current.
+    std::vector<std::string> others;
+    for (const auto& [id, area] : mirror_.areas)
+      if (id != snapshot->area_id) others.push_back(id);
+    for (const std::string& id : others) mirror_.forget_area(id);
+  }
+  if (const auto* colonists = std::get_if<msg::MyColonists>(&message)) colonists_ = *colonists;
+  if (const auto* meta = std::get_if<msg::DebugWorldMeta>(&message)) debug_meta_ = *meta;
+  if (std::holds_alternative<msg::MyFactionGoals>(message)) goals_received_ = true;
+  apply_to_mirror(mirror_, message);
+  // No frames here to spread the freeing over: the recorder's thread frees at once.
+  mirror_.retired.release_all();
 }
 
 std::vector<ServerMessage> SessionState::keyframe() const {
   std::vector<ServerMessage> out;
-  if (player_id_) out.emplace_back(msg::Welcome{*player_id_});
-  const auto snapshot = [&](const std::string& id, const Area& area) {
+  if (welcomed_) out.emplace_back(msg::Welcome{mirror_.my_player_id});
+  const auto snapshot = [&](const std::string& id, const AreaCache& area) {
     msg::AreaState m;
     m.area_id = id;
     m.entities.reserve(area.entities.size());
+    // In the mirror's own order, so a client given the keyframe holds its entities in that order too.
     for (const auto& [_, e] : area.entities) m.entities.push_back(e);
     m.grid = area.grid;
     m.map_width = area.map_width;
     m.map_height = area.map_height;
     m.map_display_name = area.map_display_name;
     m.map_owner_id = area.map_owner_id;
-    m.world_tick = world_tick_;
+    m.world_tick = mirror_.world_tick;
     out.emplace_back(std::move(m));
   };
-  for (const auto& [id, area] : areas_)
-    if (id != active_area_) snapshot(id, area);
-  if (active_area_) {
-    if (const auto it = areas_.find(*active_area_); it != areas_.end()) snapshot(it->first, it->second);
-  }
+  for (const auto& [id, area] : mirror_.areas)
+    if (id != mirror_.active_area_id) snapshot(id, area);
+  if (const AreaCache* active = mirror_.active_area()) snapshot(mirror_.active_area_id, *active);
   if (colonists_) out.emplace_back(*colonists_);
-  if (goals_) out.emplace_back(*goals_);
-  if (buildables_) out.emplace_back(*buildables_);
-  if (plantables_) out.emplace_back(*plantables_);
-  if (recipes_) out.emplace_back(*recipes_);
-  if (portals_) out.emplace_back(*portals_);
+  if (goals_received_) out.emplace_back(msg::MyFactionGoals{mirror_.my_faction_goals});
+  if (mirror_.buildables) out.emplace_back(msg::BuildableList{*mirror_.buildables});
+  if (mirror_.plantables) out.emplace_back(msg::PlantableList{*mirror_.plantables});
+  if (mirror_.recipes) out.emplace_back(msg::RecipeList{*mirror_.recipes});
+  if (mirror_.portals) out.emplace_back(msg::PortalList{*mirror_.portals});
   if (debug_meta_) out.emplace_back(*debug_meta_);
-  out.emplace_back(msg::WorldClock{world_tick_});
+  out.emplace_back(msg::WorldClock{mirror_.world_tick});
   return out;
 }
 

@@ -2,13 +2,12 @@
 // as they are recorded, and given back as server messages: a keyframe. A replay that hands those
 // messages to a fresh client, then the records that followed, shows what playing the whole run gave.
 //
-// It follows the client's own rules for what it keeps: every area it received a snapshot of, patched
-// by the deltas, until the client unsubscribes from it; a reconnect's first snapshot drops the others;
-// a player the world no longer knows starts from nothing.
+// It applies each message to a mirror of the client's own kind, so it keeps what the client keeps:
+// every area it received a snapshot of, patched by the deltas, until the client unsubscribes from it;
+// a reconnect's first snapshot drops the others; a player the world no longer knows starts from nothing.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "shared/messages.hpp"
 #include "shared/recording_file.hpp"
+#include "shared/world_mirror.hpp"
 
 namespace qm::recording {
 
@@ -33,36 +33,24 @@ class SessionState {
 
   bool connected() const { return connected_; }
   // An area snapshot has arrived on the current connection: there is a world to write.
-  bool has_world() const { return connected_ && active_area_.has_value(); }
+  bool has_world() const { return connected_ && mirror_.active_area() != nullptr; }
   // The messages that give a fresh client this state, in the order to apply them: the welcome, the
   // snapshots of the cached areas with the one in view last, then the lists and the clock.
   std::vector<ServerMessage> keyframe() const;
   std::vector<std::vector<uint8_t>> encoded_keyframe() const;
 
  private:
-  struct Area {
-    std::map<std::string, SerializedEntity, std::less<>> entities;
-    std::vector<std::vector<TileKind>> grid;
-    uint32_t map_width = 0;
-    uint32_t map_height = 0;
-    std::string map_display_name;
-    std::optional<std::string> map_owner_id;
-  };
   void apply(ServerMessage& message);
 
   bool connected_ = false;
   bool first_snapshot_ = true;  // of the current connection
-  std::optional<std::string> player_id_;
-  std::map<std::string, Area, std::less<>> areas_;
-  std::optional<std::string> active_area_;
-  uint64_t world_tick_ = 0;
+  bool welcomed_ = false;
+  // The world as the client holds it, changed by each message as the client's own mirror is.
+  WorldMirror mirror_;
+  // What the mirror keeps only a part of, as the server sent it, to give a fresh client the same.
   std::optional<msg::MyColonists> colonists_;
-  std::optional<msg::MyFactionGoals> goals_;
-  std::optional<msg::BuildableList> buildables_;
-  std::optional<msg::PlantableList> plantables_;
-  std::optional<msg::RecipeList> recipes_;
-  std::optional<msg::PortalList> portals_;
   std::optional<msg::DebugWorldMeta> debug_meta_;
+  bool goals_received_ = false;
 };
 
 // A Writer that keeps up the state of the records it writes and adds a keyframe whenever the records

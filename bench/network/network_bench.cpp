@@ -226,7 +226,7 @@ void BM_FloodSlowDrain_Worker(benchmark::State& state) {
     const bool peak_reset = reset_peak_rss();
     const double baseline = status_mb("VmRSS").value_or(0);
     {
-      const Network network = Network::connect(server.url(), "bench");
+      Network network = Network::connect(server.url(), "bench");
       drain_slowly([&] { return network.try_receive().has_value(); });
     }
     report_memory(state, baseline, peak_reset);
@@ -280,7 +280,7 @@ void set_labels(benchmark::State& state) {
 // Round trips through our worker with the given settings.
 void round_trips(benchmark::State& state, const ConnectionSettings& settings) {
   Responder server(reply_for(state.range(0)));
-  const Network network = Network::connect(server.url(), "bench", nullptr, settings);
+  Network network = Network::connect(server.url(), "bench", nullptr, settings);
   const int64_t window = state.range(1);
   for (auto _ : state) {
     for (int64_t i = 0; i < window; ++i) network.send(order());
@@ -376,7 +376,7 @@ constexpr int64_t kBurst = 64;
 // Bursts of sends with room in the queue; between bursts, untimed, the server catches up.
 void BM_MainThread_Send(benchmark::State& state) {
   Responder server({});
-  const Network network = Network::connect(server.url(), "bench");
+  Network network = Network::connect(server.url(), "bench");
   size_t sent = 1;  // Connect
   for (auto _ : state) {
     for (int64_t i = 0; i < kBurst; ++i) network.send(order());

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "app/panel_access.hpp"
 #include "fixtures.hpp"
 #include "input_harness.hpp"
 #include "sync/mirror_access.hpp"
@@ -82,8 +83,8 @@ TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {
     add(test::pawn("foreign", "a", 2, 2, "them"));
     mirror(game).my_colonist_ids = {"foreign", "own"};  // listed, but not owned: still no order
     add(thing("tree", 3, 3, 1));
-    if (c.selected) game.interaction.selected_entity_id = c.selected;
-    if (c.tool_armed) test::reach(game.interaction.tools, mode::BulkDesignate{DesignationKind::Chop});
+    if (c.selected) (void)game.select_entity(c.selected, std::nullopt);
+    if (c.tool_armed) test::reach(game.tools(), mode::BulkDesignate{DesignationKind::Chop});
     over_gui = c.over_gui;
     const Vec2f from = centre_of({5, 6});
     std::vector<Vec2f> path;
@@ -100,14 +101,14 @@ TEST_F(Input, RightClickMovesOnlyAnOwnColonistAndOnlyWhenItIsAClick) {
       EXPECT_TRUE(messages.empty());
       EXPECT_EQ(logged, "");
     }
-    EXPECT_FALSE(game.interaction.camera.pan_active);
+    EXPECT_FALSE(game.interaction().camera.dragging());
   }
 }
 
 TEST_F(Input, RightDragPansTheMapUnderThePointer) {
   right_drag({400.0f, 400.0f}, {{448.0f, 376.0f}});
-  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].first, 6.0f);  // 48 points right = 2 tiles
-  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].second, 9.0f);
+  EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").first, 6.0f);  // 48 points right = 2 tiles
+  EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").second, 9.0f);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -123,14 +124,14 @@ TEST_F(Input, WheelZoomsWithinItsRangeButNotOverTheGui) {
       {5.0f, 0.25f, false, 5.25f}, {5.0f, std::numeric_limits<float>::quiet_NaN(), false, 5.0f},
   };
   for (const Case& c : cases) {
-    game.interaction.camera.zoom = c.zoom;
+    game.camera().zoom_to(c.zoom);
     over_gui = c.over_gui;
     FrameInput in = at({0, 0});
     in.wheel_y = c.wheel;
     run(in);
-    EXPECT_FLOAT_EQ(game.interaction.camera.zoom, c.expected) << c.zoom << " + " << c.wheel;
+    EXPECT_FLOAT_EQ(game.interaction().camera.zoom(), c.expected) << c.zoom << " + " << c.wheel;
   }
-  EXPECT_EQ(game.interaction.camera.centres["a"], (std::pair{8.0f, 8.0f}));  // zoom keeps the centre
+  EXPECT_EQ(game.interaction().camera.centre_of("a"), (std::pair{8.0f, 8.0f}));  // zoom keeps the centre
 }
 
 TEST_F(Input, ArrowsPanTwelveTilesASecondAndOppositeKeysCancel) {
@@ -140,8 +141,8 @@ TEST_F(Input, ArrowsPanTwelveTilesASecondAndOppositeKeysCancel) {
   in.keys_held.set(static_cast<size_t>(Key::Left));
   in.keys_held.set(static_cast<size_t>(Key::Right));
   run(in);
-  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].first, 8.0f);
-  EXPECT_FLOAT_EQ(game.interaction.camera.centres["a"].second, 5.0f);
+  EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").first, 8.0f);
+  EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").second, 5.0f);
 }
 
 TEST_F(Input, ClicksOnOneTileCycleColonistsThenTeleportersAndWrap) {
@@ -152,7 +153,7 @@ TEST_F(Input, ClicksOnOneTileCycleColonistsThenTeleportersAndWrap) {
   const char* expected[] = {"p1", "p2", "t1", "p1"};
   for (const char* id : expected) {
     left_click({4, 4});
-    EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>(id));
+    EXPECT_EQ(game.selected_id(), std::optional<std::string>(id));
   }
   EXPECT_TRUE(sent().empty());  // the closed portal is never travelled through
 }
@@ -167,15 +168,15 @@ TEST_F(Input, OthersAreOfferedTopmostFirstAndAnotherTileStartsAgain) {
   const char* expected[] = {"high-a", "high-b", "tall", "low", "high-a"};
   for (const char* id : expected) {
     left_click({2, 2});
-    EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>(id));
+    EXPECT_EQ(game.selected_id(), std::optional<std::string>(id));
   }
   left_click({2, 1});
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("tall"));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("tall"));
   left_click({2, 2});
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("high-a"));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("high-a"));
   left_click({9, 9});
-  EXPECT_EQ(game.interaction.selected_entity_id, std::nullopt);
-  EXPECT_EQ(game.interaction.last_click_tile, (TileCoord{9, 9}));
+  EXPECT_EQ(game.selected_id(), std::nullopt);
+  EXPECT_EQ(game.interaction().selection.last_click_tile(), (TileCoord{9, 9}));
 }
 
 TEST_F(Input, TeleportersTakeAnOwnColonistOrTheirOwnSelectionAcrossOnlyWhenOpen) {
@@ -184,15 +185,15 @@ TEST_F(Input, TeleportersTakeAnOwnColonistOrTheirOwnSelectionAcrossOnlyWhenOpen)
   add(teleporter("plain", 5, 5, "south"));
   add(teleporter("shut", 7, 7, "west", false));
 
-  game.interaction.selected_entity_id = "me1";
+  (void)game.select_entity("me1", std::nullopt);
   test::StderrCapture log;
   left_click({3, 3});
   left_click({5, 5});
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("me1"));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("me1"));
   left_click({7, 7});  // closed: selects instead
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("shut"));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("shut"));
   left_click({7, 7});  // the selected closed teleporter does not travel either: cycling
-  game.interaction.selected_entity_id = "plain";
+  (void)game.select_entity("plain", std::nullopt);
   left_click({5, 5});  // the selected teleporter itself
   EXPECT_EQ(sent(),
             (std::vector<ClientMessage>{msg::GoToArea{"north"}, msg::GoToArea{"south"}, msg::GoToArea{"south"}}));
@@ -205,7 +206,7 @@ TEST_F(Input, AClickAsksForTheSelectedWorkshopsRecipesOnceUntilTheyArrive) {
   SerializedEntity bench = thing("bench", 1, 1, 0);
   bench.workshop = Workshop{"saw", 0, 0};
   add(std::move(bench));
-  game.interaction.selected_entity_id = "bench";
+  (void)game.select_entity("bench", std::nullopt);
   left_click({1, 1});  // asks, then the click selects the bench again (unchanged)
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetRecipes{"bench"}}));
   mirror(game).recipes.emplace();  // an empty list counts as an answer
@@ -230,10 +231,10 @@ TEST_F(Input, ClickingTheSelectedWorkshopAgainKeepsItsRecipes) {
 
 TEST_F(Input, TilesLeftOfAndAboveTheMapAreNegativeAndFarPointsSaturate) {
   own_pawn("me1", 1, 1);
-  game.interaction.selected_entity_id = "me1";
+  (void)game.select_entity("me1", std::nullopt);
   right_drag({207.0f, 185.0f});  // one point left of tile 0, just under one tile above it
-  game.interaction.camera.zoom = 3.0f;
-  game.interaction.camera.centres["a"] = {3.0e9f, -3.0e9f};
+  game.camera().zoom_to(3.0f);
+  game.camera().centre_on("a", {3.0e9f, -3.0e9f});
   right_drag({400.0f, 400.0f});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::Move{"me1", -1, -1, "a"},
                                                 msg::Move{"me1", 2147483647, -2147483647 - 1, "a"}}));
@@ -241,7 +242,7 @@ TEST_F(Input, TilesLeftOfAndAboveTheMapAreNegativeAndFarPointsSaturate) {
 
 TEST_F(Input, WithoutAnActiveAreaAClickOnlyClearsTheSelection) {
   mirror(game).active_area_id = "gone";
-  game.interaction.selected_entity_id = "ghost";
+  (void)game.select_entity("ghost", std::nullopt);
   mirror(game).my_colonist_ids = {"ghost"};
   FrameInput in = at({10.0f, 10.0f});
   in.frame_seconds = 1.0;
@@ -250,7 +251,7 @@ TEST_F(Input, WithoutAnActiveAreaAClickOnlyClearsTheSelection) {
   in.press(MouseButton::Right);
   in.release(MouseButton::Right);
   run(in);
-  EXPECT_EQ(game.interaction.selected_entity_id, std::nullopt);
+  EXPECT_EQ(game.selected_id(), std::nullopt);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -262,9 +263,9 @@ TEST_F(Input, DebugKeysOpenTheirWindowsAndAskForTheWorldOnlyWhenOpening) {
     in.press(Key::O);
     run(in);
   }
-  EXPECT_TRUE(game.panels.debug_windows_enabled);
-  EXPECT_FALSE(game.panels.debug_meta_open);
-  EXPECT_FALSE(game.panels.faction_goals_open);
+  EXPECT_TRUE(game.panels().layout.debug_tools);
+  EXPECT_FALSE(game.panels().layout.areas);
+  EXPECT_FALSE(game.panels().layout.goals);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetDebugWorldMeta{}}));
   EXPECT_EQ(log.text(), "[input] Faction goals panel open (O to close)\n[input] Faction goals panel closed\n");
 }
@@ -291,17 +292,17 @@ TEST_F(Input, EscapeClosesOneThingAtATimeAndLeavesTheGameLast) {
   };
   for (const Case& c : cases) {
     reset();
-    if (c.dialog) game.panels.rename_dialog = RenameDialog{"a", "Half typed"};
-    test::reach(game.interaction.tools, c.mode);
-    game.panels.open_panel = c.panel;
+    if (c.dialog) PanelAccess::of(game).rename_dialog = RenameDialog{"a", "Half typed"};
+    test::reach(game.tools(), c.mode);
+    PanelAccess::of(game).layout.flyout = c.panel;
     typing = c.typing;
     FrameInput in = at({0, 0});
     EXPECT_EQ(escape_key(game, in), Escape::Ignored);  // without the key nothing happens
     in.press(Key::Escape);
     EXPECT_EQ(escape_key(game, in), c.expected) << c.dialog << c.typing << c.mode.index();
-    EXPECT_FALSE(game.panels.rename_dialog.has_value());
-    EXPECT_EQ(game.interaction.tools.mode(), c.mode_after) << c.dialog << c.typing << c.mode.index();
-    EXPECT_EQ(game.panels.open_panel, c.panel_after) << c.dialog << c.typing << c.mode.index();
+    EXPECT_FALSE(game.panels().rename_dialog.has_value());
+    EXPECT_EQ(game.interaction().tools.mode(), c.mode_after) << c.dialog << c.typing << c.mode.index();
+    EXPECT_EQ(game.panels().layout.flyout, c.panel_after) << c.dialog << c.typing << c.mode.index();
   }
   EXPECT_TRUE(sent().empty());
 }
@@ -316,9 +317,9 @@ TEST_F(Input, KeysTypedIntoATextFieldAreNotShortcutsButTheMouseStillWorks) {
   in.press(Key::Up);
   in.press(MouseButton::Left);
   run(in);
-  EXPECT_FALSE(game.panels.debug_windows_enabled);
-  EXPECT_EQ(game.interaction.camera.centres["a"], (std::pair{8.0f, 8.0f}));
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("tree"));
+  EXPECT_FALSE(game.panels().layout.debug_tools);
+  EXPECT_EQ(game.interaction().camera.centre_of("a"), (std::pair{8.0f, 8.0f}));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("tree"));
   EXPECT_TRUE(sent().empty());
 }
 

@@ -8,10 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/frame_input.hpp"
 #include "fixtures.hpp"
 #include "input/handle_input.hpp"
 #include "net/network.hpp"
 #include "state/camera.hpp"
+#include "state/game_state.hpp"
 #include "sync/mirror_access.hpp"
 
 namespace qm::test {
@@ -33,7 +35,7 @@ struct MapInput : ::testing::Test {
     mirror(game).my_player_id = "me";
     mirror(game).active_area_id = "a";
     mirror(game).areas["a"] = area_with({});
-    game.interaction.camera.centres["a"] = {8.0f, 8.0f};
+    game.camera().centre_on("a", {8.0f, 8.0f});
     left_held = false;
     over_gui = typing = false;
     net.second.take_sent();

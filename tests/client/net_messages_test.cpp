@@ -4,6 +4,7 @@
 #include <map>
 #include <random>
 
+#include "app/panel_access.hpp"
 #include "app/poll_phase.hpp"
 #include "fixtures.hpp"
 #include "sync/mirror_access.hpp"
@@ -102,30 +103,30 @@ TEST(Errors, WhilePlayingTheyReachTheLogTheSaveToastAndTheGoalsWindow) {
     test::StderrCapture log;
     t.poll(Phase::Playing, {msg::Error{"nope"}});
     EXPECT_EQ(log.text(), "[client] Server error: nope\n");
-    EXPECT_EQ(t.app.game.panels.toast.at(10.0), "");
-    EXPECT_EQ(t.app.game.panels.faction_goals_error, "");
+    EXPECT_EQ(t.app.game.panels().toast.at(10.0), "");
+    EXPECT_EQ(t.app.game.panels().goals.note, "");
     EXPECT_EQ(t.app.status_line, "");
   }
-  t.app.game.panels.save_pending = true;
-  t.app.game.panels.faction_goals_open = true;
+  PanelAccess::of(t.app.game).save_pending = true;
+  PanelAccess::of(t.app.game).layout.goals = true;
   test::StderrCapture log;
   t.poll(Phase::Playing, {msg::Error{"disk full"}}, 100.0);
-  EXPECT_FALSE(t.app.game.panels.save_pending);
-  EXPECT_EQ(t.app.game.panels.toast.at(101.99), "Error: disk full");
-  EXPECT_EQ(t.app.game.panels.toast.at(102.0), "");
-  EXPECT_EQ(t.app.game.panels.faction_goals_error, "Error: disk full");
+  EXPECT_FALSE(t.app.game.panels().save_pending);
+  EXPECT_EQ(t.app.game.panels().toast.at(101.99), "Error: disk full");
+  EXPECT_EQ(t.app.game.panels().toast.at(102.0), "");
+  EXPECT_EQ(t.app.game.panels().goals.note, "Error: disk full");
   EXPECT_EQ(log.text(), "[client] Server error: disk full\n");
 }
 
 TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
   Poll t;
-  t.app.game.panels.save_pending = true;
+  PanelAccess::of(t.app.game).save_pending = true;
   test::StderrCapture log;
   t.poll(Phase::Playing, {msg::SaveComplete{}}, 7.5);
   EXPECT_EQ(log.text(), "[client] Save complete\n");
-  EXPECT_FALSE(t.app.game.panels.save_pending);
-  EXPECT_EQ(t.app.game.panels.toast.at(9.49), "Save complete");
-  EXPECT_EQ(t.app.game.panels.toast.at(9.5), "");
+  EXPECT_FALSE(t.app.game.panels().save_pending);
+  EXPECT_EQ(t.app.game.panels().toast.at(9.49), "Save complete");
+  EXPECT_EQ(t.app.game.panels().toast.at(9.5), "");
 }
 
 TEST(Playing, ListsReplaceTheirField) {
@@ -170,7 +171,7 @@ TEST(Phases, EachPhaseIgnoresWhatItDoesNotHandle) {
   Poll t;
   t.poll(Phase::Connecting, {msg::WorldClock{5}, msg::SaveComplete{}, msg::StateUpdate{"a", {}}});
   EXPECT_EQ(t.app.game.world().world_tick, 0u);
-  EXPECT_EQ(t.app.game.panels.toast.at(10.0), "");
+  EXPECT_EQ(t.app.game.panels().toast.at(10.0), "");
   t.poll(Phase::Embark, {msg::Welcome{"x"}, snapshot("a")});
   EXPECT_EQ(t.app.game.world().my_player_id, "");
   EXPECT_TRUE(t.app.game.world().areas.empty());
@@ -255,23 +256,23 @@ TEST(Snapshot, KeepsTheCameraOfAKnownAreaAndCentresANewOne) {
   Poll t;
   GameState& g = t.app.game;
   t.poll(Phase::Playing, {snapshot("a", {}, 64, 48)});
-  EXPECT_EQ(g.interaction.camera.centres.at("a"), (std::pair{32.0f, 24.0f}));
-  g.interaction.camera.centres.at("a") = {3.0f, 4.0f};
-  g.panels.rename_dialog = RenameDialog{"a", "New name"};
-  g.interaction.last_click_tile = TileCoord{1, 1};
-  test::reach(g.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+  EXPECT_EQ(g.interaction().camera.centre_of("a"), (std::pair{32.0f, 24.0f}));
+  g.camera().centre_on("a", {3.0f, 4.0f});
+  PanelAccess::of(g).rename_dialog = RenameDialog{"a", "New name"};
+  (void)g.select_clicked(TileCoord{1, 1}, g.selected_id());
+  test::reach(g.tools(), mode::PlaceBuilding{"hut", std::nullopt});
   t.poll(Phase::Playing, {snapshot("a", {}, 10, 10)});
-  EXPECT_EQ(g.interaction.camera.centres.at("a"), (std::pair{3.0f, 4.0f}));
-  EXPECT_TRUE(g.panels.rename_dialog.has_value());
-  EXPECT_FALSE(g.interaction.last_click_tile.has_value());
+  EXPECT_EQ(g.interaction().camera.centre_of("a"), (std::pair{3.0f, 4.0f}));
+  EXPECT_TRUE(g.panels().rename_dialog.has_value());
+  EXPECT_FALSE(g.interaction().selection.last_click_tile().has_value());
   EXPECT_EQ(g.world().areas.at("a").map_width, 10u);
-  EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
+  EXPECT_EQ(g.interaction().tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
 
   // Another area: the tool armed on the first one goes, as with Escape.
   t.poll(Phase::Playing, {snapshot("b")});
   EXPECT_EQ(g.world().active_area_id, "b");
-  EXPECT_FALSE(g.panels.rename_dialog.has_value());
-  EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(g.panels().rename_dialog.has_value());
+  EXPECT_EQ(g.interaction().tools.mode(), InputMode(mode::Normal{}));
 }
 
 TEST(Snapshot, RepeatedIdsKeepTheLastAndTheTickFollowsTheSnapshot) {
@@ -304,15 +305,15 @@ TEST(Snapshot, ANinthAreaEvictsOneOtherAndUnsubscribesWhilePlayingOnly) {
 TEST(Snapshot, PendingSelectionIsConsumedAndSelectedWhenPresent) {
   Poll t;
   GameState& g = t.app.game;
-  g.interaction.pending_select_id = "ghost";
+  g.expect_selection("ghost");
   t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
-  EXPECT_FALSE(g.interaction.pending_select_id.has_value());
-  EXPECT_FALSE(g.interaction.selected_entity_id.has_value());
+  EXPECT_FALSE(g.interaction().selection.expected().has_value());
+  EXPECT_FALSE(g.selected_id().has_value());
 
-  g.interaction.pending_select_id = "p1";
+  g.expect_selection("p1");
   test::StderrCapture log;
   t.poll(Phase::Playing, {snapshot("a", {pawn("p1", "a", 0, 0, "me")})});
-  EXPECT_EQ(g.interaction.selected_entity_id, "p1");
+  EXPECT_EQ(g.selected_id(), "p1");
   EXPECT_EQ(log.text(), "[input] Selected: Some(\"p1\")\n");
 }
 
@@ -330,13 +331,17 @@ TEST(Deltas, FullDestroyAndPositionPatchACachedArea) {
                     {"gone", delta::Destroy{}},
                     {"bare", delta::Position{{5, 6, "a"}}},
                     {"nobody", delta::Position{{1, 1, "a"}}},
-                    {"new", delta::Full{entity("new", "a", 3, 3)}}}});
+                    {"new", delta::Full{entity("new", "a", 3, 3)}},
+                    {"filed", delta::Full{entity("elsewhere", "a", 4, 4)}}}});
   const auto& entities = mirror(g).areas.at("a").entities;
   EXPECT_EQ(entities.at("t1"), renamed);
   EXPECT_FALSE(entities.contains("t2"));
   EXPECT_EQ(*entities.at("bare").position, (Position{5, 6, "a"}));
   EXPECT_FALSE(entities.contains("nobody"));
   EXPECT_TRUE(entities.contains("new"));
+  // An entity sent under another id than its own is filed, and named, as sent: it reads back the same.
+  EXPECT_EQ(entities.at("filed").id, "filed");
+  EXPECT_FALSE(entities.contains("elsewhere"));
 
   apply_update(g, {"uncached", {{"x", delta::Full{entity("x", "uncached", 0, 0)}}}});
   EXPECT_FALSE(g.world().areas.contains("uncached"));
@@ -383,14 +388,14 @@ TEST(Deltas, DestroyingTheSelectionClearsItOnlyInTheActiveArea) {
   mirror(g).areas["a"] = area_with({entity("t1", "a", 1, 1)});
   mirror(g).areas["b"] = area_with({entity("t1", "b", 1, 1)});
   mirror(g).active_area_id = "a";
-  g.interaction.selected_entity_id = "t1";
-  g.panels.info_tab = InfoTab::Debug;
+  (void)g.select_entity("t1", std::nullopt);
+  PanelAccess::of(g).info.tab = InfoTab::Debug;
   apply_update(g, {"b", {{"t1", delta::Destroy{}}}});
-  EXPECT_EQ(g.interaction.selected_entity_id, "t1");
+  EXPECT_EQ(g.selected_id(), "t1");
   // Even when the same list brings the entity back.
   apply_update(g, {"a", {{"t1", delta::Destroy{}}, {"t1", delta::Full{entity("t1", "a", 1, 1)}}}});
-  EXPECT_FALSE(g.interaction.selected_entity_id.has_value());
-  EXPECT_EQ(g.panels.info_tab, InfoTab::Info);
+  EXPECT_FALSE(g.selected_id().has_value());
+  EXPECT_EQ(g.panels().info.tab, InfoTab::Info);
   EXPECT_TRUE(g.world().areas.at("a").entities.contains("t1"));
 }
 

@@ -44,20 +44,20 @@ TEST_F(Tools, AZoneSpansBothCornersWhicheverWayItIsDragged) {
     SCOPED_TRACE(testing::Message() << c.from.first << "," << c.from.second << " -> " << c.to.first << ","
                                     << c.to.second);
     reset();
-    test::reach(game.interaction.tools, mode::ZoneArmed{});
-    test::set_zone_type(game.interaction.tools, ZoneType::Haul);
+    test::reach(game.tools(), mode::ZoneArmed{});
+    test::set_zone_type(game.tools(), ZoneType::Haul);
     test::StderrCapture log;
     press(c.from);
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneDrag{c.from, c.from}));
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::ZoneDrag{c.from, c.from}));
     move(c.to);
-    EXPECT_EQ(drag_rect(game.interaction.tools.mode()),
+    EXPECT_EQ(drag_rect(game.interaction().tools.mode()),
               (std::array<int32_t, 4>{c.from.first, c.from.second, c.to.first, c.to.second}));
     release(c.to);
     EXPECT_EQ(sent(),
               (std::vector<ClientMessage>{msg::CreateZone{"a", c.x, c.y, c.width, c.height, ZoneType::Haul, false}}));
     EXPECT_EQ(log.text(), fmt::format("[input] Zone drag start: ({},{})\n[input] Zone created: ({},{}) {}x{}\n",
                                       c.from.first, c.from.second, c.x, c.y, c.width, c.height));
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   }
 }
 
@@ -75,31 +75,31 @@ TEST_F(Tools, OnlyAForestryZoneAsksForReplanting) {
   };
   for (const Case& c : cases) {
     reset();
-    test::reach(game.interaction.tools, mode::ZoneArmed{});
-    test::set_zone_type(game.interaction.tools, c.type);
-    test::tick_replant(game.interaction.tools, c.ticked);
+    test::reach(game.tools(), mode::ZoneArmed{});
+    test::set_zone_type(game.tools(), c.type);
+    test::tick_replant(game.tools(), c.ticked);
     drag({1, 1}, {2, 2});
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateZone{"a", 1, 1, 2, 2, c.type, c.sent_replant}}))
         << static_cast<int>(c.type) << " " << c.ticked;
-    EXPECT_FALSE(game.interaction.tools.replant_trees());
+    EXPECT_FALSE(game.interaction().tools.replant_trees());
   }
 }
 
 TEST_F(Tools, ATapWithinOneFrameStillEndsTheDrag) {
   // Press and release in one frame: the button is no longer held at the end of it.
-  test::reach(game.interaction.tools, mode::ZoneArmed{});
+  test::reach(game.tools(), mode::ZoneArmed{});
   FrameInput tap = over({6, 6});
   tap.press(MouseButton::Left);
   tap.release(MouseButton::Left);
   run(tap);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateZone{"a", 6, 6, 1, 1, ZoneType::Stockpile, false}}));
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
 
   add(tree("t", 6, 6));
-  test::reach(game.interaction.tools, mode::BulkDesignate{DesignationKind::Chop});
+  test::reach(game.tools(), mode::BulkDesignate{DesignationKind::Chop});
   run(tap);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateDesignation{"t", "Chop"}}));
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
 }
 
 TEST_F(Tools, ADragReleasedOverTheGuiIsCancelledAndPressesThereAreIgnored) {
@@ -107,10 +107,10 @@ TEST_F(Tools, ADragReleasedOverTheGuiIsCancelledAndPressesThereAreIgnored) {
   for (const InputMode& m : armed) {
     reset();
     add(tree("t", 1, 1));
-    test::reach(game.interaction.tools, m);
+    test::reach(game.tools(), m);
     over_gui = true;
     press({1, 1});
-    EXPECT_EQ(game.interaction.tools.mode(), m) << m.index();  // the press belonged to a window
+    EXPECT_EQ(game.interaction().tools.mode(), m) << m.index();  // the press belonged to a window
 
     over_gui = false;
     press({1, 1});
@@ -118,7 +118,7 @@ TEST_F(Tools, ADragReleasedOverTheGuiIsCancelledAndPressesThereAreIgnored) {
     over_gui = true;
     release({2, 2});
     EXPECT_TRUE(sent().empty()) << m.index();
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{})) << m.index();
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{})) << m.index();
   }
 }
 
@@ -161,7 +161,7 @@ TEST_F(Tools, EachBulkKindTakesOnlyWhatQualifiesInByteOrder) {
   };
   for (const auto& [designation, ids] : cases) {
     const std::string kind(display_name(designation));
-    test::reach(game.interaction.tools, mode::BulkDesignate{designation});
+    test::reach(game.tools(), mode::BulkDesignate{designation});
     test::StderrCapture log;
     drag({3, 3}, {1, 1});
     std::vector<ClientMessage> expected;
@@ -171,7 +171,7 @@ TEST_F(Tools, EachBulkKindTakesOnlyWhatQualifiesInByteOrder) {
                                       "[input] Bulk designate {}: {} entities in (1,1)-(3,3)\n",
                                       kind, ids.size()));
     // One drag designates once.
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{})) << kind;
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{})) << kind;
   }
 }
 
@@ -191,7 +191,7 @@ TEST_F(Tools, ABulkRectangleCatchesEveryFootprintThatOverlapsIt) {
   SerializedEntity drawn_wide = tree("g-render-wide-left", 4, 5);
   drawn_wide.render = Render{0, 0, 2, 1, 0};  // no size: the sprite's width counts
   add(drawn_wide);
-  test::reach(game.interaction.tools, mode::BulkDesignate{DesignationKind::Chop});
+  test::reach(game.tools(), mode::BulkDesignate{DesignationKind::Chop});
   drag({5, 5}, {7, 7});
   EXPECT_EQ(sent(),
             (std::vector<ClientMessage>{
@@ -207,12 +207,12 @@ TEST_F(Tools, RectanglesAtTheEndsOfTheCoordinateRangeNeitherWrapNorOverflow) {
   FrameInput up;
   up.release(MouseButton::Left);
   test::StderrCapture log;
-  test::reach(game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {kMaxI32, 0}, {kMaxI32, 0}});
+  test::reach(game.tools(), mode::BulkDrag{DesignationKind::Chop, {kMaxI32, 0}, {kMaxI32, 0}});
   order_tool_pointer(game, net.first, up, {kMaxI32, 0});
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateDesignation{"edge", "Chop"}}));
 
   // Corner to corner of the whole range: the sides are as wide as the message can carry.
-  test::reach(game.interaction.tools, mode::ZoneDrag{{kMinI32, kMaxI32}, {kMinI32, kMaxI32}});
+  test::reach(game.tools(), mode::ZoneDrag{{kMinI32, kMaxI32}, {kMinI32, kMaxI32}});
   order_tool_pointer(game, net.first, up, {kMaxI32, kMinI32});
   const uint32_t widest = std::numeric_limits<uint32_t>::max();
   EXPECT_EQ(
@@ -259,8 +259,8 @@ TEST_F(Tools, AnOrderKeyWithASelectionDesignatesItAndLeavesTheToolAlone) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selected);
-    game.interaction.selected_entity_id = c.selected;
-    test::reach(game.interaction.tools, c.before);
+    (void)game.select_entity(c.selected, std::nullopt);
+    test::reach(game.tools(), c.before);
     test::StderrCapture log;
     key(c.key);
     EXPECT_EQ(log.text(), c.log);
@@ -270,7 +270,7 @@ TEST_F(Tools, AnOrderKeyWithASelectionDesignatesItAndLeavesTheToolAlone) {
     } else {
       EXPECT_TRUE(messages.empty());
     }
-    EXPECT_EQ(game.interaction.tools.mode(), c.before);
+    EXPECT_EQ(game.interaction().tools.mode(), c.before);
   }
 }
 
@@ -299,10 +299,10 @@ TEST_F(Tools, AnOrderKeyWithoutASelectionArmsSwitchesOrDisarmsTheBulkTool) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.log);
     reset();
-    test::reach(game.interaction.tools, c.before);
+    test::reach(game.tools(), c.before);
     test::StderrCapture log;
     key(c.key);
-    EXPECT_EQ(game.interaction.tools.mode(), c.after);
+    EXPECT_EQ(game.interaction().tools.mode(), c.after);
     EXPECT_EQ(log.text(), c.log);
     EXPECT_TRUE(sent().empty());
   }
@@ -323,37 +323,37 @@ TEST_F(Tools, ZLeavesOnlyTheOrderAndZoneTools) {
       {mode::PlacePlant{"wheat", std::nullopt}, false, ""},
   };
   for (const Case& c : cases) {
-    test::reach(game.interaction.tools, c.before);
-    test::tick_replant(game.interaction.tools, true);
+    test::reach(game.tools(), c.before);
+    test::tick_replant(game.tools(), true);
     test::StderrCapture log;
     FrameInput in;  // no window: the pointer's tile does not matter here
     in.press(Key::Z);
     cancel_tool_key(game, in);
     EXPECT_EQ(log.text(), c.log);
-    EXPECT_EQ(game.interaction.tools.mode(), c.leaves ? InputMode(mode::Normal{}) : c.before) << c.before.index();
+    EXPECT_EQ(game.interaction().tools.mode(), c.leaves ? InputMode(mode::Normal{}) : c.before) << c.before.index();
     // Leaving a tool forgets the zone tool's replanting choice with it.
     if (c.leaves) {
-      EXPECT_FALSE(game.interaction.tools.replant_trees()) << c.before.index();
+      EXPECT_FALSE(game.interaction().tools.replant_trees()) << c.before.index();
     }
   }
 }
 
 TEST_F(Tools, TheGoblinToolSpawnsOnceAndGWaitsWhileAnotherToolIsArmed) {
   test::StderrCapture log;
-  test::reach(game.interaction.tools, mode::ZoneArmed{});
+  test::reach(game.tools(), mode::ZoneArmed{});
   key(Key::G);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
-  test::reach(game.interaction.tools, mode::Normal{});
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::ZoneArmed{}));
+  test::reach(game.tools(), mode::Normal{});
   key(Key::G);
   key(Key::G);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   key(Key::G);
   over_gui = true;
   press({4, 5});
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::DebugGoblin{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::DebugGoblin{}));
   over_gui = false;
   press({4, 5});
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::DebugSpawnGoblin{"a", 4, 5}}));
   EXPECT_EQ(log.text(),
             "[input] Debug goblin: click a tile (G again to cancel)\n"
@@ -365,7 +365,7 @@ TEST_F(Tools, TheGoblinToolSpawnsOnceAndGWaitsWhileAnotherToolIsArmed) {
 TEST_F(Tools, FAsksForAFactionWhateverIsArmed) {
   const InputMode modes[] = {mode::Normal{}, mode::ZoneDrag{{1, 1}, {1, 1}}, mode::PlaceBuilding{"hut", std::nullopt}};
   for (const InputMode& m : modes) {
-    test::reach(game.interaction.tools, m);
+    test::reach(game.tools(), m);
     test::StderrCapture log;
     key(Key::F);
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::DebugSpawnFaction{"", 0}})) << m.index();

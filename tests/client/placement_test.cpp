@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "app/panel_access.hpp"
 #include "fixtures.hpp"
 #include "input/placement.hpp"
 #include "input_harness.hpp"
@@ -49,9 +50,9 @@ struct Placement : test::MapInput {
     mirror(game).plantables = std::vector<PlantableInfo>{plantable("carrot", true), plantable("oak", false)};
   }
   void expect_left_tool() const {
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
-    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
-    EXPECT_FALSE(game.interaction.tools.placement_hover());
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction().tools.mode()));
+    EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None);
+    EXPECT_FALSE(game.interaction().tools.placement_hover());
   }
 };
 
@@ -84,8 +85,8 @@ TEST_F(Placement, ADragSendsEveryPaintedTileOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
-    game.panels.open_panel = OpenPanel::BuildList;
+    test::reach(game.tools(), mode::PlaceBuilding{"wall", std::nullopt});
+    PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
     test::StderrCapture err;
     drag(c.path);
     const std::vector<ClientMessage> messages = sent();
@@ -97,7 +98,7 @@ TEST_F(Placement, ADragSendsEveryPaintedTileOnce) {
 }
 
 TEST_F(Placement, ADragOfPlantsPlantsEveryPaintedTileOnce) {
-  test::reach(game.interaction.tools, mode::PlacePlant{"carrot", std::nullopt});
+  test::reach(game.tools(), mode::PlacePlant{"carrot", std::nullopt});
   test::StderrCapture err;
   drag({{1, 1}, {2, 1}, {1, 1}});
   std::set<TileCoord> tiles;
@@ -115,13 +116,13 @@ TEST_F(Placement, ADragOfPlantsPlantsEveryPaintedTileOnce) {
 }
 
 TEST_F(Placement, TheGhostFollowsThePointerWhileADragPaints) {
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
+  test::reach(game.tools(), mode::PlaceBuilding{"wall", std::nullopt});
   move({4, 5});
-  EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{4, 5}));
+  EXPECT_EQ(game.interaction().tools.placement_hover(), (TileCoord{4, 5}));
   press({4, 5});
   move({5, 5});
-  EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{5, 5}));
-  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction.tools.mode()).dragged->tiles,
+  EXPECT_EQ(game.interaction().tools.placement_hover(), (TileCoord{5, 5}));
+  EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction().tools.mode()).dragged->tiles,
             (std::set<TileCoord>{{4, 5}, {5, 5}}));
   EXPECT_TRUE(sent().empty());
 }
@@ -143,10 +144,10 @@ TEST_F(Placement, ADragPaintsTheTilesThePointerCrossedBetweenFrames) {
       {"a turn, each leg in one jump", {{1, 1}, {3, 1}, {3, 3}}, {{1, 1}, {2, 1}, {3, 1}, {3, 2}, {3, 3}}},
   };
   for (const Case& c : cases) {
-    test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
+    test::reach(game.tools(), mode::PlaceBuilding{"wall", std::nullopt});
     press(c.frames.front());
     for (size_t i = 1; i < c.frames.size(); ++i) move(c.frames[i]);
-    EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction.tools.mode()).dragged->tiles, c.painted) << c.name;
+    EXPECT_EQ(std::get<mode::PlaceBuilding>(game.interaction().tools.mode()).dragged->tiles, c.painted) << c.name;
   }
 }
 
@@ -154,9 +155,9 @@ TEST_F(Placement, ADragReleasedOverTheGuiIsAbandoned) {
   for (const bool plant : {false, true}) {
     SCOPED_TRACE(plant ? "plant" : "building");
     if (plant)
-      test::reach(game.interaction.tools, mode::PlacePlant{"carrot", std::nullopt});
+      test::reach(game.tools(), mode::PlacePlant{"carrot", std::nullopt});
     else
-      test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
+      test::reach(game.tools(), mode::PlaceBuilding{"wall", std::nullopt});
     press({1, 1});
     move({2, 1});
     over_gui = true;
@@ -185,7 +186,7 @@ TEST_F(Placement, ATypeThatCannotBeDraggedIsPlacedByOneClick) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mirror(game).buildables = c.list;
-    test::reach(game.interaction.tools, mode::PlaceBuilding{c.type, std::nullopt});
+    test::reach(game.tools(), mode::PlaceBuilding{c.type, std::nullopt});
     test::StderrCapture err;
     press({3, 4});
     move({4, 4});
@@ -199,7 +200,7 @@ TEST_F(Placement, ATypeThatCannotBeDraggedIsPlacedByOneClick) {
 TEST_F(Placement, APlantThatCannotBeDraggedIsPlantedByOneClick) {
   for (const char* type : {"oak", "unknown"}) {
     SCOPED_TRACE(type);
-    test::reach(game.interaction.tools, mode::PlacePlant{type, std::nullopt});
+    test::reach(game.tools(), mode::PlacePlant{type, std::nullopt});
     test::StderrCapture err;
     press({-2, 7});
     release({-1, 7});
@@ -210,12 +211,12 @@ TEST_F(Placement, APlantThatCannotBeDraggedIsPlantedByOneClick) {
 }
 
 TEST_F(Placement, AClickOverTheGuiPlacesNothingAndKeepsTheToolArmed) {
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"table", std::nullopt});
+  test::reach(game.tools(), mode::PlaceBuilding{"table", std::nullopt});
   over_gui = true;
   press({3, 4});
   release({3, 4});
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(game.interaction.tools.mode(), (InputMode{mode::PlaceBuilding{"table", std::nullopt}}));
+  EXPECT_EQ(game.interaction().tools.mode(), (InputMode{mode::PlaceBuilding{"table", std::nullopt}}));
 }
 
 TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
@@ -232,8 +233,8 @@ TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::reach(game.interaction.tools, c.mode);
-    game.panels.open_panel = OpenPanel::BuildList;
+    test::reach(game.tools(), c.mode);
+    PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
     if (c.dragging) press({2, 2});
     FrameInput right = over({3, 2});
     right.press(MouseButton::Right);
@@ -243,14 +244,14 @@ TEST_F(Placement, RightClickCancelsWithoutSendingOrPanning) {
     up.release(MouseButton::Right);
     if (c.dragging) up.release(MouseButton::Left);
     run(up);
-    EXPECT_FALSE(game.interaction.camera.pan_active);
+    EXPECT_FALSE(game.interaction().camera.dragging());
     EXPECT_TRUE(sent().empty());
   }
 }
 
 // A tap can go down and up between two frames; the drag must still end with it.
 TEST_F(Placement, APressAndReleaseInOneFramePaintsOneTile) {
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"wall", std::nullopt});
+  test::reach(game.tools(), mode::PlaceBuilding{"wall", std::nullopt});
   FrameInput tap = over({4, 4});
   tap.press(MouseButton::Left);
   tap.release(MouseButton::Left);
@@ -342,9 +343,9 @@ TEST_F(Placement, KeysBAndPToggleTheListsAndLeaveAPlacement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    test::reach(game.interaction.tools, c.mode);
-    game.panels.open_panel = c.open;
-    game.interaction.tools.hover(TileCoord{1, 1});
+    test::reach(game.tools(), c.mode);
+    PanelAccess::of(game).layout.flyout = c.open;
+    game.tools().hover(TileCoord{1, 1});
     if (!c.lists_received) {
       mirror(game).buildables.reset();
       mirror(game).plantables.reset();
@@ -353,11 +354,11 @@ TEST_F(Placement, KeysBAndPToggleTheListsAndLeaveAPlacement) {
       mirror(game).plantables.emplace();
     }
     key(c.key);
-    EXPECT_EQ(game.interaction.tools.mode(), c.mode_after);
-    EXPECT_EQ(game.panels.open_panel, c.open_after);
+    EXPECT_EQ(game.interaction().tools.mode(), c.mode_after);
+    EXPECT_EQ(game.panels().layout.flyout, c.open_after);
     EXPECT_EQ(sent(), c.sends);
     if (!std::holds_alternative<mode::ZoneArmed>(c.mode) && !std::holds_alternative<mode::Normal>(c.mode)) {
-      EXPECT_FALSE(game.interaction.tools.placement_hover());
+      EXPECT_FALSE(game.interaction().tools.placement_hover());
     }
   }
 }
@@ -371,12 +372,12 @@ TEST_F(Placement, ABuildingWithAnInteriorOpensTheEditorAtTheClickedTile) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     mirror(game).buildables = std::vector{with_interior("hut", c.w, c.h)};
-    test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+    test::reach(game.tools(), mode::PlaceBuilding{"hut", std::nullopt});
     test::StderrCapture err;
     press({7, 3});
     const mode::EditInterior expected{
         "hut", default_interior_layout(c.opened_w, c.opened_h), 7, 3, c.opened_w, c.opened_h, false};
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode{expected});
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode{expected});
     EXPECT_EQ(err.text(), "[input] Place 'hut' at (7,3)\n");
     EXPECT_TRUE(sent().empty());
   }
@@ -391,7 +392,7 @@ TEST_F(Placement, AnOversizedInteriorIsRefusedAndTheBuildingOrderedPlain) {
     SCOPED_TRACE(testing::Message() << c.w << "x" << c.h);
     EXPECT_FALSE(interior_size(with_interior("hut", c.w, c.h)));
     mirror(game).buildables = std::vector{with_interior("hut", c.w, c.h)};
-    test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+    test::reach(game.tools(), mode::PlaceBuilding{"hut", std::nullopt});
     test::StderrCapture err;
     press({7, 3});
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::CreateConstruction{"a", "hut", 7, 3, std::nullopt}}));
@@ -405,13 +406,13 @@ TEST_F(Placement, AnOversizedInteriorIsRefusedAndTheBuildingOrderedPlain) {
 
 TEST_F(Placement, WhileTheInteriorIsEditedTheGhostStaysAndTheMapTakesNoClicks) {
   const mode::EditInterior editing{"hut", default_interior_layout(8, 10), 7, 3, 8, 10, false};
-  test::reach(game.interaction.tools, editing);
+  test::reach(game.tools(), editing);
   for (const TileCoord& t : {TileCoord{1, 1}, TileCoord{12, 9}}) {
     press(t);
     release(t);
-    EXPECT_EQ(game.interaction.tools.placement_hover(), (TileCoord{7, 3}));
+    EXPECT_EQ(game.interaction().tools.placement_hover(), (TileCoord{7, 3}));
   }
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode{editing});
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode{editing});
   EXPECT_TRUE(sent().empty());
 }
 

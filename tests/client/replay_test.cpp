@@ -203,7 +203,7 @@ TEST(Replay, TheRecordedEmbarkHoldsBackWhatFollowsUntilTheNextFrame) {
 TEST(Replay, AnOrderIsLoggedAndSentNowhere) {
   const auto file = test::loaded(RecordingBuilder{}.in(0.0, msg::Pong{}).bytes);
   ASSERT_TRUE(file);
-  const Network network = Replay::network(file, 1.0);
+  Network network = Replay::network(file, 1.0);
   ASSERT_NE(network.replay(), nullptr);
   testing::internal::CaptureStderr();
   network.send(msg::Move{"c1", 3, 4, "home"});

@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "app/panel_access.hpp"
 #include "fixtures.hpp"
 #include "state/footprint.hpp"
 #include "state/state.hpp"
@@ -47,26 +48,26 @@ TEST(SelectEntity, LogsChangesOnlyAndAsksForRecipesOfANewWorkshop) {
   mirror(g).active_area_id = "a";
 
   test::StderrCapture log;
-  g.panels.info_tab = InfoTab::Work;
+  PanelAccess::of(g).info.tab = InfoTab::Work;
   EXPECT_EQ(g.select_entity("w1", TileCoord{3, 4}), (Requests{msg::GetRecipes{"w1"}}));
-  EXPECT_EQ(g.panels.info_tab, InfoTab::Info);
+  EXPECT_EQ(g.panels().info.tab, InfoTab::Info);
 
   // The same selection again: no log, no request, and what was fetched for it stays.
   mirror(g).recipes = std::vector<RecipeInfo>{};
   mirror(g).portals = std::vector<PortalSummary>{};
-  g.panels.portal_picker_open = true;
-  g.panels.info_tab = InfoTab::Work;
+  PanelAccess::of(g).info.portal_picker_open = true;
+  PanelAccess::of(g).info.tab = InfoTab::Work;
   EXPECT_TRUE(g.select_entity("w1", std::nullopt).empty());
   EXPECT_TRUE(g.world().recipes.has_value());
   EXPECT_TRUE(g.world().portals.has_value());
-  EXPECT_TRUE(g.panels.portal_picker_open);
-  EXPECT_EQ(g.panels.info_tab, InfoTab::Work);
+  EXPECT_TRUE(g.panels().info.portal_picker_open);
+  EXPECT_EQ(g.panels().info.tab, InfoTab::Work);
 
   // Another selection forgets it.
   EXPECT_TRUE(g.select_entity("t1", std::nullopt).empty());
   EXPECT_FALSE(g.world().recipes.has_value());
   EXPECT_FALSE(g.world().portals.has_value());
-  EXPECT_FALSE(g.panels.portal_picker_open);
+  EXPECT_FALSE(g.panels().info.portal_picker_open);
   EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
   EXPECT_TRUE(g.select_entity(std::nullopt, std::nullopt).empty());
   EXPECT_TRUE(g.select_entity("quo\"te\\", TileCoord{-1, 0}).empty());
@@ -93,12 +94,12 @@ TEST(SelectedPawn, OwnPawnAndVisiblePath) {
       {"p3", true, false},   // own pawn standing in another area: no path shown here
   };
   for (const auto& [id, own, path] : cases) {
-    g.interaction.selected_entity_id = id;
+    (void)g.select_entity(id, std::nullopt);
     EXPECT_EQ(g.selected_is_own_pawn(), own) << id;
     EXPECT_EQ(g.selected_path_entity() != nullptr, path) << id;
   }
   mirror(g).my_colonist_ids = {"p3"};
-  g.interaction.selected_entity_id = "p1";
+  (void)g.select_entity("p1", std::nullopt);
   EXPECT_FALSE(g.selected_is_own_pawn());  // not in the server's list of own colonists
 }
 
@@ -163,15 +164,15 @@ TEST(EntitiesAt, ColonistsFirstThenTeleportersOrElseOthersByLayerAndRow) {
       area_with({pawn("p2", "a", 4, 4, "x"), pawn("p1", "a", 4, 4, "y"), other("low", 4, 0, 1), other("tall", 3, 1, 2),
                  other("top", 4, 1, 1), other("b", 4, 1, 1), entity("elsewhere", "b", 4, 4)});
   mirror(g).active_area_id = "a";
-  EXPECT_EQ(g.world().entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
+  EXPECT_EQ(entities_at(g.world(), {4, 4}), (std::vector<std::string>{"p1", "p2", "b", "top", "tall", "low"}));
 
   SerializedEntity gate = entity("gate", "a", 4, 4);
   gate.teleporter = Teleporter{"b", 0, 0, "To b"};
   mirror(g).areas["a"].entities.put("gate", std::move(gate));
-  EXPECT_EQ(g.world().entities_at({4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
-  EXPECT_TRUE(g.world().entities_at({0, 0}).empty());
+  EXPECT_EQ(entities_at(g.world(), {4, 4}), (std::vector<std::string>{"p1", "p2", "gate"}));
+  EXPECT_TRUE(entities_at(g.world(), {0, 0}).empty());
   mirror(g).active_area_id = "none";
-  EXPECT_TRUE(g.world().entities_at({4, 4}).empty());
+  EXPECT_TRUE(entities_at(g.world(), {4, 4}).empty());
 }
 
 TEST(AreaCache, TileAtNeverReadsOutsideAShortGrid) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <variant>
 
+#include "app/panel_access.hpp"
 #include "fixtures.hpp"
 #include "state/state.hpp"
 #include "state/tools.hpp"
@@ -40,19 +41,19 @@ TEST(ZoneTool, ArmsRearmsAndDisarms) {
   };
   for (const auto& c : cases) {
     GameState g;
-    test::reach(g.interaction.tools, c.before);
-    test::set_zone_type(g.interaction.tools, c.before_type);
-    g.panels.show_zone_overlays = false;
+    test::reach(g.tools(), c.before);
+    test::set_zone_type(g.tools(), c.before_type);
+    PanelAccess::of(g).layout.zone_overlays = false;
     try_arm_zone_placement(g, c.pressed);
-    EXPECT_EQ(g.interaction.tools.mode(), c.after) << c.name;
-    EXPECT_EQ(g.interaction.tools.zone_type(), c.after_type) << c.name;
-    EXPECT_EQ(g.panels.show_zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
+    EXPECT_EQ(g.interaction().tools.mode(), c.after) << c.name;
+    EXPECT_EQ(g.interaction().tools.zone_type(), c.after_type) << c.name;
+    EXPECT_EQ(g.panels().layout.zone_overlays, std::holds_alternative<mode::ZoneArmed>(c.after)) << c.name;
   }
 }
 
 TEST(ZoneTool, ReplantingIsTickedOnlyOnTheForestryToolAndGoesWithIt) {
   GameState g;
-  Tools& tools = g.interaction.tools;
+  Tools& tools = g.tools();
   tools.set_replant_trees(true);  // nothing armed, so no box to tick
   EXPECT_FALSE(tools.replant_trees());
   try_arm_zone_placement(g, ZoneType::Haul);
@@ -86,9 +87,9 @@ TEST(BulkTool, SwitchesKindsAndTogglesOff) {
   };
   for (const auto& c : cases) {
     GameState g;
-    test::reach(g.interaction.tools, c.before);
+    test::reach(g.tools(), c.before);
     try_bulk_designate_tool(g, c.kind);
-    EXPECT_EQ(g.interaction.tools.mode(), c.after) << display_name(c.kind);
+    EXPECT_EQ(g.interaction().tools.mode(), c.after) << display_name(c.kind);
   }
 }
 
@@ -113,20 +114,20 @@ TEST(LeavingATool, EveryToolGoesWithItsPreviewsAndTheZoneOption) {
   for (const bool escape : {false, true}) {
     for (const InputMode& m : armed) {
       GameState g;
-      test::reach(g.interaction.tools, m);
-      g.interaction.tools.hover(TileCoord{5, 5});
-      test::tick_replant(g.interaction.tools, true);
-      g.panels.open_panel = OpenPanel::Zones;
+      test::reach(g.tools(), m);
+      g.tools().hover(TileCoord{5, 5});
+      test::tick_replant(g.tools(), true);
+      PanelAccess::of(g).layout.flyout = OpenPanel::Zones;
       if (escape) {
         leave_tool(g);
       } else {
         disarm(g);
       }
-      EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{})) << m.index();
-      EXPECT_EQ(drag_rect(g.interaction.tools.mode()), std::nullopt);
-      EXPECT_EQ(g.interaction.tools.placement_hover(), std::nullopt);
-      EXPECT_FALSE(g.interaction.tools.replant_trees());
-      EXPECT_EQ(g.panels.open_panel, escape ? OpenPanel::None : OpenPanel::Zones) << m.index();
+      EXPECT_EQ(g.interaction().tools.mode(), InputMode(mode::Normal{})) << m.index();
+      EXPECT_EQ(drag_rect(g.interaction().tools.mode()), std::nullopt);
+      EXPECT_EQ(g.interaction().tools.placement_hover(), std::nullopt);
+      EXPECT_FALSE(g.interaction().tools.replant_trees());
+      EXPECT_EQ(g.panels().layout.flyout, escape ? OpenPanel::None : OpenPanel::Zones) << m.index();
     }
   }
 }
@@ -152,33 +153,33 @@ TEST(ShowArea, AnotherAreaLeavesTheToolAsEscapeWouldAndTheSameAreaKeepsIt) {
     mirror(g).areas["a"] = test::area_with({});
     mirror(g).areas["b"] = test::area_with({});
     mirror(g).active_area_id = "a";
-    g.interaction.selected_entity_id = "p1";
-    test::reach(g.interaction.tools, m);
-    g.interaction.tools.hover(TileCoord{3, 4});
-    g.panels.open_panel = OpenPanel::BuildList;
-    g.panels.rename_dialog = RenameDialog{"a", "Home"};
-    g.interaction.last_click_tile = TileCoord{1, 1};
+    (void)g.select_entity("p1", std::nullopt);
+    test::reach(g.tools(), m);
+    g.tools().hover(TileCoord{3, 4});
+    PanelAccess::of(g).layout.flyout = OpenPanel::BuildList;
+    PanelAccess::of(g).rename_dialog = RenameDialog{"a", "Home"};
+    (void)g.select_clicked(TileCoord{1, 1}, g.selected_id());
 
     g.show_area("a");
-    EXPECT_EQ(g.interaction.tools.mode(), m) << m.index();
-    EXPECT_TRUE(g.panels.rename_dialog.has_value());
-    EXPECT_EQ(g.interaction.last_click_tile, std::nullopt);
+    EXPECT_EQ(g.interaction().tools.mode(), m) << m.index();
+    EXPECT_TRUE(g.panels().rename_dialog.has_value());
+    EXPECT_EQ(g.interaction().selection.last_click_tile(), std::nullopt);
 
     g.show_area("b");
     EXPECT_EQ(g.world().active_area_id, "b");
-    EXPECT_EQ(g.interaction.tools.mode(), InputMode(mode::Normal{})) << m.index();
-    EXPECT_EQ(g.interaction.tools.placement_hover(), std::nullopt);
-    EXPECT_EQ(g.panels.open_panel, OpenPanel::None);
-    EXPECT_EQ(g.panels.rename_dialog, std::nullopt);
-    EXPECT_EQ(g.interaction.selected_entity_id, "p1");
+    EXPECT_EQ(g.interaction().tools.mode(), InputMode(mode::Normal{})) << m.index();
+    EXPECT_EQ(g.interaction().tools.placement_hover(), std::nullopt);
+    EXPECT_EQ(g.panels().layout.flyout, OpenPanel::None);
+    EXPECT_EQ(g.panels().rename_dialog, std::nullopt);
+    EXPECT_EQ(g.selected_id(), "p1");
   }
 
   // With no tool armed the open flyout stays: only the tool belonged to the old area.
   GameState g;
   mirror(g).active_area_id = "a";
-  g.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(g).layout.flyout = OpenPanel::BuildList;
   g.show_area("b");
-  EXPECT_EQ(g.panels.open_panel, OpenPanel::BuildList);
+  EXPECT_EQ(g.panels().layout.flyout, OpenPanel::BuildList);
 }
 
 }  // namespace

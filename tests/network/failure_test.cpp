@@ -30,7 +30,7 @@ class UpgradeAnswer : public test::WorkerTest, public testing::WithParamInterfac
 TEST_P(UpgradeAnswer, BecomesTheErrorText) {
   const AnswerCase& c = GetParam();
   LoopbackServer server;
-  const Network network = Network::connect(server.url(), "Ada");
+  Network network = Network::connect(server.url(), "Ada");
   auto peer = server.accept();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(peer->read_upgrade());
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<AnswerCase>& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(OpeningFailure, RefusedPortIsAnIoErrorAndLaterSendsAreDropped) {
-  const Network network = Network::connect("ws://127.0.0.1:" + std::to_string(test::refused_port()) + "/", "Ada");
+  Network network = Network::connect("ws://127.0.0.1:" + std::to_string(test::refused_port()) + "/", "Ada");
   EXPECT_EQ(test::error_text_within(network, 10s), "IO error: Connection refused");
   // More than the queue holds: none may wait once the worker has gone.
   for (const ClientMessage& order : test::numbered_orders(0, 3 * Network::kQueueCapacity)) network.send(order);
@@ -81,7 +81,7 @@ TEST_F(OpeningFailure, RefusedPortIsAnIoErrorAndLaterSendsAreDropped) {
 
 TEST_F(OpeningFailure, UnusableUrlIsAUrlError) {
   // Passed on unchanged by the address parsing: an explicit ws:// URL is used as typed.
-  const Network network = Network::connect("ws://anything at all", "Ada");
+  Network network = Network::connect("ws://anything at all", "Ada");
   EXPECT_EQ(test::error_text_within(network, 10s), "URL error: invalid host name");
 }
 

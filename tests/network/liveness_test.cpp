@@ -124,7 +124,7 @@ TEST_F(Liveness, AServerThatNeverAnswersTheOpeningIsGivenUp) {
     LoopbackServer server(identity);
     const ConnectionSettings settings = short_settings();
     const auto started = Clock::now();
-    const Network network = Network::connect(server.url(), "Ada", nullptr, settings);
+    Network network = Network::connect(server.url(), "Ada", nullptr, settings);
     // Accepted, and then nothing: no TLS handshake, no answer to the upgrade.
     auto peer = server.accept();
     ASSERT_TRUE(peer);

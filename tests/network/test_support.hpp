@@ -19,7 +19,7 @@ namespace qm::test {
 using Clock = std::chrono::steady_clock;
 
 // The next message the worker queued, polling as the frame loop does; none after the deadline.
-inline std::optional<ServerMessage> receive_within(const Network& network, std::chrono::milliseconds deadline) {
+inline std::optional<ServerMessage> receive_within(Network& network, std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   for (;;) {
     if (auto message = network.try_receive()) return message;
@@ -30,7 +30,7 @@ inline std::optional<ServerMessage> receive_within(const Network& network, std::
 
 // How the connection ended, polling as the frame loop does, which takes every message before the
 // end; none when it has not ended by the deadline.
-inline std::optional<ConnectionEnd> end_within(const Network& network, std::chrono::milliseconds deadline) {
+inline std::optional<ConnectionEnd> end_within(Network& network, std::chrono::milliseconds deadline) {
   const auto end = Clock::now() + deadline;
   for (;;) {
     while (network.try_receive()) {
@@ -42,7 +42,7 @@ inline std::optional<ConnectionEnd> end_within(const Network& network, std::chro
 }
 
 // The reason a connection that failed to open gives, or a note saying what came instead.
-inline std::string error_text_within(const Network& network, std::chrono::milliseconds deadline) {
+inline std::string error_text_within(Network& network, std::chrono::milliseconds deadline) {
   if (network.try_receive()) return "<a message before the end>";
   const auto ended = end_within(network, deadline);
   if (!ended) return "<nothing arrived>";

@@ -67,7 +67,7 @@ TEST_F(SecureConnection, TrustedCertificateForTheHostConnects) {
   for (const Accepted& c : cases) {
     SCOPED_TRACE(c.host);
     LoopbackServer server(trusted_ca->issue(c.names));
-    const Network network = Network::connect(server.url(c.host), "Ada");
+    Network network = Network::connect(server.url(c.host), "Ada");
     auto peer = server.accept();
     ASSERT_TRUE(peer);
     const auto request = peer->read_upgrade();
@@ -98,7 +98,7 @@ class UntrustedCertificate : public test::WorkerTest, public testing::WithParamI
 TEST_P(UntrustedCertificate, IsATlsError) {
   const Refused& c = GetParam();
   LoopbackServer server(c.trusted ? trusted_ca->issue(c.names) : test::self_signed(c.names));
-  const Network network = Network::connect(server.url(c.host), "Ada");
+  Network network = Network::connect(server.url(c.host), "Ada");
   auto peer = server.accept();
   ASSERT_TRUE(peer);
   EXPECT_FALSE(peer->read_upgrade()) << "the client went on with a certificate it must not accept";
@@ -118,7 +118,7 @@ TEST_F(SecureConnection, TlsToAPlainServerIsATlsError) {
   LoopbackServer server;
   std::string url = server.url();
   url.insert(2, "s");  // wss://
-  const Network network = Network::connect(url, "Ada");
+  Network network = Network::connect(url, "Ada");
   auto peer = server.accept();
   ASSERT_TRUE(peer);
   ASSERT_TRUE(peer->send_raw("HTTP/1.1 400 Bad Request\r\nContent-Length: 0\r\n\r\n"));

@@ -46,7 +46,7 @@ std::unique_ptr<test::Peer> accept_and_greet(LoopbackServer& server, std::string
 
 TEST_F(NetworkWorker, UpgradesWithStandardHeadersOnlyThenSendsConnectAndOrdersInSendOrder) {
   LoopbackServer server;
-  const Network network = Network::connect(server.url("127.0.0.1", "/world?seat=2"), "Ada");
+  Network network = Network::connect(server.url("127.0.0.1", "/world?seat=2"), "Ada");
   // Orders queued before the connection is open still follow Connect.
   const auto early = numbered_orders(0, 5);
   for (const ClientMessage& order : early) network.send(order);
@@ -91,7 +91,7 @@ TEST_F(NetworkWorker, UpgradesWithStandardHeadersOnlyThenSendsConnectAndOrdersIn
 
 TEST_F(NetworkWorker, SkipsWhatDoesNotDecodeAndIgnoresTextThenGoesOn) {
   LoopbackServer server;
-  const Network network = Network::connect(server.url(), "Ada");
+  Network network = Network::connect(server.url(), "Ada");
   auto peer = accept_and_greet(server, "Ada");
   ASSERT_TRUE(peer);
 
@@ -148,7 +148,7 @@ struct TapLog final : WireTap {
 TEST_F(NetworkWorker, ATapSeesEveryBinaryMessageEachWayRequestsBeforeTheirAnswers) {
   LoopbackServer server;
   const auto tap = std::make_shared<TapLog>();
-  const Network network = Network::connect(server.url(), "Ada", tap);
+  Network network = Network::connect(server.url(), "Ada", tap);
   auto peer = accept_and_greet(server, "Ada");
   ASSERT_TRUE(peer);
 
@@ -171,7 +171,7 @@ TEST_F(NetworkWorker, ATapSeesEveryBinaryMessageEachWayRequestsBeforeTheirAnswer
 
 TEST_F(NetworkWorker, SendPastTheQueuesCapacityWaitsForTheWriter) {
   LoopbackServer server;
-  const Network network = Network::connect(server.url(), "Ada");
+  Network network = Network::connect(server.url(), "Ada");
   // The client connects, but the upgrade is not answered yet, so the writer takes nothing.
   auto peer = server.accept();
   ASSERT_TRUE(peer);
@@ -230,7 +230,7 @@ class Flood {
   }
 
   // Drains them all and checks that none was lost or reordered.
-  void expect_all_in_order(const Network& network) {
+  void expect_all_in_order(Network& network) {
     for (int i = 0; i < count_; ++i) {
       const auto message = receive_within(network, 10s);
       ASSERT_TRUE(message) << "message " << i << " did not arrive";
@@ -250,7 +250,7 @@ class Flood {
 
 TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
   LoopbackServer server;
-  const Network network = Network::connect(server.url(), "Ada");
+  Network network = Network::connect(server.url(), "Ada");
   auto peer = accept_and_greet(server, "Ada");
   ASSERT_TRUE(peer);
 
@@ -265,7 +265,7 @@ TEST_F(NetworkWorker, FullIncomingQueueHoldsBackReadingWithoutLosingAnything) {
 // takes off the socket is the bound, one message past it, and what the kernel buffers on both sides.
 TEST_F(NetworkWorker, LargeMessagesHoldBackReadingAtTheQueuesByteBound) {
   LoopbackServer server;
-  const Network network = Network::connect(server.url(), "Ada");
+  Network network = Network::connect(server.url(), "Ada");
   auto peer = accept_and_greet(server, "Ada");
   ASSERT_TRUE(peer);
 
@@ -306,7 +306,7 @@ TEST_F(NetworkWorker, EveryWayTheServerGoesIsReportedLastWithItsReason) {
     LoopbackServer server;
     ConnectionSettings settings;
     settings.liveness_timeout = 600s;
-    const Network network = Network::connect(server.url(), "Ada", nullptr, settings);
+    Network network = Network::connect(server.url(), "Ada", nullptr, settings);
     auto peer = accept_and_greet(server, "Ada");
     ASSERT_TRUE(peer);
     ASSERT_TRUE(peer->write_binary(encode_server_message(msg::Pong{})));

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "tool_steps.hpp"
@@ -30,8 +31,8 @@ std::string seen(std::string_view text) {
 struct AreasWindow : test::PanelHarness {
   std::function<void()> draw = drawing(ui::areas_window::draw);
   AreasWindow() {
-    game.panels.debug_windows_enabled = true;
-    game.panels.debug_meta_open = true;
+    PanelAccess::of(game).layout.debug_tools = true;
+    PanelAccess::of(game).layout.areas = true;
     mirror(game).debug_area_ids = {"map_a", "map_b", "c"};
     mirror(game).active_area_id = "map_b";
     mirror(game).areas["map_a"] = test::area_with({});
@@ -48,8 +49,8 @@ TEST_F(AreasWindow, ShownOnlyWhileTheDebugToolsAreOnAndItIsOpen) {
     bool debug, open, shown;
   };
   for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
-    game.panels.debug_windows_enabled = c.debug;
-    game.panels.debug_meta_open = c.open;
+    PanelAccess::of(game).layout.debug_tools = c.debug;
+    PanelAccess::of(game).layout.areas = c.open;
     gui.frame(draw);
     gui.frame(draw);  // a window appearing lays out its rows from its second frame
     EXPECT_EQ(gui.has("areas.refresh"), c.shown) << c.debug << c.open;
@@ -86,15 +87,15 @@ TEST_F(AreasWindow, WithoutAnActiveAreaEveryRowHasAView) {
 }
 
 TEST_F(AreasWindow, ViewOnACachedAreaSwitchesAtOnce) {
-  game.interaction.last_click_tile = TileCoord{2, 3};
-  game.interaction.selected_entity_id = "x";
-  test::reach(game.interaction.tools, mode::EditInterior{"house", {}, 4, 5, 8, 10, false});  // its tile is on map_b
+  (void)game.select_clicked(TileCoord{2, 3}, game.selected_id());
+  (void)game.select_entity("x", std::nullopt);
+  test::reach(game.tools(), mode::EditInterior{"house", {}, 4, 5, 8, 10, false});  // its tile is on map_b
   open();
   gui.click("areas.view:map_a", draw);
   EXPECT_EQ(game.world().active_area_id, "map_a");
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
-  EXPECT_FALSE(game.interaction.last_click_tile);
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("x"));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(game.interaction().selection.last_click_tile());
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("x"));
   EXPECT_TRUE(sent().empty());
   // The rows follow in the next frame.
   gui.frame(draw);
@@ -103,12 +104,12 @@ TEST_F(AreasWindow, ViewOnACachedAreaSwitchesAtOnce) {
 }
 
 TEST_F(AreasWindow, ViewOnAnAreaNotCachedAsksTheServer) {
-  game.interaction.last_click_tile = TileCoord{2, 3};
+  (void)game.select_clicked(TileCoord{2, 3}, game.selected_id());
   open();
   gui.click("areas.view:c", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"c"}}));
   EXPECT_EQ(game.world().active_area_id, "map_b");
-  EXPECT_TRUE(game.interaction.last_click_tile);
+  EXPECT_TRUE(game.interaction().selection.last_click_tile());
 }
 
 // Ids are whatever the server sent: empty, huge, alike, or holding ImGui's own "##".

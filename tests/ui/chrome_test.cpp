@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "tool_steps.hpp"
@@ -100,7 +101,7 @@ TEST(StockpileTotals, OwnStockpileTilesOfEveryAreaOrOfTheFilterOnly) {
   ASSERT_EQ(only_b.size(), 1u);
   EXPECT_TRUE(only_b.contains("Berry"));
 
-  game.panels.stockpile_area_filter = "b";
+  PanelAccess::of(game).layout.stockpile_area = "b";
   EXPECT_EQ(ui::stockpile::filter_label(game), "b");
   mirror(game).areas["b"].map_display_name = "Berry Isle";
   EXPECT_EQ(ui::stockpile::filter_label(game), "Berry Isle");
@@ -175,31 +176,31 @@ struct Chrome : test::PanelHarness {
 };
 
 TEST_F(Chrome, RenameSendsTheTrimmedNameOnApplyOrEnterAndNothingOnCancel) {
-  game.panels.rename_dialog = RenameDialog{"home", "  New Haven  "};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", "  New Haven  "};
   gui.frame(draw);  // a new window takes a frame to find its size
   gui.click("rename.apply", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "New Haven"}}));
-  EXPECT_FALSE(game.panels.rename_dialog);
+  EXPECT_FALSE(game.panels().rename_dialog);
   EXPECT_EQ(game.world().areas.at("home").map_display_name, "Old");  // the server's update brings the name
 
-  game.panels.rename_dialog = RenameDialog{"home", "Tide"};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", "Tide"};
   gui.frame(draw);
   gui.frame(draw);
   press_enter();
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::RenameOwnedMap{"home", "Tide"}}));
 
-  game.panels.rename_dialog = RenameDialog{"home", "   "};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", "   "};
   gui.click("rename.apply", draw);  // disabled
   gui.frame(draw);
   press_enter();
-  EXPECT_TRUE(game.panels.rename_dialog);
+  EXPECT_TRUE(game.panels().rename_dialog);
   gui.click("rename.cancel", draw);
-  EXPECT_FALSE(game.panels.rename_dialog);
+  EXPECT_FALSE(game.panels().rename_dialog);
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
-  game.panels.rename_dialog = RenameDialog{"home", ""};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", ""};
   gui.frame(draw);
   gui.frame(draw);
   std::string typed;
@@ -207,23 +208,23 @@ TEST_F(Chrome, RenameFieldHoldsThirtyCharactersNotBytes) {
   ImGui::GetIO().AddInputCharactersUTF8(typed.c_str());
   gui.frame(draw);
   gui.frame(draw);
-  ASSERT_TRUE(game.panels.rename_dialog);
-  EXPECT_EQ(game.panels.rename_dialog->name, typed.substr(0, 60));
+  ASSERT_TRUE(game.panels().rename_dialog);
+  EXPECT_EQ(game.panels().rename_dialog->name, typed.substr(0, 60));
 }
 
 TEST_F(Chrome, RenameDialogClosesWhenOwnershipOrTheAreaChanges) {
-  game.panels.rename_dialog = RenameDialog{"home", "x"};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", "x"};
   gui.frame(draw);
-  EXPECT_TRUE(game.panels.rename_dialog);
+  EXPECT_TRUE(game.panels().rename_dialog);
   mirror(game).areas["home"].map_owner_id = "them";
   gui.frame(draw);
-  EXPECT_FALSE(game.panels.rename_dialog);
+  EXPECT_FALSE(game.panels().rename_dialog);
 
   mirror(game).areas["home"].map_owner_id = "me";
-  game.panels.rename_dialog = RenameDialog{"home", "x"};
+  PanelAccess::of(game).rename_dialog = RenameDialog{"home", "x"};
   mirror(game).active_area_id = "elsewhere";
   gui.frame(draw);
-  EXPECT_FALSE(game.panels.rename_dialog);
+  EXPECT_FALSE(game.panels().rename_dialog);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -239,41 +240,41 @@ TEST_F(Chrome, FollowingAColonistSwitchesLocallyOrAsksForItsAreaOnce) {
   EXPECT_FALSE(gui.has("population.follow:cy"));  // in the active area: nothing to follow
 
   gui.click("population.follow:bea", draw);
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("bea"));
-  EXPECT_EQ(game.interaction.pending_select_id, std::optional<std::string>("bea"));
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("bea"));
+  EXPECT_EQ(game.interaction().selection.expected(), std::optional<std::string>("bea"));
   EXPECT_EQ(game.world().active_area_id, "home");  // the view changes when the server sends the area
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GoToArea{"gone"}}));
 
-  game.interaction.last_click_tile = TileCoord{1, 1};
+  (void)game.select_clicked(TileCoord{1, 1}, game.selected_id());
   // A building being placed belongs to the map it was picked on.
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+  test::reach(game.tools(), mode::PlaceBuilding{"hut", std::nullopt});
   gui.click("population.follow:ann", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   EXPECT_EQ(game.world().active_area_id, "far");
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("ann"));
-  EXPECT_FALSE(game.interaction.last_click_tile);
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("ann"));
+  EXPECT_FALSE(game.interaction().selection.last_click_tile());
   EXPECT_TRUE(sent().empty());
 
   // A name in the area in view also brings its colonist into view: the camera centres on the tile.
   mirror(game).active_area_id = "home";
   gui.click("population.row:cy", draw);
-  EXPECT_EQ(game.interaction.selected_entity_id, std::optional<std::string>("cy"));
-  EXPECT_EQ(game.interaction.camera.centre_of("home"), (std::pair{7.5f, 9.5f}));
-  EXPECT_EQ(game.interaction.camera.centre_of("far"), (std::pair{0.0f, 0.0f}));  // untouched
+  EXPECT_EQ(game.selected_id(), std::optional<std::string>("cy"));
+  EXPECT_EQ(game.interaction().camera.centre_of("home"), (std::pair{7.5f, 9.5f}));
+  EXPECT_EQ(game.interaction().camera.centre_of("far"), (std::pair{0.0f, 0.0f}));  // untouched
 }
 
 // Opened, the rename dialog's field takes the keyboard once: the player can still open a drop-down
 // or click the map and use its keys.
 TEST_F(Chrome, TheRenameFieldTakesTheKeyboardOnceAndDropDownsStayOpen) {
   mirror(game).areas["home"].map_display_name = "Home";
-  game.panels.debug_windows_enabled = true;
+  PanelAccess::of(game).layout.debug_tools = true;
   for (const char* drop_down : {"stockpile.filter", "goals.template"}) {
     SCOPED_TRACE(drop_down);
     // One window at a time: both open beside the toolbar.
-    game.panels.stockpile_panel_open = drop_down == std::string("stockpile.filter");
-    game.panels.faction_goals_open = !game.panels.stockpile_panel_open;
+    PanelAccess::of(game).layout.stockpile = drop_down == std::string("stockpile.filter");
+    PanelAccess::of(game).layout.goals = !game.panels().layout.stockpile;
     gui.frame(draw);
-    game.panels.rename_dialog = RenameDialog{"home", "Home"};
+    PanelAccess::of(game).rename_dialog = RenameDialog{"home", "Home"};
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_TRUE(ui::typing_in_gui());
@@ -288,8 +289,8 @@ TEST_F(Chrome, TheRenameFieldTakesTheKeyboardOnceAndDropDownsStayOpen) {
     gui.frame(draw);
     EXPECT_FALSE(ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId));
     EXPECT_FALSE(ui::typing_in_gui());
-    EXPECT_TRUE(game.panels.rename_dialog);
-    game.panels.rename_dialog.reset();
+    EXPECT_TRUE(game.panels().rename_dialog);
+    PanelAccess::of(game).rename_dialog.reset();
     gui.frame(draw);
   }
 }
@@ -300,7 +301,7 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   mirror(game).areas["dock"].map_display_name = "Dock##2";
   mirror(game).my_colonist_ids = {"ann"};
   mirror(game).areas["home"].entities.put("t1", named_pawn("t1", "home", "them", "Tom###B"));
-  game.panels.stockpile_area_filter = "dock";
+  PanelAccess::of(game).layout.stockpile_area = "dock";
   struct Case {
     bool population, stockpile, selected;
     const char* mark;
@@ -312,27 +313,27 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
       {false, false, true, "info.title", "Tom###B"},
   };
   for (const Case& c : cases) {
-    game.panels.population_list_open = c.population;
-    game.panels.stockpile_panel_open = c.stockpile;
-    game.interaction.selected_entity_id = c.selected ? std::optional<std::string>("t1") : std::nullopt;
+    PanelAccess::of(game).layout.population = c.population;
+    PanelAccess::of(game).layout.stockpile = c.stockpile;
+    (void)game.select_entity(c.selected ? std::optional<std::string>("t1") : std::nullopt, std::nullopt);
     gui.frame(draw);
     gui.frame(draw);
     EXPECT_EQ(gui.drawn_text(c.mark), c.shown) << c.mark;
   }
 
-  game.interaction.selected_entity_id.reset();
-  game.panels.stockpile_panel_open = true;
+  (void)game.select_entity(std::nullopt, std::nullopt);
+  PanelAccess::of(game).layout.stockpile = true;
   gui.click("stockpile.filter", draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("stockpile.area:dock"), "Dock##2");
-  game.panels.stockpile_panel_open = false;
+  PanelAccess::of(game).layout.stockpile = false;
 
   // One window whatever the title says: moved by the player, it stays where it was put.
-  game.interaction.selected_entity_id = "t1";
+  (void)game.select_entity("t1", std::nullopt);
   gui.frame(draw);
   ImGui::SetWindowPos("###info_panel", {500.0f, 300.0f});
   mirror(game).areas["home"].entities.put("t2", named_pawn("t2", "home", "them", "Una"));
-  game.interaction.selected_entity_id = "t2";
+  (void)game.select_entity("t2", std::nullopt);
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("info.title"), "Una");
@@ -341,23 +342,23 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
 }
 
 TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {
-  game.panels.faction_goals_open = true;
+  PanelAccess::of(game).layout.goals = true;
   gui.frame(draw);
   gui.frame(draw);
-  game.panels.faction_goals_open = false;
+  PanelAccess::of(game).layout.goals = false;
   gui.frame(draw);
-  game.panels.faction_goals_open = true;
+  PanelAccess::of(game).layout.goals = true;
   gui.frame(draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}, msg::GetMyFactionGoals{}}));
 }
 
 // The save's confirmation shows under the HUD until its expiry, and the map under it keeps the pointer.
 TEST_F(Chrome, ToastShowsUntilItsExpiry) {
-  game.panels.toast.show("Save complete", 10.0);
+  PanelAccess::of(game).toast.show("Save complete", 10.0);
   double now = 10.0;
   const std::function<void()> draw_at = [&] {
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, now};
-    ui::toast::draw(context);
+    frame_clock = now;
+    with_context(ui::toast::draw);
   };
   for (const auto& [at, shown] :
        std::vector<std::pair<double, bool>>{{10.0, true}, {11.99, true}, {10.0 + kToastSeconds, false}}) {
@@ -385,7 +386,7 @@ TEST_F(Chrome, AnArmedToolSaysWhatItDoesAtTheBottomOfTheMap) {
       {mode::DebugGoblin{}, "Spawn a goblin: click a tile, Esc to cancel"},
   };
   for (const auto& [mode, hint] : cases) {
-    test::reach(game.interaction.tools, mode, ZoneType::Stockpile);
+    test::reach(game.tools(), mode, ZoneType::Stockpile);
     EXPECT_EQ(ui::tool_hint::text(game), hint);
     gui.frame(draw);
     gui.frame(draw);
@@ -399,4 +400,3 @@ TEST_F(Chrome, AnArmedToolSaysWhatItDoesAtTheBottomOfTheMap) {
 
 }  // namespace
 }  // namespace qm
-

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "ui/components/faction_goals_panel.hpp"
@@ -52,8 +53,8 @@ TEST(FactionGoalTexts, TemplateIndexClampsToTheLast) {
 struct FactionGoalsPanel : test::PanelHarness {
   std::function<void()> draw = drawing(goals::draw);
   FactionGoalsPanel() {
-    game.panels.debug_windows_enabled = true;
-    game.panels.faction_goals_open = true;
+    PanelAccess::of(game).layout.debug_tools = true;
+    PanelAccess::of(game).layout.goals = true;
     mirror(game).active_area_id = "map_home";
   }
   // Draws the window until it has its size, and drops the request its opening sends.
@@ -67,16 +68,16 @@ struct FactionGoalsPanel : test::PanelHarness {
 TEST_F(FactionGoalsPanel, AsksOnceAnOpeningWhetherOrNotTheDebugToolsShowIt) {
   for (const bool debug : {true, false}) {
     SCOPED_TRACE(debug);
-    game.panels.debug_windows_enabled = debug;
-    game.panels.faction_goals_open = false;
+    PanelAccess::of(game).layout.debug_tools = debug;
+    PanelAccess::of(game).layout.goals = false;
     gui.frame(draw);
-    game.panels.faction_goals_open = true;
+    PanelAccess::of(game).layout.goals = true;
     for (int i = 0; i < 30; ++i) gui.frame(draw);
     EXPECT_EQ(gui.has("goals.refresh"), debug);
     EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::GetMyFactionGoals{}}));
   }
   // The tools coming back on show the window that stayed open, without asking again.
-  game.panels.debug_windows_enabled = true;
+  PanelAccess::of(game).layout.debug_tools = true;
   gui.frame(draw);
   EXPECT_TRUE(gui.has("goals.refresh"));
   EXPECT_TRUE(sent().empty());
@@ -90,7 +91,7 @@ TEST_F(FactionGoalsPanel, RefreshAsksAgain) {
 }
 
 TEST_F(FactionGoalsPanel, EachAddSendsAndTheNoticeShowsInTheFrameOfTheClick) {
-  game.panels.goal_template_index = 1;
+  PanelAccess::of(game).goals.template_index = 1;
   open();
   gui.click("goals.add", draw);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen("Requested LogReserve on map_home."));
@@ -105,7 +106,7 @@ TEST_F(FactionGoalsPanel, AddWithoutAnActiveAreaOnlyExplains) {
   open();
   gui.click("goals.add", draw);
   EXPECT_TRUE(sent().empty());
-  EXPECT_EQ(game.panels.faction_goals_error, goals::kNoAreaNotice);
+  EXPECT_EQ(game.panels().goals.note, goals::kNoAreaNotice);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen(goals::kNoAreaNotice));
 }
 
@@ -135,7 +136,7 @@ TEST_F(FactionGoalsPanel, PickedTemplateIsTheOneAdded) {
   EXPECT_EQ(gui.drawn_text("goals.template"), "FoodStockpile");
   gui.click("goals.template", draw);
   gui.click("goals.template:2", draw);
-  EXPECT_EQ(game.panels.goal_template_index, 2u);
+  EXPECT_EQ(game.panels().goals.template_index, 2u);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("goals.template"), "WorkbenchInfrastructure");
   gui.click("goals.add", draw);
@@ -143,9 +144,9 @@ TEST_F(FactionGoalsPanel, PickedTemplateIsTheOneAdded) {
 }
 
 TEST_F(FactionGoalsPanel, AnIndexPastTheTemplatesShowsAndAddsTheLast) {
-  game.panels.goal_template_index = 99;
+  PanelAccess::of(game).goals.template_index = 99;
   open();
-  EXPECT_EQ(game.panels.goal_template_index, 3u);
+  EXPECT_EQ(game.panels().goals.template_index, 3u);
   EXPECT_EQ(gui.drawn_text("goals.template"), "PlankReserve");
   gui.click("goals.add", draw);
   EXPECT_EQ(sent(), (std::vector<ClientMessage>{msg::AddFactionGoal{"PlankReserve", "map_home"}}));
@@ -154,10 +155,10 @@ TEST_F(FactionGoalsPanel, AnIndexPastTheTemplatesShowsAndAddsTheLast) {
 TEST_F(FactionGoalsPanel, NoticeOutlivesClosingTheWindow) {
   open();
   gui.click("goals.add", draw);
-  game.panels.faction_goals_open = false;
+  PanelAccess::of(game).layout.goals = false;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("goals.status"));
-  game.panels.faction_goals_open = true;
+  PanelAccess::of(game).layout.goals = true;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("goals.status"), seen("Requested FoodStockpile on map_home."));

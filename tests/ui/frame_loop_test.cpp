@@ -8,9 +8,11 @@
 #include "../client/fixtures.hpp"
 #include "../client/recording_fixture.hpp"
 #include "app/frame_loop.hpp"
+#include "app/panel_access.hpp"
 #include "loop_harness.hpp"
 #include "support.hpp"
 #include "sync/mirror_access.hpp"
+#include "sync/net_messages.hpp"
 #include "tool_steps.hpp"
 #include "ui/components/hud.hpp"
 
@@ -220,13 +222,13 @@ TEST_F(ReplayLoop, SpacePausesAndResumesAndTheHudSaysWhere) {
   EXPECT_TRUE(app.game.world().areas.at("home").entities.contains("rock"));
 
   // In a text field Space is a space.
-  app.game.panels.rename_dialog = RenameDialog{"home", ""};
+  PanelAccess::of(app.game).rename_dialog = RenameDialog{"home", ""};
   mirror(app.game).areas.at("home").map_owner_id = "Ada";
   frame();
   frame();
   frame(pressing(Key::Space));
   EXPECT_TRUE(replay().paused());
-  app.game.panels.rename_dialog.reset();
+  PanelAccess::of(app.game).rename_dialog.reset();
   frame();
 
   frame(pressing(Key::Space));
@@ -251,28 +253,28 @@ TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
 TEST_F(Loop, EscapeWhilePlayingLeavesTheToolThenThePanelThenTheGame) {
   play_in(snapshot("isle"));
 
-  test::reach(app.game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
-  app.game.panels.open_panel = OpenPanel::Orders;
+  test::reach(app.game.tools(), mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
+  PanelAccess::of(app.game).layout.flyout = OpenPanel::Orders;
   frame(escape());
-  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::Normal{}));
-  EXPECT_EQ(app.game.panels.open_panel, OpenPanel::None);
+  EXPECT_EQ(app.game.interaction().tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(app.game.panels().layout.flyout, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
-  app.game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(app.game).layout.flyout = OpenPanel::BuildList;
   frame(escape());
-  EXPECT_EQ(app.game.panels.open_panel, OpenPanel::None);
+  EXPECT_EQ(app.game.panels().layout.flyout, OpenPanel::None);
   EXPECT_EQ(loop.screen(), Screen::Playing);
 
   // The rename dialog goes first, with its field holding the keyboard, and renames nothing.
   mirror(app.game).areas.at("isle").map_owner_id = mirror(app.game).my_player_id;
-  app.game.panels.rename_dialog = RenameDialog{"isle", "Typed but not applied"};
-  test::reach(app.game.interaction.tools, mode::ZoneArmed{});
+  PanelAccess::of(app.game).rename_dialog = RenameDialog{"isle", "Typed but not applied"};
+  test::reach(app.game.tools(), mode::ZoneArmed{});
   frame();
   frame(escape());
-  EXPECT_FALSE(app.game.panels.rename_dialog.has_value());
-  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
+  EXPECT_FALSE(app.game.panels().rename_dialog.has_value());
+  EXPECT_EQ(app.game.interaction().tools.mode(), InputMode(mode::ZoneArmed{}));
   EXPECT_EQ(loop.screen(), Screen::Playing);
-  test::reach(app.game.interaction.tools, mode::Normal{});
+  test::reach(app.game.tools(), mode::Normal{});
   EXPECT_EQ(peers[0].take_sent(), std::vector<ClientMessage>{});
 
   const auto splash = app.title_splash;
@@ -292,13 +294,13 @@ TEST_F(Loop, ToastsExpireOnTheFrameClock) {
   play_in(snapshot("isle"));
   ASSERT_TRUE(peers[0].deliver(msg::SaveComplete{}));
   frame();
-  ASSERT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Save complete");
+  ASSERT_EQ(app.game.panels().toast.at(loop.frame_clock()), "Save complete");
   clock.t += 1s;
   frame();
-  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Save complete");
+  EXPECT_EQ(app.game.panels().toast.at(loop.frame_clock()), "Save complete");
   clock.t += 1s;
   frame();
-  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "");
+  EXPECT_EQ(app.game.panels().toast.at(loop.frame_clock()), "");
 }
 
 // Updates that keep the drain at its bound every frame, as a flooding server does: six of 750 Full

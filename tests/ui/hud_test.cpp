@@ -103,8 +103,8 @@ TEST_F(HudBar, RenameButtonOnlyOnAnOwnMapAndItOpensTheDialogWithTheName) {
 
   mirror(game).areas["map_1"].map_owner_id = "p1";
   gui.click("hud.rename", draw);
-  ASSERT_TRUE(game.panels.rename_dialog);
-  EXPECT_EQ(*game.panels.rename_dialog, (RenameDialog{"map_1", "Brumeveil"}));
+  ASSERT_TRUE(game.panels().rename_dialog);
+  EXPECT_EQ(*game.panels().rename_dialog, (RenameDialog{"map_1", "Brumeveil"}));
   EXPECT_FLOAT_EQ(gui.rect("hud.rename").max.y - gui.rect("hud.rename").min.y, ImGui::GetFrameHeight());
   EXPECT_LE(gui.rect("hud.rename").max.y, ui::hud::kHeight);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "ui/components/entity_summary.hpp"
@@ -312,8 +313,12 @@ struct InfoPanel : test::PanelHarness {
     mirror(game).active_area_id = "map_home";
     mirror(game).areas["map_home"] = test::area_with({});
   }
+  // Selects `e`, with the lists the server sent for it as the test set them: a selection's lists
+  // arrive after it.
   void put(SerializedEntity e) {
-    game.interaction.selected_entity_id = e.id;
+    auto recipes = game.world().recipes;
+    (void)game.select_entity(e.id, std::nullopt);
+    mirror(game).recipes = std::move(recipes);
     if (!e.position) e.position = Position{1, 1, "map_home"};
     mirror(game).areas["map_home"].entities.put(e.id, std::move(e));
   }
@@ -330,7 +335,7 @@ struct InfoPanel : test::PanelHarness {
 
 TEST_F(InfoPanel, NothingWithoutASelectionThatExists) {
   gui.frame(draw);
-  game.interaction.selected_entity_id = "ghost";
+  (void)game.select_entity("ghost", std::nullopt);
   gui.frame(draw);
   EXPECT_FALSE(gui.has("info.tab.Info"));
   EXPECT_TRUE(sent().empty());
@@ -436,7 +441,7 @@ TEST_F(InfoPanel, LongLinesShowWholeInsideTheWindow) {
   pawn.inventory = Inventory{{}, 4294967295u};
   pawn.move_path = MovePath{{AreaStep{"map_home", {{1, 2}}}}, 18446744073709551615u, 18446744073709551615u};
   put(pawn);
-  game.panels.info_tab = InfoTab::Debug;
+  PanelAccess::of(game).info.tab = InfoTab::Debug;
   gui.frame(draw);
   gui.frame(draw);
   const std::string shown = window_text();
@@ -493,19 +498,19 @@ TEST_F(InfoPanel, WorkTabOnlyForOwnColonistsAndFallsBackToInfo) {
   theirs.owner_id = "them";
   theirs.work_preferences = WorkPreferences{};
   put(theirs);
-  game.panels.info_tab = InfoTab::Work;
+  PanelAccess::of(game).info.tab = InfoTab::Work;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("info.tab.Work"));
-  EXPECT_EQ(game.panels.info_tab, InfoTab::Info);
+  EXPECT_EQ(game.panels().info.tab, InfoTab::Info);
 
   SerializedEntity mine = bare("mine");
   mine.owner_id = "me";
   mine.work_preferences = WorkPreferences{};
   put(mine);
   gui.click("info.tab.Work", draw);
-  EXPECT_EQ(game.panels.info_tab, InfoTab::Work);
+  EXPECT_EQ(game.panels().info.tab, InfoTab::Work);
   gui.click("info.tab.Debug", draw);
-  EXPECT_EQ(game.panels.info_tab, InfoTab::Debug);
+  EXPECT_EQ(game.panels().info.tab, InfoTab::Debug);
   gui.frame(draw);
   EXPECT_NE(window_text().find("ID:mine"), std::string::npos);
   EXPECT_TRUE(sent().empty());
@@ -574,7 +579,7 @@ TEST_F(InfoPanel, HostileEntityOnEveryTab) {
   mirror(game).world_tick = kU64Max;
 
   for (const InfoTab tab : {InfoTab::Info, InfoTab::Work, InfoTab::Debug}) {
-    game.panels.info_tab = tab;
+    PanelAccess::of(game).info.tab = tab;
     gui.frame(draw);
     gui.frame(draw);
     ImGuiWindow* w = window();
@@ -582,7 +587,7 @@ TEST_F(InfoPanel, HostileEntityOnEveryTab) {
     EXPECT_EQ(w->Size.x, 220.0f);
     EXPECT_LE(w->Pos.y + w->Size.y, 1200.0f);
     EXPECT_EQ(visible_outside(*w), 0) << static_cast<int>(tab);
-    EXPECT_EQ(game.panels.info_tab, tab);
+    EXPECT_EQ(game.panels().info.tab, tab);
   }
   EXPECT_TRUE(sent().empty());
 }

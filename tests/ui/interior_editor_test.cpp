@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
 #include "state/tools.hpp"
@@ -193,11 +194,11 @@ struct InteriorWindow : test::PanelHarness {
   }
   // As placement enters the mode.
   void enter(uint32_t width, uint32_t height) {
-    test::reach(game.interaction.tools, editing(width, height));
-    game.interaction.tools.hover(TileCoord{40, 17});
+    test::reach(game.tools(), editing(width, height));
+    game.tools().hover(TileCoord{40, 17});
   }
-  const mode::EditInterior& editor() const { return std::get<mode::EditInterior>(game.interaction.tools.mode()); }
-  bool editing_now() const { return std::holds_alternative<mode::EditInterior>(game.interaction.tools.mode()); }
+  const mode::EditInterior& editor() const { return std::get<mode::EditInterior>(game.interaction().tools.mode()); }
+  bool editing_now() const { return std::holds_alternative<mode::EditInterior>(game.interaction().tools.mode()); }
 
   void click_at(ImVec2 point) {
     ImGuiIO& io = ImGui::GetIO();
@@ -246,7 +247,7 @@ TEST_F(InteriorWindow, DrawsTheBorderAsWallTheDoorOutlinedAndTheRestAsFloorFromT
   InteriorLayout layout = editor().layout;
   layout.walls[3][2] = true;
   layout.walls[0][1] = false;  // the border is wall whatever the entry says
-  game.interaction.tools.set_interior_layout(std::move(layout));
+  game.tools().set_interior_layout(std::move(layout));
   const int textures_before = gui.textures.created;
   gui.frame(draw);
   gui.frame(draw);
@@ -373,15 +374,15 @@ TEST_F(InteriorWindow, PlaceBuildingSendsTheEditedLayoutOnceAndCancelNothing) {
   };
   for (const auto& c : cases) {
     enter(8, 10);
-    game.panels.open_panel = OpenPanel::BuildList;
+    PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
     click({3, 4});
     gui.click("interior.door", draw);
     click({7, 2});
     gui.click(c.button, draw);
     EXPECT_EQ(sent(), c.sent) << c.button;
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode())) << c.button;
-    EXPECT_FALSE(game.interaction.tools.placement_hover()) << c.button;
-    EXPECT_EQ(game.panels.open_panel, OpenPanel::None) << c.button;
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction().tools.mode())) << c.button;
+    EXPECT_FALSE(game.interaction().tools.placement_hover()) << c.button;
+    EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None) << c.button;
 
     // Gone for good: no window, no texture, nothing more sent.
     const int textures_before = gui.textures.created;
@@ -406,7 +407,7 @@ TEST_F(InteriorWindow, LeavingTheModeElsewhereMidClickSendsNothing) {
   gui.frame(draw);
   EXPECT_TRUE(sent().empty());
   EXPECT_FALSE(gui.has("interior.place"));
-  EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
+  EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction().tools.mode()));
 
   // Entering again starts from the mode's own layout, with the wall tool.
   enter(8, 10);
@@ -416,7 +417,7 @@ TEST_F(InteriorWindow, LeavingTheModeElsewhereMidClickSendsNothing) {
 }
 
 TEST_F(InteriorWindow, AHugeGridWithoutRowsDrawsOnlyWhatShows) {
-  test::reach(game.interaction.tools, mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false});
+  test::reach(game.tools(), mode::EditInterior{"hut", {}, 0, 0, 100000, 100000, false});
   gui.frame(draw);
   gui.frame(draw);
   const size_t sprites = test::sheet_images(sheet).size();

@@ -7,6 +7,7 @@
 
 #include "../client/fixtures.hpp"
 #include "../client/recording_fixture.hpp"
+#include "app/panel_access.hpp"
 #include "input/handle_input.hpp"
 #include "loop_harness.hpp"
 #include "panel_harness.hpp"
@@ -33,8 +34,8 @@ struct LostConnection : test::LoopHarness {
     ASSERT_TRUE(peers[0].deliver(snapshot("cave", {test::entity("rock", "cave", 5, 6)})));
     frame();
     ASSERT_EQ(app.game.world().active_area_id, "cave");
-    app.game.interaction.camera.centres[app.game.world().active_area_id] = {7.0f, 9.0f};
-    app.game.interaction.camera.zoom = 5.0f;
+    app.game.camera().centre_on(app.game.world().active_area_id, {7.0f, 9.0f});
+    app.game.camera().zoom_to(5.0f);
     peers[0].take_sent();
   }
   // Ends the playing connection as the worker would, and lets a frame take it in and the next show
@@ -61,8 +62,8 @@ struct LostConnection : test::LoopHarness {
 
 TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayingSo) {
   play();
-  test::reach(app.game.interaction.tools, mode::ZoneArmed{});
-  app.game.panels.save_pending = true;
+  test::reach(app.game.tools(), mode::ZoneArmed{});
+  PanelAccess::of(app.game).save_pending = true;
   test::StderrCapture log;
   lose();
 
@@ -74,18 +75,18 @@ TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayin
   EXPECT_TRUE(gui.has("banner.leave"));
   EXPECT_GE(gui.rect("banner").min.y, ui::kHudHeight) << "the banner hides the HUD bar";
   // Nothing is pretended: the armed tool is left and the save no longer waits.
-  EXPECT_EQ(app.game.interaction.tools.mode(), InputMode(mode::Normal{}));
-  EXPECT_FALSE(app.game.panels.save_pending);
+  EXPECT_EQ(app.game.interaction().tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(app.game.panels().save_pending);
   // The picture stays: the mirror, the camera, and the view can still be moved.
   EXPECT_EQ(app.game.world().areas.size(), 2u);
   clock.t += 500ms;  // a frame half a second long: the pan is half a second's
   frame(pressing(Key::Right));
-  EXPECT_EQ(app.game.interaction.camera.centres[app.game.world().active_area_id].first,
+  EXPECT_EQ(app.game.interaction().camera.centre_of(app.game.world().active_area_id).first,
             7.0f + 0.5f * kPanTilesPerSecond);
 
   // B opens the build list, which asks the server for it: refused, in the window and in the log.
   frame(pressing(Key::B));
-  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Not sent: the connection is lost");
+  EXPECT_EQ(app.game.panels().toast.at(loop.frame_clock()), "Not sent: the connection is lost");
   EXPECT_TRUE(peers[0].take_sent().empty());
   // The list will not come: it says so rather than "Loading...".
   frame();
@@ -114,18 +115,18 @@ TEST_F(LostConnection, ReconnectBringsThePlayerBackToTheMapInViewWithAFreshMirro
   EXPECT_TRUE(shows("Reconnecting: logging in..."));
   // Until the new snapshot is in, orders still go nowhere, and say so.
   frame(pressing(Key::B));
-  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Not sent: the connection is lost");
+  EXPECT_EQ(app.game.panels().toast.at(loop.frame_clock()), "Not sent: the connection is lost");
   EXPECT_TRUE(peers[1].take_sent().empty());
 
   ASSERT_TRUE(peers[1].deliver(snapshot("cave", {test::entity("boulder", "cave", 1, 2)})));
   frame();
   EXPECT_FALSE(app.loss.has_value());
   EXPECT_FALSE(gui.has("banner"));
-  EXPECT_EQ(app.game.panels.toast.at(loop.frame_clock()), "Reconnected");
+  EXPECT_EQ(app.game.panels().toast.at(loop.frame_clock()), "Reconnected");
   EXPECT_EQ(app.game.world().active_area_id, "cave");
-  EXPECT_EQ(app.game.interaction.camera.centres[app.game.world().active_area_id],
+  EXPECT_EQ(app.game.interaction().camera.centre_of(app.game.world().active_area_id),
             (std::pair<float, float>{7.0f, 9.0f}));
-  EXPECT_EQ(app.game.interaction.camera.zoom, 5.0f);
+  EXPECT_EQ(app.game.interaction().camera.zoom(), 5.0f);
   // Nothing of the old mirror passes for current: the other area is gone, the rock with the old cave.
   EXPECT_EQ(app.game.world().areas.size(), 1u);
   EXPECT_FALSE(app.game.find_entity("rock"));
@@ -259,21 +260,22 @@ TEST(ReplayedLoss, TheGapShowsAsALostConnectionUntilTheRecordedReconnect) {
   app.atlas = test::patterned_sheet(gui.textures);
   test::FakeClock clock;
   test::RecordingPainter painter;
-  const auto file = test::loaded(test::RecordingBuilder{}
-                                     .began(0.0)
-                                     .out(0.0, msg::Connect{"Ada"})
-                                     .in(0.1, msg::Welcome{"p-ada"})
-                                     .in(0.2, msg::PlayerStatus{false, "isle"})
-                                     .in(0.3, test::LoopHarness::snapshot("isle", {test::entity("tree", "isle", 3, 4)}))
-                                     .ended(1.0, kClosed)
-                                     .began(2.0)
-                                     .ended(2.1, kRefused)
-                                     .began(6.0)
-                                     .out(6.0, msg::Connect{"Ada"})
-                                     .in(6.1, msg::Welcome{"p-ada"})
-                                     .in(6.2, msg::PlayerStatus{false, "isle"})
-                                     .in(6.3, test::LoopHarness::snapshot("isle", {test::entity("stump", "isle", 3, 4)}))
-                                     .bytes);
+  const auto file =
+      test::loaded(test::RecordingBuilder{}
+                       .began(0.0)
+                       .out(0.0, msg::Connect{"Ada"})
+                       .in(0.1, msg::Welcome{"p-ada"})
+                       .in(0.2, msg::PlayerStatus{false, "isle"})
+                       .in(0.3, test::LoopHarness::snapshot("isle", {test::entity("tree", "isle", 3, 4)}))
+                       .ended(1.0, kClosed)
+                       .began(2.0)
+                       .ended(2.1, kRefused)
+                       .began(6.0)
+                       .out(6.0, msg::Connect{"Ada"})
+                       .in(6.1, msg::Welcome{"p-ada"})
+                       .in(6.2, msg::PlayerStatus{false, "isle"})
+                       .in(6.3, test::LoopHarness::snapshot("isle", {test::entity("stump", "isle", 3, 4)}))
+                       .bytes);
   ASSERT_TRUE(file);
   size_t connects = 0;
   FrameLoop loop(app, gui.gui, clock, [&](std::string, std::string) {
@@ -364,9 +366,10 @@ TEST_F(BannerPanel, ShowsTheServersWordsWholeWithinTheWindow) {
   loss.reason = "the server closed the connection (4000: bye##now\n" + std::string(100, 'x') + ")";
   loss.next_try = 3.0;
   const auto draw = [&] {
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
-    context.loss = &loss;
-    ui::connection_banner::draw(context);
+    with_context([&](ui::PanelContext& context) {
+      context.loss = &loss;
+      ui::connection_banner::draw(context);
+    });
   };
   gui.frame(draw);  // an auto-sized window shows from its second frame
   gui.frame(draw);
@@ -376,8 +379,8 @@ TEST_F(BannerPanel, ShowsTheServersWordsWholeWithinTheWindow) {
   EXPECT_GE(banner.min.x, 0.0f);
   EXPECT_LE(banner.max.x, input.window_width);
   gui.click("banner.reconnect", draw);
-  EXPECT_TRUE(loss.reconnect_requested);
-  EXPECT_FALSE(loss.leave_requested);
+  EXPECT_TRUE(app_asks.reconnect);
+  EXPECT_FALSE(app_asks.leave);
   EXPECT_TRUE(sent().empty()) << "the banner only asks the frame loop";
 }
 

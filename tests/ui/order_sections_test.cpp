@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "state/tools.hpp"
 #include "tool_steps.hpp"
@@ -96,8 +97,8 @@ TEST(OrderSectionRows, AButtonIsSelectedWhileItsToolIsArmedOrDragging) {
   };
   for (const Case& c : cases) {
     GameState game;
-    test::reach(game.interaction.tools, c.mode);
-    test::set_zone_type(game.interaction.tools, c.zone_type);
+    test::reach(game.tools(), c.mode);
+    test::set_zone_type(game.tools(), c.zone_type);
     EXPECT_EQ(sections::zone_button_selected(game, c.zone), c.zone_selected) << c.mode.index();
     EXPECT_EQ(sections::order_button_selected(game, c.kind), c.order_selected)
         << c.mode.index() << display_name(c.kind);
@@ -113,26 +114,26 @@ TEST_F(Zones, EachButtonArmsItsZoneToolAndASecondClickDisarmsIt) {
   for (const ZoneTool& b : kZoneTools) {
     SCOPED_TRACE(std::string(b.mark));
     game = GameState{};
-    game.panels.show_zone_overlays = false;
+    PanelAccess::of(game).layout.zone_overlays = false;
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
-    EXPECT_EQ(game.interaction.tools.zone_type(), b.type);
-    EXPECT_TRUE(game.panels.show_zone_overlays);
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::ZoneArmed{}));
+    EXPECT_EQ(game.interaction().tools.zone_type(), b.type);
+    EXPECT_TRUE(game.panels().layout.zone_overlays);
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   }
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Zones, AZoneButtonTakesOverFromTheBulkToolButNotFromPlacement) {
-  test::reach(game.interaction.tools, mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
+  test::reach(game.tools(), mode::BulkDrag{DesignationKind::Chop, {1, 1}, {2, 2}});
   gui.click("fly:zone:haul", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::ZoneArmed{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::ZoneArmed{}));
 
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
+  test::reach(game.tools(), mode::PlaceBuilding{"hut", std::nullopt});
   gui.click("fly:zone:stockpile", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
-  EXPECT_EQ(game.interaction.tools.zone_type(), ZoneType::Haul);
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::PlaceBuilding{"hut", std::nullopt}));
+  EXPECT_EQ(game.interaction().tools.zone_type(), ZoneType::Haul);
 }
 
 TEST_F(Zones, ReplantingIsOfferedOnlyWhileTheForestryToolIsArmed) {
@@ -150,25 +151,25 @@ TEST_F(Zones, ReplantingIsOfferedOnlyWhileTheForestryToolIsArmed) {
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("zones.replant"), "Replanttrees");  // spaces draw nothing
   gui.click("zones.replant", draw);
-  EXPECT_TRUE(game.interaction.tools.replant_trees());
+  EXPECT_TRUE(game.interaction().tools.replant_trees());
   gui.click("zones.replant", draw);
-  EXPECT_FALSE(game.interaction.tools.replant_trees());
+  EXPECT_FALSE(game.interaction().tools.replant_trees());
 
-  test::reach(game.interaction.tools, mode::ZoneDrag{{3, 3}, {3, 3}});  // still offered while dragging
+  test::reach(game.tools(), mode::ZoneDrag{{3, 3}, {3, 3}});  // still offered while dragging
   gui.frame(draw);
   EXPECT_TRUE(gui.has("zones.replant"));
 }
 
 TEST_F(Zones, CancelLeavesTheZoneToolAndForgetsReplanting) {
-  test::reach(game.interaction.tools, mode::ZoneDrag{{3, 3}, {3, 3}});
-  test::set_zone_type(game.interaction.tools, ZoneType::Forestry);
-  test::tick_replant(game.interaction.tools, true);
+  test::reach(game.tools(), mode::ZoneDrag{{3, 3}, {3, 3}});
+  test::set_zone_type(game.tools(), ZoneType::Forestry);
+  test::tick_replant(game.tools(), true);
   gui.frame(draw);
   gui.frame(draw);  // the window grows to new content a frame late
   EXPECT_EQ(gui.drawn_text("zones.cancel"), "Cancel");
   gui.click("zones.cancel", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
-  EXPECT_FALSE(game.interaction.tools.replant_trees());
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_FALSE(game.interaction().tools.replant_trees());
   gui.frame(draw);
   EXPECT_FALSE(gui.has("zones.cancel"));
 }
@@ -181,20 +182,20 @@ struct Orders : test::PanelHarness {
 TEST_F(Orders, EachButtonArmsItsKindAnotherSwitchesAndTheSameDisarms) {
   for (const DesignationTool& b : kDesignationTools) {
     SCOPED_TRACE(std::string(b.mark));
-    test::reach(game.interaction.tools, mode::Normal{});
+    test::reach(game.tools(), mode::Normal{});
     gui.click(std::string(b.mark), draw);
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{b.kind}));
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::BulkDesignate{b.kind}));
   }
   gui.click("fly:order:chop", draw);  // Mine was armed last
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Chop}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Chop}));
   gui.click("fly:order:chop", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
 
-  test::reach(game.interaction.tools, mode::ZoneArmed{});
-  test::tick_replant(game.interaction.tools, true);
+  test::reach(game.tools(), mode::ZoneArmed{});
+  test::tick_replant(game.tools(), true);
   gui.click("fly:order:haul", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Haul}));
-  EXPECT_FALSE(game.interaction.tools.replant_trees());
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::BulkDesignate{DesignationKind::Haul}));
+  EXPECT_FALSE(game.interaction().tools.replant_trees());
   EXPECT_TRUE(sent().empty());
 }
 
@@ -202,9 +203,9 @@ TEST_F(Orders, CancelShowsOnlyWhileTheBulkToolIsArmedAndLeavesIt) {
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("orders.heading"), "Orders");
   EXPECT_FALSE(gui.has("orders.cancel"));
-  test::reach(game.interaction.tools, mode::BulkDrag{DesignationKind::Mine, {2, 2}, {4, 4}});
+  test::reach(game.tools(), mode::BulkDrag{DesignationKind::Mine, {2, 2}, {4, 4}});
   gui.click("orders.cancel", draw);
-  EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::Normal{}));
+  EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::Normal{}));
   gui.frame(draw);
   EXPECT_FALSE(gui.has("orders.cancel"));
 }

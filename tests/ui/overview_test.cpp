@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "app/app_context.hpp"
+#include "app/panel_access.hpp"
 #include "input/handle_input.hpp"
 #include "net/network.hpp"
 #include "panel_harness.hpp"
-#include "state/overview.hpp"
-#include "state/windows.hpp"
 #include "support.hpp"
 #include "sync/mirror_access.hpp"
 #include "sync/net_messages.hpp"
 #include "ui/components/map_view.hpp"
 #include "ui/components/overview_window.hpp"
+#include "ui/components/panel_views.hpp"
 #include "ui/components/toolbar.hpp"
+#include "ui/overview.hpp"
 
 namespace qm {
 namespace {
@@ -50,10 +51,16 @@ TEST(Overview, EachEntityShowsAsTheDotOfWhatItIs) {
       {"a building", with([](auto& e) { e.buildable = Buildable{}; }), DotKind::Building},
       {"a building site", with([](auto& e) { e.under_construction = UnderConstruction{}; }), DotKind::Building},
       {"a portal", with([](auto& e) { e.teleporter = Teleporter{}; }), DotKind::Building},
-      {"an item", with([](auto& e) { e.item_stack = ItemStack{3, 30}; }), DotKind::Item},
+      {"an item", with([](auto& e) {
+         e.item_stack = ItemStack{3, 30};
+       }),
+       DotKind::Item},
       {"a tree", with([](auto& e) { e.choppable = Choppable{}; }), DotKind::Tree},
       {"a rock", with([](auto& e) { e.mineable = Mineable{}; }), DotKind::Rock},
-      {"a zone", with([](auto& e) { e.zone = Zone{ZoneType::Haul, 2, 2, false}; }), std::nullopt},
+      {"a zone", with([](auto& e) {
+         e.zone = Zone{ZoneType::Haul, 2, 2, false};
+       }),
+       std::nullopt},
       {"nothing drawn", at("e", 0, 0), std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(dot_kind(c.entity, "me"), c.dot) << c.what;
@@ -109,9 +116,8 @@ TEST(Overview, TheMappingFitsThePictureAndFindsTheTileUnderAPoint) {
     float x, y;
     std::optional<TileCoord> tile;
   } points[] = {
-      {10.0f, 80.0f, TileCoord{0, 0}},       {249.9f, 199.9f, TileCoord{255, 127}},
-      {130.0f, 140.0f, TileCoord{128, 64}},  {9.9f, 100.0f, std::nullopt},
-      {250.0f, 100.0f, std::nullopt},        {100.0f, 79.0f, std::nullopt},
+      {10.0f, 80.0f, TileCoord{0, 0}}, {249.9f, 199.9f, TileCoord{255, 127}}, {130.0f, 140.0f, TileCoord{128, 64}},
+      {9.9f, 100.0f, std::nullopt},    {250.0f, 100.0f, std::nullopt},        {100.0f, 79.0f, std::nullopt},
       {100.0f, 200.0f, std::nullopt},
   };
   for (const auto& p : points) EXPECT_EQ(m.tile_at(size, p.x, p.y), p.tile) << p.x << ", " << p.y;
@@ -324,14 +330,14 @@ struct MapPanels : test::PanelHarness {
     a.entities.put("ada", std::move(ada));
     mirror(game).areas["a"] = std::move(a);
     mirror(game).active_area_id = "a";
-    game.interaction.camera.centres["a"] = {10.0f, 10.0f};
+    game.camera().centre_on("a", {10.0f, 10.0f});
   }
-  void refresh() { update_overview(game, sheet, gui.textures); }
-  std::pair<float, float> centre() const { return game.interaction.camera.centres.at("a"); }
+  void refresh() { update_overview(views.overview, game.world(), sheet, gui.textures); }
+  std::pair<float, float> centre() const { return game.interaction().camera.centre_of("a"); }
 };
 
 TEST_F(MapPanels, TheMapWindowMovesTheViewWhereItIsClickedOrDragged) {
-  game.panels.overview_open = true;
+  PanelAccess::of(game).layout.overview = true;
   refresh();
   const auto draw = drawing(ui::overview_window::draw);
   gui.click("overview.picture", draw);
@@ -390,11 +396,11 @@ TEST_F(MapPanels, HoveringNamesTheTileAndWhatStandsThere) {
 }
 
 TEST_F(MapPanels, AClickInTheMapViewTakesTheMapThereAndLeavesIt) {
-  game.panels.map_view = MapView{};
+  PanelAccess::of(game).layout.map_view = MapView{};
   refresh();
   const auto draw = drawing(ui::map_view::draw);
   gui.click("map_view.picture", draw);
-  EXPECT_FALSE(game.panels.map_view);
+  EXPECT_FALSE(game.panels().layout.map_view);
   // The box is 1050 x 1166 points beside the toolbar and under the HUD: the area fits 5.25 points a
   // tile, and the click at the box's middle lands in the area's middle tile.
   EXPECT_EQ(centre(), (std::pair{100.5f, 50.5f}));
@@ -404,34 +410,33 @@ TEST_F(MapPanels, NTabAndEscapeOpenAndLeaveTheOverviewAndTheMapView) {
   const auto press = [&](Key key) {
     FrameInput in = input;
     in.keys_pressed.set(static_cast<size_t>(key));
-    handle_input(game, net.first, in);
-    return escape_key(game, in);
+    return handle_input(game, net.first, in);
   };
   press(Key::N);
-  EXPECT_TRUE(game.panels.overview_open);
+  EXPECT_TRUE(game.panels().layout.overview);
   press(Key::Tab);
-  EXPECT_TRUE(game.panels.map_view);
+  EXPECT_TRUE(game.panels().layout.map_view);
   press(Key::Tab);
-  EXPECT_FALSE(game.panels.map_view);
+  EXPECT_FALSE(game.panels().layout.map_view);
   press(Key::Tab);
   EXPECT_EQ(press(Key::Escape), Escape::Closed);
-  EXPECT_FALSE(game.panels.map_view) << "Escape leaves the map view before anything else";
-  EXPECT_TRUE(game.panels.overview_open) << "the Map window is a window, not a mode";
+  EXPECT_FALSE(game.panels().layout.map_view) << "Escape leaves the map view before anything else";
+  EXPECT_TRUE(game.panels().layout.overview) << "the Map window is a window, not a mode";
   press(Key::N);
-  EXPECT_FALSE(game.panels.overview_open);
+  EXPECT_FALSE(game.panels().layout.overview);
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(MapPanels, TheToolbarsMapButtonOpensAndClosesTheMapWindow) {
   const auto draw = drawing(ui::toolbar::draw);
   gui.click("toolbar.tb:map", draw);
-  EXPECT_TRUE(game.panels.overview_open);
+  EXPECT_TRUE(game.panels().layout.overview);
   gui.click("toolbar.tb:map", draw);
-  EXPECT_FALSE(game.panels.overview_open);
+  EXPECT_FALSE(game.panels().layout.overview);
 }
 
 TEST_F(MapPanels, TheMapFollowsTheAreaInView) {
-  game.panels.overview_open = true;
+  PanelAccess::of(game).layout.overview = true;
   refresh();
   AreaCache b;
   b.map_width = 50;
@@ -439,25 +444,25 @@ TEST_F(MapPanels, TheMapFollowsTheAreaInView) {
   b.grid.assign(30, std::vector<TileKind>(50, TileKind::Water));
   mirror(game).areas["b"] = std::move(b);
   mirror(game).active_area_id = "b";
-  game.interaction.camera.centres["b"] = {1.0f, 1.0f};
+  game.camera().centre_on("b", {1.0f, 1.0f});
   refresh();
-  EXPECT_EQ(game.panels.overview.image.area_id(), "b");
-  const auto* texture = dynamic_cast<const test::FakeTexture*>(game.panels.overview.texture.texture().get());
+  EXPECT_EQ(views.overview.image.area_id(), "b");
+  const auto* texture = dynamic_cast<const test::FakeTexture*>(views.overview.texture.texture().get());
   ASSERT_NE(texture, nullptr);
   EXPECT_EQ(std::pair(texture->w, texture->h), std::pair(50u, 30u));
   gui.click("overview.picture", drawing(ui::overview_window::draw));
-  EXPECT_NEAR(game.interaction.camera.centres.at("b").first, 25.0f, 1e-3f);
-  EXPECT_NEAR(game.interaction.camera.centres.at("b").second, 15.0f, 1e-3f);
+  EXPECT_NEAR(game.interaction().camera.centre_of("b").first, 25.0f, 1e-3f);
+  EXPECT_NEAR(game.interaction().camera.centre_of("b").second, 15.0f, 1e-3f);
   EXPECT_EQ(centre(), (std::pair{10.0f, 10.0f})) << "the area out of view keeps its camera";
 }
 
 TEST_F(MapPanels, WithoutAnAreaThereIsNoPicture) {
-  game.panels.overview_open = true;
+  PanelAccess::of(game).layout.overview = true;
   refresh();
-  EXPECT_TRUE(game.panels.overview.texture.texture());
+  EXPECT_TRUE(views.overview.texture.texture());
   mirror(game).active_area_id.clear();
   refresh();
-  EXPECT_FALSE(game.panels.overview.texture.texture());
+  EXPECT_FALSE(views.overview.texture.texture());
   gui.frame(drawing(ui::overview_window::draw));
   gui.frame(drawing(ui::overview_window::draw));
   EXPECT_FALSE(gui.has("overview.picture"));

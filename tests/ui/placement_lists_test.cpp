@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "input/handle_input.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
@@ -174,7 +175,7 @@ struct Lists : test::PanelHarness {
 
 TEST_F(Lists, ShowLoadingUntilTheirListArrives) {
   for (const OpenPanel open : {OpenPanel::BuildList, OpenPanel::PlantList}) {
-    game.panels.open_panel = open;
+    PanelAccess::of(game).layout.flyout = open;
     frames();
     EXPECT_EQ(gui.drawn_text(open == OpenPanel::BuildList ? "Build" : "Plant"),
               open == OpenPanel::BuildList ? "Build" : "Plant");
@@ -183,7 +184,7 @@ TEST_F(Lists, ShowLoadingUntilTheirListArrives) {
     EXPECT_TRUE(sent().empty());
   }
   mirror(game).buildables.emplace();
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   frames();
   EXPECT_FALSE(gui.has("Loading..."));
 }
@@ -194,7 +195,7 @@ TEST_F(Lists, RowsShowTheirLabelAndIconInListOrder) {
   bed.render_w = 2;
   mirror(game).buildables =
       std::vector{buildable("cabin", "Cabin", needs({{"Log", 10}, {"Stone", 2}})), bed, buildable("anvil", "Anvil")};
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   frames();
   EXPECT_LT(gui.rect("build:anvil").min.y, gui.rect("build:bed").min.y);
   EXPECT_LT(gui.rect("build:bed").min.y, gui.rect("build:cabin").min.y);
@@ -235,12 +236,12 @@ TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    test::reach(game.interaction.tools, mode::Normal{});
-    game.panels.open_panel = c.open;
+    test::reach(game.tools(), mode::Normal{});
+    PanelAccess::of(game).layout.flyout = c.open;
     test::StderrCapture err;
     click_row(c.key);
-    EXPECT_EQ(game.interaction.tools.mode(), c.armed);
-    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
+    EXPECT_EQ(game.interaction().tools.mode(), c.armed);
+    EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None);
     EXPECT_EQ(err.text(), c.log);
     EXPECT_TRUE(sent().empty());
 
@@ -249,7 +250,7 @@ TEST_F(Lists, AClickArmsThePlacementAndClosesTheFlyout) {
     right.mouse_x = right.mouse_y = 600.0f;
     right.press(MouseButton::Right);
     handle_input(game, net.first, right);
-    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction.tools.mode()));
+    EXPECT_TRUE(std::holds_alternative<mode::Normal>(game.interaction().tools.mode()));
     EXPECT_TRUE(sent().empty());
   }
 }
@@ -259,7 +260,7 @@ TEST_F(Lists, ALongListDrawsOnlyTheRowsInView) {
   // Sent in reverse, so the rows in view are right only if the clipper walks the sorted order.
   for (int i = 9999; i >= 0; --i) list.push_back(buildable(fmt::format("b{:04}", i), fmt::format("Item {:04}", i)));
   mirror(game).buildables = std::move(list);
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   frames();
   const std::vector<std::string> first = rows_drawn("build:");
   EXPECT_LT(first.size(), 30u);
@@ -291,7 +292,7 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
                                         zero,
                                         off,
                                         wide};
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   frames();
   const ui::ItemRect area = gui.rect("build_list");
   const ImGuiWindow* flyout = window("tool_flyout");
@@ -328,7 +329,7 @@ TEST_F(Lists, HostileEntriesKeepTheListInShape) {
   EXPECT_EQ(wide_icon[0].max.x - wide_icon[0].min.x, 4 * ui::kSpriteImageHeight);
 
   click_row("build:dup");
-  EXPECT_EQ(game.interaction.tools.mode(), (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));
+  EXPECT_EQ(game.interaction().tools.mode(), (InputMode{mode::PlaceBuilding{"dup", std::nullopt}}));
 }
 
 // Opened after the build list, Stockpile and Population stand where the list is. The list stays in
@@ -338,22 +339,22 @@ TEST_F(Lists, TheFlyoutStaysInFrontOfSideWindowsOpenedAfterIt) {
   mirror(game).my_player_id = "me";
   mirror(game).active_area_id = "home";
   mirror(game).areas["home"] = test::area_with({});
-  mirror(game).buildables =
-      std::vector{buildable("bed", "Bed"), buildable("house", "House"), buildable("hut", "Hut"), buildable("portal", "Portal")};
+  mirror(game).buildables = std::vector{buildable("bed", "Bed"), buildable("house", "House"), buildable("hut", "Hut"),
+                                        buildable("portal", "Portal")};
   for (const std::string id : {"bed", "house", "hut", "portal"}) {
-    game.panels.stockpile_panel_open = false;
-    game.panels.population_list_open = false;
-    game.panels.open_panel = OpenPanel::BuildList;
+    PanelAccess::of(game).layout.stockpile = false;
+    PanelAccess::of(game).layout.population = false;
+    PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
     frames();
-    game.panels.stockpile_panel_open = true;
+    PanelAccess::of(game).layout.stockpile = true;
     frames();
-    game.panels.population_list_open = true;
+    PanelAccess::of(game).layout.population = true;
     click_row("build:" + id);
-    EXPECT_EQ(game.interaction.tools.mode(), InputMode(mode::PlaceBuilding{id, std::nullopt})) << id;
-    test::reach(game.interaction.tools, mode::Normal{});
+    EXPECT_EQ(game.interaction().tools.mode(), InputMode(mode::PlaceBuilding{id, std::nullopt})) << id;
+    test::reach(game.tools(), mode::Normal{});
   }
 
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   frames();
   for (const char* name : {"tool_flyout", "Stockpile", "Population"}) {
     const ImGuiWindow* window = ImGui::FindWindowByName(name);
@@ -365,4 +366,3 @@ TEST_F(Lists, TheFlyoutStaysInFrontOfSideWindowsOpenedAfterIt) {
 
 }  // namespace
 }  // namespace qm
-

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "net/network.hpp"
 #include "panel_harness.hpp"
 #include "shared/interior_layout.hpp"
@@ -55,7 +56,7 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
     }
     for (const float zoom : {3.0f, 4.0f, 8.0f}) {
       for (const uint32_t fps : {0u, 1u, 44u, 111u, 888u, 999u}) {
-        game.interaction.camera.zoom = zoom;
+        game.camera().zoom_to(zoom);
         frames_per_second = fps;
         gui.frame(draw);
         gui.frame(draw);
@@ -68,7 +69,7 @@ TEST_F(PlayingChrome, RenameButtonPointHoldsForEveryStatisticsWidth) {
 
 TEST_F(PlayingChrome, RenameDialogPointsLieOnTheFieldAndApply) {
   gui.click("hud.rename", draw);
-  ASSERT_TRUE(game.panels.rename_dialog);
+  ASSERT_TRUE(game.panels().rename_dialog);
   gui.frame(draw);  // an auto-sized window takes a frame to find its size
   gui.frame(draw);
   EXPECT_TRUE(on_widget("rename.name", "rename.name"));
@@ -77,7 +78,7 @@ TEST_F(PlayingChrome, RenameDialogPointsLieOnTheFieldAndApply) {
 
 // The toolbar's buttons stand still whatever the flyout shows.
 TEST_F(PlayingChrome, ToolbarAndZoneToolPointsLieOnTheirButtons) {
-  game.panels.open_panel = OpenPanel::Zones;
+  PanelAccess::of(game).layout.flyout = OpenPanel::Zones;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_TRUE(on_widget("toolbar.zones", "toolbar.tb:zones"));
@@ -108,7 +109,7 @@ TEST_F(PlayingChrome, BuildListPointsLieOnTheirRows) {
     list.push_back(info);
   }
   mirror(game).buildables = list;
-  game.panels.open_panel = OpenPanel::BuildList;
+  PanelAccess::of(game).layout.flyout = OpenPanel::BuildList;
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_TRUE(on_widget("build.wall", "build:wall"));
@@ -117,8 +118,7 @@ TEST_F(PlayingChrome, BuildListPointsLieOnTheirRows) {
 
 // The house's 8 x 10 interior, its editor in the place it first takes on a 1200-point screen.
 TEST_F(PlayingChrome, InteriorEditorPointsLieOnTheirWidgetsAndCells) {
-  test::reach(game.interaction.tools,
-              mode::EditInterior{"house", default_interior_layout(8, 10), 40, 40, 8, 10, false});
+  test::reach(game.tools(), mode::EditInterior{"house", default_interior_layout(8, 10), 40, 40, 8, 10, false});
   const auto editor = drawing(ui::interior_editor::draw);
   gui.frame(editor);
   gui.frame(editor);

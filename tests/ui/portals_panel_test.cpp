@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include "app/panel_access.hpp"
 #include "panel_harness.hpp"
 #include "sync/mirror_access.hpp"
 #include "ui/components/portals_panel.hpp"
@@ -106,10 +107,10 @@ struct PortalsPanel : test::PanelHarness {
     ImGui::SetNextWindowPos({0.0f, 0.0f});
     ImGui::SetNextWindowSize({220.0f, 600.0f});
     ImGui::Begin("portal test", nullptr, ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoResize);
-    ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
     // As the info panel does: the block reads a copy taken for the frame.
     const SerializedEntity copy = shown;
-    ui::portals_panel::draw(context, copy);
+    with_context(
+        [&](ui::PanelContext& context) { ui::portals_panel::draw(context, copy, panels().info.portal_picker_open); });
     ImGui::End();
   };
   PortalsPanel() { mirror(game).my_player_id = "me"; }
@@ -185,7 +186,7 @@ TEST_F(PortalsPanel, EveryStateShowsItsLinesAndOnlyTheOwnerGetsControls) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     mirror(game).portals.reset();
-    game.panels.portal_picker_open = false;
+    PanelAccess::of(game).info.portal_picker_open = false;
     shown = c.e;
     frames();
     if (c.status.empty()) {
@@ -244,7 +245,7 @@ TEST_F(PortalsPanel, EachButtonSendsOneRequestForThisPortal) {
 
 TEST_F(PortalsPanel, OpeningThePickerWithoutAListAsksOnceAndWaits) {
   gui.click("portal.picker", draw);
-  EXPECT_TRUE(game.panels.portal_picker_open);
+  EXPECT_TRUE(game.panels().info.portal_picker_open);
   EXPECT_EQ(sent(), just(msg::ListAvailablePortals{}));
   frames(3);
   EXPECT_TRUE(sent().empty());
@@ -254,7 +255,7 @@ TEST_F(PortalsPanel, OpeningThePickerWithoutAListAsksOnceAndWaits) {
 
   // Closed while waiting, it says nothing; opened again, it asks again.
   gui.click("portal.picker", draw);
-  EXPECT_FALSE(game.panels.portal_picker_open);
+  EXPECT_FALSE(game.panels().info.portal_picker_open);
   EXPECT_TRUE(sent().empty());
   frames();
   EXPECT_FALSE(gui.has("portal.loading"));
@@ -288,11 +289,11 @@ TEST_F(PortalsPanel, DisabledRowsSendNothingAndTheListCanStillBeRefreshed) {
                                            summary("p-sent", PortalStatus::PendingIncomingFromMe),
                                            summary("p-wants", PortalStatus::PendingOutgoingToMe)};
   mirror(game).portals = list;
-  game.panels.portal_picker_open = true;
+  PanelAccess::of(game).info.portal_picker_open = true;
   for (const PortalSummary& row : list) {
     gui.click("portal.row:" + row.portal_id, draw);
     EXPECT_TRUE(sent().empty()) << row.portal_id;
-    EXPECT_TRUE(game.panels.portal_picker_open);
+    EXPECT_TRUE(game.panels().info.portal_picker_open);
   }
   gui.click("portal.refresh", draw);
   EXPECT_EQ(sent(), just(msg::ListAvailablePortals{}));
@@ -310,10 +311,10 @@ TEST_F(PortalsPanel, DisabledRowsSendNothingAndTheListCanStillBeRefreshed) {
 TEST_F(PortalsPanel, ChoosingAFreePortalOffersTheLinkAndForgetsTheList) {
   // The free row comes first: the rows after it must still be drawn in the frame of the click.
   mirror(game).portals = std::vector{summary("p-free", PortalStatus::Free), summary("p-taken", PortalStatus::Linked)};
-  game.panels.portal_picker_open = true;
+  PanelAccess::of(game).info.portal_picker_open = true;
   gui.click("portal.row:p-free", draw);
   EXPECT_EQ(sent(), just(msg::OfferPortalLink{kId, "p-free"}));
-  EXPECT_FALSE(game.panels.portal_picker_open);
+  EXPECT_FALSE(game.panels().info.portal_picker_open);
   EXPECT_FALSE(game.world().portals.has_value());
   // The frame of the click still drew the whole list it began with.
   EXPECT_TRUE(gui.has("portal.row:p-taken"));
@@ -331,7 +332,7 @@ TEST_F(PortalsPanel, NamesFromTheServerShowWithoutBreakingTheRows) {
       summary("hash", PortalStatus::Free, "a##b", "x###y"),
       summary("long", PortalStatus::Free, std::string(1000, 'M'), std::string(1000, 'N')),
       summary("lines", PortalStatus::Linked, "Two\nlines", ""), summary("empty", PortalStatus::Free, "", "")};
-  game.panels.portal_picker_open = true;
+  PanelAccess::of(game).info.portal_picker_open = true;
   frames();
   // A button label would end at "##"; these rows show the names whole.
   EXPECT_EQ(gui.drawn_text("portal.row:hash"), "a##b\u2014x###y@(12,-3)");
@@ -368,7 +369,7 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
     offers.push_back({fmt::format("o{:04}", i), std::string(1000, 'p')});
   }
   mirror(game).portals = std::move(list);
-  game.panels.portal_picker_open = true;
+  PanelAccess::of(game).info.portal_picker_open = true;
   shown = with_offers(portal(), std::move(offers));
   frames();
   EXPECT_LT(marks_starting("portal.row:").size(), 30u);
@@ -389,9 +390,9 @@ TEST_F(PortalsPanel, LongListsLayOutOnlyTheRowsInView) {
 
 TEST_F(PortalsPanel, SelectingAnotherEntityClosesThePickerAndForgetsTheList) {
   mirror(game).portals = std::vector{summary("p-1", PortalStatus::Free)};
-  game.panels.portal_picker_open = true;
+  PanelAccess::of(game).info.portal_picker_open = true;
   EXPECT_TRUE(game.select_entity(std::string("elsewhere"), std::nullopt).empty());
-  EXPECT_FALSE(game.panels.portal_picker_open);
+  EXPECT_FALSE(game.panels().info.portal_picker_open);
   EXPECT_FALSE(game.world().portals.has_value());
 }
 

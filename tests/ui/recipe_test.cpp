@@ -57,8 +57,7 @@ struct RecipeWidgets : test::PanelHarness {
       ImGui::Begin("widgets");
       ImGui::TextUnformatted("above");
       ui::mark_item("above");
-      ui::PanelContext context{gui.gui, game, net.first, sheet, input, 0.0};
-      body(context);
+      with_context(body);
       ImGui::End();
     };
   }
@@ -215,7 +214,7 @@ TEST_F(RecipeWidgets, RadiusButtonsAskForOneStepWithinZeroToFifty) {
   };
   for (const Case& c : cases) {
     const auto draw = in_window(
-        [&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(c.radius, context.network, "ws1"); });
+        [&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(c.radius, context.orders, "ws1"); });
     gui.click(c.button, draw);
     std::vector<ClientMessage> expected;
     if (c.sent) expected.push_back(msg::UpdateWorkshopRadius{"ws1", *c.sent});
@@ -224,8 +223,8 @@ TEST_F(RecipeWidgets, RadiusButtonsAskForOneStepWithinZeroToFifty) {
 }
 
 TEST_F(RecipeWidgets, RadiusClicksBeforeTheUpdateRepeatTheSameRadius) {
-  const auto draw = in_window(
-      [&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(4, context.network, "ws1"); });
+  const auto draw =
+      in_window([&](ui::PanelContext& context) { ui::work_controls::pickup_radius_buttons(4, context.orders, "ws1"); });
   gui.click("recipe.increase", draw);
   gui.click("recipe.increase", draw);
   EXPECT_EQ(sent(),
@@ -235,7 +234,7 @@ TEST_F(RecipeWidgets, RadiusClicksBeforeTheUpdateRepeatTheSameRadius) {
 TEST_F(RecipeWidgets, EmptyPreferencesShowLevelThreeAndAClickSendsTheOneChangedKind) {
   const WorkPreferences none;
   const auto draw = in_window(
-      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(none, context.network, "c1"); });
+      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(none, context.orders, "c1"); });
   gui.frame(draw);
   gui.frame(draw);
   for (const std::string_view kind : kWorkKinds) {
@@ -252,7 +251,7 @@ TEST_F(RecipeWidgets, EmptyPreferencesShowLevelThreeAndAClickSendsTheOneChangedK
 TEST_F(RecipeWidgets, EachPreferenceClickIsBuiltFromTheLastReceivedMapKeepingUnlistedKinds) {
   const WorkPreferences held{{{"Mine", 2}, {"Dig", 4}, {"Craft", 9}}};
   const auto draw = in_window(
-      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(held, context.network, "c1"); });
+      [&](ui::PanelContext& context) { ui::work_controls::work_preferences_grid(held, context.orders, "c1"); });
   gui.frame(draw);
   gui.frame(draw);
   EXPECT_EQ(gui.drawn_text("recipe.preferences").find("Dig"), std::string::npos);
@@ -293,7 +292,7 @@ TEST_F(RecipeWidgets, GridsKeepTheirCellSpacing) {
   const WorkPreferences preferences;
   const auto draw = in_window([&](ui::PanelContext& context) {
     ui::work_controls::skills_grid(skills);
-    ui::work_controls::work_preferences_grid(preferences, context.network, "c1");
+    ui::work_controls::work_preferences_grid(preferences, context.orders, "c1");
   });
   gui.frame(draw);
   gui.frame(draw);

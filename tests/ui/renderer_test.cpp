@@ -30,7 +30,7 @@ struct World : ::testing::Test {
     AreaCache a;
     a.map_width = a.map_height = 10;
     a.grid.assign(10, std::vector<TileKind>(10, TileKind::Sand));
-    game.interaction.camera.centres["a"] = {5.0f, 5.0f};
+    game.camera().centre_on("a", {5.0f, 5.0f});
     mirror(game).areas["a"] = std::move(a);
     mirror(game).active_area_id = "a";
   }
@@ -52,7 +52,7 @@ TEST_F(World, TheMapIsCentredOnTheCameraAndGridLinesNeedZoomFour) {
   EXPECT_EQ(tiles[55].rect, (RectF{600.0f, 600.0f, 24.0f, 24.0f}));  // tile (5, 5) at the window centre
   EXPECT_EQ(tiles[55].source, (RectF{8.0f, 24.0f, 8.0f, 8.0f}));     // sand
   EXPECT_TRUE(painter.of(test::Drawn::Line).empty());
-  game.interaction.camera.zoom = 4.0f;
+  game.camera().zoom_to(4.0f);
   painter.calls.clear();
   draw();
   EXPECT_EQ(painter.of(test::Drawn::Line).size(), 22u);  // 11 rows and 11 columns of edges
@@ -74,7 +74,7 @@ TEST_F(World, EntitiesAreOrderedByLayerThenRowAndMarked) {
   hut.buildable = Buildable{{}, 0.0, false, {}, {}, {}, false};
   hut.designated = Designated{DesignationKind::Chop, "me"};
   add(std::move(hut));
-  game.interaction.selected_entity_id = "hut";
+  (void)game.select_entity("hut", std::nullopt);
   SerializedEntity logs = sprite("logs", 3, 3, {16, 1, 1, 1, 1});
   logs.item_stack = ItemStack{2, 30};
   add(std::move(logs));
@@ -126,8 +126,8 @@ TEST_F(World, TiesKeepTheMapsOrderWhateverTheSpreadOfLayers) {
 
 TEST_F(World, AGhostOfAnUnknownBuildingShowsTheFallbackCell) {
   mirror(game).areas["a"].grid.clear();
-  test::reach(game.interaction.tools, mode::PlaceBuilding{"hut", std::nullopt});
-  game.interaction.tools.hover(TileCoord{1, 2});
+  test::reach(game.tools(), mode::PlaceBuilding{"hut", std::nullopt});
+  game.tools().hover(TileCoord{1, 2});
   draw();
   const auto sprites = painter.of(test::Drawn::Image);
   ASSERT_EQ(sprites.size(), 1u);
@@ -141,7 +141,7 @@ TEST_F(World, ThePathShowsOnlyStepsInThisAreaFromTheCurrentOne) {
   pawn.pawn = Pawn{1.0, ""};
   pawn.move_path = MovePath{{AreaStep{"a", {{1, 2}}}, AreaStep{"a", {{2, 2}, {3, 2}}}, AreaStep{"b", {{9, 9}}}}, 0, 5};
   add(pawn);
-  game.interaction.selected_entity_id = "p";
+  (void)game.select_entity("p", std::nullopt);
   draw();
   // step_idx beyond the first segment: the path starts with the next segment.
   const auto lines = painter.of(test::Drawn::Line);
@@ -181,7 +181,7 @@ struct Kept : ::testing::Test {
     mirror(game).active_area_id = "a";
     mirror(game).my_player_id = "me";
     apply_area_snapshot(transition, app, snapshot("a", 0), SnapshotMode::Playing, asked);
-    game.interaction.selected_entity_id = "e3";
+    (void)game.select_entity("e3", std::nullopt);
   }
   NetworkTestPeer connect() {
     auto [network, p] = Network::in_memory();
@@ -420,7 +420,8 @@ TEST_F(World, NamesThatWouldOverlapAreStackedAndTheOthersStayPut) {
   for (size_t i = 0; i + 1 < calls.size(); ++i) {
     if (calls[i].kind == test::Drawn::Fill && calls[i + 1].kind == test::Drawn::Text) {
       fills[calls[i + 1].text] = calls[i].rect;
-      EXPECT_EQ(calls[i + 1].rect.y - calls[i].rect.y, calls[i].rect.h - 1.0f) << calls[i + 1].text;  // the name moves with its background
+      EXPECT_EQ(calls[i + 1].rect.y - calls[i].rect.y, calls[i].rect.h - 1.0f)
+          << calls[i + 1].text;  // the name moves with its background
     }
   }
   ASSERT_EQ(fills.size(), 3u);

@@ -10,6 +10,7 @@
 #include "../client/fixtures.hpp"
 #include "../client/recording_fixture.hpp"
 #include "app/frame_loop.hpp"
+#include "app/panel_access.hpp"
 #include "loop_harness.hpp"
 #include "shared/session_state.hpp"
 #include "support.hpp"
@@ -30,7 +31,8 @@ msg::AreaState area(std::string id, int count, int x0) {
   s.area_id = id;
   s.map_width = s.map_height = 32;
   s.grid.assign(32, std::vector<TileKind>(32, TileKind::Grass));
-  for (int i = 0; i < count; ++i) s.entities.push_back(test::entity(id + "-" + std::to_string(i), id, (x0 + i) % 32, i / 32));
+  for (int i = 0; i < count; ++i)
+    s.entities.push_back(test::entity(id + "-" + std::to_string(i), id, (x0 + i) % 32, i / 32));
   return s;
 }
 
@@ -63,10 +65,13 @@ std::vector<uint8_t> session() {
     if (t == 20.0) in(t, area("home", 30, 3));
     msg::StateUpdate home{"home", {}};
     home.events.push_back({"home-" + std::to_string(n % 30), delta::Position{{n % 32, (n / 32) % 32, "home"}}});
-    if (n % 9 == 0) home.events.push_back({"home-new-" + std::to_string(n), delta::Full{test::entity("home-new-" + std::to_string(n), "home", 1, 1)}});
+    if (n % 9 == 0)
+      home.events.push_back(
+          {"home-new-" + std::to_string(n), delta::Full{test::entity("home-new-" + std::to_string(n), "home", 1, 1)}});
     if (n % 13 == 0) home.events.push_back({"home-" + std::to_string(n % 30), delta::Destroy{}});
     in(t, home);
-    if (t > 12.0 && t < 20.0) in(t, msg::StateUpdate{"far", {{"far-" + std::to_string(n % 20), delta::Position{{n % 32, 3, "far"}}}}});
+    if (t > 12.0 && t < 20.0)
+      in(t, msg::StateUpdate{"far", {{"far-" + std::to_string(n % 20), delta::Position{{n % 32, 3, "far"}}}}});
     if (n % 4 == 0) in(t, msg::WorldClock{static_cast<uint64_t>(1000 + n * 10)});
     if (t == 15.0) put(t, recording::Kind::Marker, {});
     if (t == 25.0) put(t, recording::Kind::Ended, recording::ended_bytes("Reset", "the connection was reset"));
@@ -119,7 +124,7 @@ struct Seeking : ::testing::Test {
     if (loop.screen() == Screen::Playing) {
       const AreaCache* active = game.active_area();
       hud += " | " + ui::hud::area_label(game) + " | " +
-             ui::hud::statistics_label(active ? active->entities.size() : 0, game.interaction.camera.zoom, 0);
+             ui::hud::statistics_label(active ? active->entities.size() : 0, game.interaction().camera.zoom(), 0);
     }
     for (const auto& id : game.world().my_colonist_ids) hud += " " + id;
     return {mirror_json(game), hud,
@@ -148,8 +153,8 @@ struct Seeking : ::testing::Test {
 // Quarter seconds, so that frames land on them: before the first snapshot, in the first keyframe's
 // stretch, at and just after each area switch (12 s: the snapshot of "far" arrives in that very
 // moment), at the marker, at the lost connection and in the gap, while logging in again, and after.
-const double kMoments[] = {0.5,  0.75, 2.0,  2.5,  6.0,  11.75, 12.0, 12.25, 15.0, 19.75,
-                           20.0, 22.5, 24.75, 25.0, 26.5, 28.5, 28.75, 31.0, 36.25, 40.0};
+const double kMoments[] = {0.5,  0.75, 2.0,   2.5,  6.0,  11.75, 12.0,  12.25, 15.0,  19.75,
+                           20.0, 22.5, 24.75, 25.0, 26.5, 28.5,  28.75, 31.0,  36.25, 40.0};
 
 TEST_F(Seeking, EveryMomentSoughtShowsWhatPlayingThroughToItShowed) {
   ASSERT_TRUE(file);
@@ -207,24 +212,23 @@ TEST_F(Seeking, TheKeysStepFiveSecondsAndJumpBetweenMarkers) {
   frame();
   replay().set_paused(true);
   loop.seek_replay(10.0);
-  app.game.panels.overview_open = true;
-  app.game.panels.map_view = MapView{3.0f, std::pair{4.0f, 5.0f}};
+  PanelAccess::of(app.game).layout.overview = true;
+  PanelAccess::of(app.game).layout.map_view = MapView{3.0f, std::pair{4.0f, 5.0f}};
   struct Step {
     Key key;
     double time;
   };
-  const Step steps[] = {{Key::L, 15.0}, {Key::L, 20.0}, {Key::J, 15.0},     {Key::J, 10.0},
-                        {Key::J, 5.0},  {Key::J, 0.0},  {Key::J, 0.0},      {Key::Period, 15.0},
-                        {Key::Period, 15.0}, {Key::Comma, 0.0}};
+  const Step steps[] = {{Key::L, 15.0}, {Key::L, 20.0}, {Key::J, 15.0},      {Key::J, 10.0},      {Key::J, 5.0},
+                        {Key::J, 0.0},  {Key::J, 0.0},  {Key::Period, 15.0}, {Key::Period, 15.0}, {Key::Comma, 0.0}};
   for (const Step& s : steps) {
     FrameInput input;
     input.press(s.key);
     frame(input);
     EXPECT_EQ(replay().time(), s.time) << static_cast<int>(s.key);
   }
-  EXPECT_TRUE(app.game.panels.overview_open) << "the Map window stays open through the seeks";
-  ASSERT_TRUE(app.game.panels.map_view);
-  EXPECT_EQ(app.game.panels.map_view->centre, (std::pair{4.0f, 5.0f}));
+  EXPECT_TRUE(app.game.panels().layout.overview) << "the Map window stays open through the seeks";
+  ASSERT_TRUE(app.game.panels().layout.map_view);
+  EXPECT_EQ(app.game.panels().layout.map_view->centre, (std::pair{4.0f, 5.0f}));
   EXPECT_EQ(replay().marker_after(0.0), 15.0);
   EXPECT_EQ(replay().marker_before(15.5), std::nullopt);  // the marker just jumped to is passed over
 }
@@ -309,7 +313,8 @@ TEST(ReplayBar, TextsAndTheTimeline) {
     float x;
     double seconds;
   };
-  for (const Case c : {Case{100.0f, 0.0}, Case{50.0f, 0.0}, Case{300.0f, 60.0}, Case{500.0f, 120.0}, Case{900.0f, 120.0}}) {
+  for (const Case c :
+       {Case{100.0f, 0.0}, Case{50.0f, 0.0}, Case{300.0f, 60.0}, Case{500.0f, 120.0}, Case{900.0f, 120.0}}) {
     EXPECT_EQ(ui::replay_bar::time_at(c.x, 100.0f, 400.0f, 120.0), c.seconds) << c.x;
     if (c.x >= 100.0f && c.x <= 500.0f) {
       EXPECT_EQ(ui::replay_bar::x_of(c.seconds, 100.0f, 400.0f, 120.0), c.x);

@@ -117,7 +117,7 @@ TEST(ConnectingBox, CentredWithTheStatusLine) {
   app.status_line = "Connecting as 'Ada'...";
   gui.frame([&] {
     ui::begin_full_window("##connecting", true);
-    ui::title::draw_connecting(gui.gui, app, nullptr);
+    ui::title::draw_connecting(gui.gui, app, {});
     ui::end_full_window();
   });
   EXPECT_FLOAT_EQ((gui.rect("status").min.x + gui.rect("status").max.x) / 2.0f, 600.0f);

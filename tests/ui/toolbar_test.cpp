@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../client/fixtures.hpp"
+#include "app/panel_access.hpp"
 #include "app/poll_phase.hpp"
 #include "support.hpp"
 #include "sync/mirror_access.hpp"
@@ -31,6 +32,7 @@ struct Toolbar : ::testing::Test {
   test::HeadlessGui gui{kDisplay, kDisplay};
   test::App app;
   GameState& game = app.app.game;
+  ui::AppAsks app_asks;
   SpriteSheet sheet = test::patterned_sheet(gui.textures);
   FrameInput input = [] {
     FrameInput in;
@@ -38,7 +40,8 @@ struct Toolbar : ::testing::Test {
     return in;
   }();
   std::function<void()> draw = [this] {
-    ui::PanelContext context{gui.gui, app.app.game, *app.app.network, sheet, input, 0.0};
+    ui::Asks ask{app.app.game, *app.app.network, app_asks};
+    ui::PanelContext context{gui.gui, app.app.game, *app.app.network, ask, sheet, input, 0.0};
     ui::toolbar::draw(context);
     ui::tool_flyout::draw(context);
   };
@@ -107,15 +110,15 @@ TEST_F(Toolbar, AListButtonAsksForAMissingListOnceAndASecondClickClosesIt) {
     SCOPED_TRACE(c.key);
     game = GameState{};
     click(c.key);
-    EXPECT_EQ(game.panels.open_panel, c.panel);
+    EXPECT_EQ(game.panels().layout.flyout, c.panel);
     EXPECT_EQ(sent(), std::vector<ClientMessage>{c.request});
     click(c.key);
-    EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
+    EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None);
     EXPECT_TRUE(sent().empty());
 
     c.receive_list(game);
     click(c.key);
-    EXPECT_EQ(game.panels.open_panel, c.panel);
+    EXPECT_EQ(game.panels().layout.flyout, c.panel);
     EXPECT_TRUE(sent().empty());  // an empty list is still a list
   }
 }
@@ -137,11 +140,11 @@ TEST_F(Toolbar, AFlyoutButtonSwitchesStraightFromAnotherFlyout) {
   mirror(game).plantables.emplace();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    game.panels.open_panel = c.open;
+    PanelAccess::of(game).layout.flyout = c.open;
     gui.frame(draw);
     EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Header));
     click(c.key);
-    EXPECT_EQ(game.panels.open_panel, c.after);
+    EXPECT_EQ(game.panels().layout.flyout, c.after);
     pointer_away();
     EXPECT_EQ(fill(c.key), colour(ImGuiCol_Header));
     EXPECT_EQ(fill(c.was_selected), colour(ImGuiCol_Button));
@@ -150,15 +153,15 @@ TEST_F(Toolbar, AFlyoutButtonSwitchesStraightFromAnotherFlyout) {
 }
 
 TEST_F(Toolbar, GoalsAndAreasShowOnlyWithTheDebugTools) {
-  game.panels.faction_goals_open = true;
-  game.panels.debug_meta_open = true;
+  PanelAccess::of(game).layout.goals = true;
+  PanelAccess::of(game).layout.areas = true;
   gui.frame(draw);
   EXPECT_FALSE(gui.has("toolbar.tb:goals"));
   EXPECT_FALSE(gui.has("toolbar.tb:areas"));
   EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:debug").max.y, kDisplay - 8.0f);  // the lowest button now
 
   click("tb:debug");
-  EXPECT_TRUE(game.panels.debug_windows_enabled);
+  EXPECT_TRUE(game.panels().layout.debug_tools);
   pointer_away();
   ASSERT_TRUE(gui.has("toolbar.tb:goals"));
   ASSERT_TRUE(gui.has("toolbar.tb:areas"));
@@ -169,15 +172,15 @@ TEST_F(Toolbar, GoalsAndAreasShowOnlyWithTheDebugTools) {
 
   // Areas asks for the world's areas each time it opens, never when it closes.
   click("tb:areas");
-  EXPECT_FALSE(game.panels.debug_meta_open);
+  EXPECT_FALSE(game.panels().layout.areas);
   EXPECT_TRUE(sent().empty());
   click("tb:areas");
-  EXPECT_TRUE(game.panels.debug_meta_open);
+  EXPECT_TRUE(game.panels().layout.areas);
   EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::GetDebugWorldMeta{}});
 
   // Goals leaves asking to the goals window.
   click("tb:goals");
-  EXPECT_FALSE(game.panels.faction_goals_open);
+  EXPECT_FALSE(game.panels().layout.goals);
   EXPECT_TRUE(sent().empty());
 }
 
@@ -189,7 +192,7 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
     EXPECT_EQ(label("tb:save"), "Save");
     const float stockpile_top = gui.rect("toolbar.tb:stockpile").min.y;
     click("tb:save");
-    EXPECT_TRUE(game.panels.save_pending);
+    EXPECT_TRUE(game.panels().save_pending);
     // In the frame of the click the slot still holds one button: nothing above it moves.
     EXPECT_FLOAT_EQ(gui.rect("toolbar.tb:stockpile").min.y, stockpile_top);
     EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::SaveGame{}});
@@ -205,7 +208,7 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
     std::optional<ScreenTransition> transition;
     poll_phase(transition, app.app, Phase::Playing, 1.0);
     quiet.text();
-    EXPECT_FALSE(game.panels.save_pending);
+    EXPECT_FALSE(game.panels().save_pending);
     EXPECT_EQ(label("tb:save"), "Save");
     EXPECT_EQ(fill("tb:save"), colour(ImGuiCol_Button));
   }
@@ -214,30 +217,32 @@ TEST_F(Toolbar, SaveWaitsForTheServerAndIgnoresClicksMeanwhile) {
 TEST_F(Toolbar, DisplayButtonsFlipTheirFlagAndShowItAsSelection) {
   struct Case {
     const char* key;
-    bool PanelState::*flag;
+    bool WindowLayout::*flag;
   };
   const Case cases[] = {
-      {"tb:goals", &PanelState::faction_goals_open},       {"tb:debug", &PanelState::debug_windows_enabled},
-      {"tb:stockpile", &PanelState::stockpile_panel_open}, {"tb:list", &PanelState::population_list_open},
-      {"tb:overlays", &PanelState::show_zone_overlays},
+      {"tb:goals", &WindowLayout::goals},
+      {"tb:debug", &WindowLayout::debug_tools},
+      {"tb:stockpile", &WindowLayout::stockpile},
+      {"tb:list", &WindowLayout::population},
+      {"tb:overlays", &WindowLayout::zone_overlays},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     game = GameState{};
-    game.panels.debug_windows_enabled = true;
+    PanelAccess::of(game).layout.debug_tools = true;
     for (int i = 0; i < 2; ++i) {
-      const bool before = game.panels.*c.flag;
+      const bool before = game.panels().layout.*c.flag;
       click(c.key);
-      EXPECT_EQ(game.panels.*c.flag, !before);
+      EXPECT_EQ(game.panels().layout.*c.flag, !before);
       pointer_away();
-      EXPECT_EQ(fill(c.key), colour(game.panels.*c.flag ? ImGuiCol_Header : ImGuiCol_Button));
+      EXPECT_EQ(fill(c.key), colour(game.panels().layout.*c.flag ? ImGuiCol_Header : ImGuiCol_Button));
     }
   }
   EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
-  game.panels.debug_windows_enabled = true;
+  PanelAccess::of(game).layout.debug_tools = true;
   for (const float height : {kDisplay, 700.0f}) {
     SCOPED_TRACE(height);
     ImGui::GetIO().DisplaySize = {kDisplay, height};
@@ -284,7 +289,7 @@ TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
 TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
   // A sheet one cell short: the sprites of row 31 cannot be cut, those of row 30 can.
   sheet = test::patterned_sheet(gui.textures, 31);
-  game.panels.debug_windows_enabled = true;
+  PanelAccess::of(game).layout.debug_tools = true;
   struct Case {
     const char* key;
     const char* label;
@@ -332,13 +337,13 @@ TEST_F(Toolbar, EveryButtonShowsItsLabelAndHoverTextWithOrWithoutItsSprite) {
   }
 
   // A text-only button is selected and clicked like any other.
-  game.panels.open_panel = OpenPanel::Orders;
+  PanelAccess::of(game).layout.flyout = OpenPanel::Orders;
   pointer_away();
   EXPECT_EQ(fill("tb:orders"), colour(ImGuiCol_Header));
   click("tb:orders");
-  EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
+  EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None);
 
-  game.panels.save_pending = true;
+  PanelAccess::of(game).save_pending = true;
   EXPECT_EQ(hover_text("tb:save"), "Saving...");
   EXPECT_EQ(label("tb:save"), "Saving...");
 }
@@ -348,7 +353,7 @@ TEST_F(Toolbar, TheFlyoutSitsBesideTheToolbarOnlyWhileAFlyoutIsOpen) {
   EXPECT_EQ(flyout(), nullptr);
   for (const OpenPanel open : {OpenPanel::Zones, OpenPanel::Orders, OpenPanel::BuildList, OpenPanel::PlantList}) {
     SCOPED_TRACE(static_cast<int>(open));
-    game.panels.open_panel = open;
+    PanelAccess::of(game).layout.flyout = open;
     gui.frame(draw);
     ImGui::SetWindowPos("tool_flyout", {400.0f, 300.0f});  // as if dragged away
     gui.frame(draw);
@@ -361,7 +366,7 @@ TEST_F(Toolbar, TheFlyoutSitsBesideTheToolbarOnlyWhileAFlyoutIsOpen) {
   // Its own toolbar button closes it again.
   mirror(game).plantables.emplace();
   click("tb:plant");
-  EXPECT_EQ(game.panels.open_panel, OpenPanel::None);
+  EXPECT_EQ(game.panels().layout.flyout, OpenPanel::None);
   EXPECT_EQ(flyout(), nullptr);
 }
 

@@ -16,7 +16,7 @@ void AppContext::leave_game() {
   status_line.clear();
 }
 
-const Network* AppContext::order_network() const {
+Network* AppContext::order_network() {
   if (loss && ended_network) return &*ended_network;
   return network ? &*network : nullptr;
 }

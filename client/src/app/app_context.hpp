@@ -2,13 +2,18 @@
 // connections.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <string>
 
 #include "base/texture.hpp"
 #include "net/network.hpp"
 #include "state/app_state.hpp"
 
 namespace qm {
+
+// Opens the connection a Connect transition asks for; the real one is Network::connect.
+using Connector = std::function<Network(std::string url, std::string player_name)>;
 
 struct AppContext : AppState {
   // The connection in use: the live one, or, while the playing screen has lost its own, the one
@@ -18,6 +23,8 @@ struct AppContext : AppState {
   // which refuses each, saying so. None in a replay, where the recording goes on playing and its
   // orders go nowhere anyway.
   std::optional<Network> ended_network;
+  // The address and player name of the last Connect: a reconnect, and a replay's seek, use them again.
+  std::optional<transition::Connect> last_connect;
   // Where the pictures the client draws itself go (the overview's); none without a window.
   TextureFactory* textures = nullptr;
 
@@ -28,7 +35,7 @@ struct AppContext : AppState {
   void leave_game();
   // Where orders go: the live connection, or, while the connection is lost, the ended one, which
   // refuses them. None before any connection.
-  const Network* order_network() const;
+  Network* order_network();
 };
 
 }  // namespace qm

@@ -3,6 +3,8 @@
 
 #include <utility>
 
+#include "sync/mirror_access.hpp"
+
 namespace qm {
 
 void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Phase phase, double now) {
@@ -21,6 +23,17 @@ void poll_phase(std::optional<ScreenTransition>& transition, AppContext& app, Ph
       return;
     }
   }
+}
+
+Drained drain(AppContext& app, Phase phase, FramePacer& pacer) {
+  Drained drained;
+  pacer.drain([&] {
+    poll_phase(drained.transition, app, phase, pacer.now());
+    if (phase == Phase::Playing || phase == Phase::Reconnecting)
+      mirror(app.game).retired.release_frame(kEntitiesFreedPerFrame);
+    if (app.network) drained.end = app.network->take_end();
+  });
+  return drained;
 }
 
 }  // namespace qm

@@ -7,20 +7,23 @@
 
 #include <fmt/format.h>
 
+#include "base/frame_input.hpp"
 #include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "input/order_tools.hpp"
 #include "input/placement.hpp"
+#include "net/orders.hpp"
 #include "state/camera.hpp"
+#include "state/footprint.hpp"
+#include "state/game_state.hpp"
 #include "state/tools.hpp"
-#include "state/windows.hpp"
 
 namespace qm {
 namespace {
 
 struct Frame {
   GameState& game;
-  const Network& network;
+  Orders& orders;
   const FrameInput& input;
 
   Vec2f mouse() const { return {input.mouse_x, input.mouse_y}; }
@@ -32,92 +35,76 @@ struct Frame {
 
 bool portal_allows_travel(const SerializedEntity& e) { return !e.portal_link || e.portal_link->is_open; }
 
-// The active area's centre; none without an area in view.
-std::pair<float, float>* camera_centre(GameState& game) {
-  if (!game.active_area()) return nullptr;
-  Camera& camera = game.interaction.camera;
-  const std::string& area_id = game.world().active_area_id;
-  auto it = camera.centres.find(area_id);
-  if (it == camera.centres.end()) it = camera.centres.emplace(area_id, camera.centre_of(area_id)).first;
-  return &it->second;
+// The area in view, whose map the camera moves; none without one.
+std::optional<std::string_view> area_in_view(const GameState& game) {
+  if (!game.active_area()) return std::nullopt;
+  return game.world().active_area_id;
 }
 
 void keyboard_pan(Frame& f) {
-  std::pair<float, float>* centre = camera_centre(f.game);
-  if (!centre) return;
+  const std::optional<std::string_view> area = area_in_view(f.game);
+  if (!area) return;
   const float step = kPanTilesPerSecond * static_cast<float>(f.input.frame_seconds);
-  auto& [x, y] = *centre;
-  if (f.input.held(key_of(Command::PanUp))) y -= step;
-  if (f.input.held(key_of(Command::PanDown))) y += step;
-  if (f.input.held(key_of(Command::PanLeft))) x -= step;
-  if (f.input.held(key_of(Command::PanRight))) x += step;
+  float dx = 0.0f;
+  float dy = 0.0f;
+  if (f.input.held(key_of(Command::PanUp))) dy -= step;
+  if (f.input.held(key_of(Command::PanDown))) dy += step;
+  if (f.input.held(key_of(Command::PanLeft))) dx -= step;
+  if (f.input.held(key_of(Command::PanRight))) dx += step;
+  f.game.camera().pan_by(*area, dx, dy);
 }
 
 void wheel_zoom(Frame& f) {
-  // NaN from a broken device must not poison the zoom: clamp would keep it.
-  if (f.input.wheel_y == 0.0f || std::isnan(f.input.wheel_y) || f.input.pointer_over_gui) return;
-  f.game.interaction.camera.zoom = std::clamp(f.game.interaction.camera.zoom + f.input.wheel_y, kMinZoom, kMaxZoom);
+  if (f.input.wheel_y == 0.0f || f.input.pointer_over_gui) return;
+  f.game.camera().zoom_by(f.input.wheel_y);
 }
 
 void debug_meta_key(Frame& f) {
   if (!f.input.pressed(key_of(Command::AreasWindow))) return;
-  f.game.panels.debug_windows_enabled = true;
-  f.network.send_all(toggle_areas_window(f.game));
+  f.game.enable_debug_tools();
+  f.orders.send_all(f.game.toggle_areas_window());
 }
 
 void faction_goals_key(Frame& f) {
   if (!f.input.pressed(key_of(Command::GoalsWindow))) return;
-  f.game.panels.debug_windows_enabled = true;
-  toggle_faction_goals(f.game);
+  f.game.enable_debug_tools();
+  f.game.toggle_faction_goals();
   log_line(
-      fmt::format("[input] Faction goals panel {}", f.game.panels.faction_goals_open ? "open (O to close)" : "closed"));
+      fmt::format("[input] Faction goals panel {}", f.game.panels().layout.goals ? "open (O to close)" : "closed"));
 }
 
 void overview_keys(Frame& f) {
-  if (f.input.pressed(key_of(Command::OverviewWindow))) toggle_overview(f.game);
-  if (f.input.pressed(key_of(Command::MapView))) toggle_map_view(f.game);
+  if (f.input.pressed(key_of(Command::OverviewWindow))) f.game.toggle_overview();
+  if (f.input.pressed(key_of(Command::MapView))) f.game.toggle_map_view();
 }
 
 // A right drag pans the map under the pointer; a right click moves the selected own colonist.
 void right_button(Frame& f) {
   GameState& game = f.game;
-  if (f.input.pressed(MouseButton::Right) && std::holds_alternative<mode::Normal>(game.interaction.tools.mode()) &&
-      !f.input.pointer_over_gui) {
-    game.interaction.camera.pan_active = true;
-    game.interaction.camera.pan_last_mouse = {f.input.mouse_x, f.input.mouse_y};
-    game.interaction.camera.pan_travel = 0.0f;
-  }
-  if (game.interaction.camera.pan_active) {
-    const float dx = f.input.mouse_x - game.interaction.camera.pan_last_mouse.first;
-    const float dy = f.input.mouse_y - game.interaction.camera.pan_last_mouse.second;
-    game.interaction.camera.pan_travel += std::abs(dx) + std::abs(dy);
-    game.interaction.camera.pan_last_mouse = {f.input.mouse_x, f.input.mouse_y};
-    if (std::pair<float, float>* centre = camera_centre(game)) {
-      const float tile_px = game.interaction.camera.tile_px();
-      centre->first -= dx / tile_px;
-      centre->second -= dy / tile_px;
-    }
-  }
-  if (!f.input.released(MouseButton::Right) || !game.interaction.camera.pan_active) return;
-  game.interaction.camera.pan_active = false;
-  if (!(game.interaction.camera.pan_travel < kRightClickTravel) || f.input.pointer_over_gui) return;
+  Camera& camera = game.camera();
+  if (f.input.pressed(MouseButton::Right) && std::holds_alternative<mode::Normal>(game.interaction().tools.mode()) &&
+      !f.input.pointer_over_gui)
+    camera.start_drag(f.mouse());
+  if (camera.dragging()) camera.drag_to(f.mouse(), area_in_view(game));
+  if (!f.input.released(MouseButton::Right) || !camera.dragging()) return;
+  if (!(camera.end_drag() < kRightClickTravel) || f.input.pointer_over_gui) return;
   const TileCoord tile = f.tile_under_pointer();
-  if (!game.interaction.selected_entity_id || !game.selected_is_own_pawn()) return;
-  log_line(fmt::format("[input] Move {} -> ({}, {})", *game.interaction.selected_entity_id, tile.first, tile.second));
-  f.network.send(msg::Move{*game.interaction.selected_entity_id, tile.first, tile.second, game.world().active_area_id});
+  if (!game.selected_id() || !game.selected_is_own_pawn()) return;
+  log_line(fmt::format("[input] Move {} -> ({}, {})", *game.selected_id(), tile.first, tile.second));
+  f.orders.send(msg::Move{*game.selected_id(), tile.first, tile.second, game.world().active_area_id});
 }
 
 // The selected entity when it stands in the active area's cache.
 const SerializedEntity* selected_in_active_area(const GameState& game) {
   const AreaCache* area = game.active_area();
-  if (!area || !game.interaction.selected_entity_id) return nullptr;
-  const auto it = area->entities.find(*game.interaction.selected_entity_id);
+  if (!area || !game.selected_id()) return nullptr;
+  const auto it = area->entities.find(*game.selected_id());
   return it == area->entities.end() ? nullptr : &it->second;
 }
 
 void refresh_recipes(Frame& f) {
   const SerializedEntity* selected = selected_in_active_area(f.game);
-  if (selected && selected->workshop && !f.game.world().recipes) f.network.send(msg::GetRecipes{selected->id});
+  if (selected && selected->workshop && !f.game.world().recipes) f.orders.send(msg::GetRecipes{selected->id});
 }
 
 bool travel_by_pawn_shortcut(Frame& f, TileCoord tile) {
@@ -126,7 +113,7 @@ bool travel_by_pawn_shortcut(Frame& f, TileCoord tile) {
   const auto destination = pawn_shortcut_destination(*area, tile);
   if (!destination) return false;
   log_line(fmt::format("[input] Traveling to area '{}' (pawn shortcut)", *destination));
-  f.network.send(msg::GoToArea{*destination});
+  f.orders.send(msg::GoToArea{*destination});
   return true;
 }
 
@@ -136,14 +123,13 @@ bool travel_by_selected_teleporter(Frame& f, TileCoord tile) {
       !portal_allows_travel(*e))
     return false;
   log_line(fmt::format("[input] Traveling to area '{}'", e->teleporter->to_area));
-  f.network.send(msg::GoToArea{e->teleporter->to_area});
+  f.orders.send(msg::GoToArea{e->teleporter->to_area});
   return true;
 }
 
 void select_by_click(Frame& f, TileCoord tile) {
   std::optional<std::string> choice = click_selection(f.game, tile);
-  f.game.interaction.last_click_tile = tile;
-  f.network.send_all(f.game.select_entity(std::move(choice), tile));
+  f.orders.send_all(f.game.select_clicked(tile, std::move(choice)));
 }
 
 // The left button with no tool armed: the first step that acts ends the click.
@@ -158,12 +144,12 @@ void select_or_travel(Frame& f, TileCoord tile) {
 // The left button goes to the armed tool, as the mode stands at this step.
 void left_button(Frame& f) {
   const TileCoord tile = f.tile_under_pointer();
-  if (std::holds_alternative<mode::Normal>(f.game.interaction.tools.mode()))
+  if (std::holds_alternative<mode::Normal>(f.game.interaction().tools.mode()))
     select_or_travel(f, tile);
-  else if (placing(f.game.interaction.tools.mode()))
-    placement_pointer(f.game, f.network, f.input, tile);
+  else if (placing(f.game.interaction().tools.mode()))
+    placement_pointer(f.game, f.orders, f.input, tile);
   else
-    order_tool_pointer(f.game, f.network, f.input, tile);
+    order_tool_pointer(f.game, f.orders, f.input, tile);
 }
 
 }  // namespace
@@ -178,10 +164,10 @@ std::optional<std::string> pawn_shortcut_destination(const AreaCache& area, Tile
 }
 
 std::optional<std::string> click_selection(const GameState& game, TileCoord tile) {
-  const std::vector<std::string> candidates = game.world().entities_at(tile);
+  const std::vector<std::string> candidates = entities_at(game.world(), tile);
   if (candidates.empty()) return std::nullopt;
-  if (game.interaction.last_click_tile == tile && game.interaction.selected_entity_id) {
-    const auto at = std::find(candidates.begin(), candidates.end(), *game.interaction.selected_entity_id);
+  if (game.interaction().selection.last_click_tile() == tile && game.selected_id()) {
+    const auto at = std::find(candidates.begin(), candidates.end(), *game.selected_id());
     if (at != candidates.end()) return std::next(at) == candidates.end() ? candidates.front() : *std::next(at);
   }
   return candidates.front();
@@ -189,40 +175,43 @@ std::optional<std::string> click_selection(const GameState& game, TileCoord tile
 
 Escape escape_key(GameState& game, const FrameInput& input) {
   if (!input.pressed(key_of(Command::Back))) return Escape::Ignored;
-  if (game.panels.rename_dialog) {
-    game.panels.rename_dialog.reset();
+  const PanelState& panels = game.panels();
+  if (panels.rename_dialog) {
+    game.close_rename_dialog();
   } else if (input.typing_in_gui) {
     return Escape::Ignored;
-  } else if (game.panels.map_view) {
-    game.panels.map_view.reset();
-  } else if (game.interaction.tools.armed()) {
+  } else if (panels.layout.map_view) {
+    game.leave_map_view();
+  } else if (game.interaction().tools.armed()) {
     leave_tool(game);
-  } else if (game.panels.open_panel != OpenPanel::None) {
-    game.panels.open_panel = OpenPanel::None;
+  } else if (panels.layout.flyout != OpenPanel::None) {
+    game.close_flyout();
   } else {
     return Escape::LeavesGame;
   }
   return Escape::Closed;
 }
 
-void handle_input(GameState& game, const Network& network, const FrameInput& input) {
+Escape handle_input(GameState& game, Orders& orders, const FrameInput& input) {
   // Keys typed into a text field (the rename dialog's, say) are text, not the map's shortcuts.
   FrameInput keys_for_map = input;
   if (input.typing_in_gui) {
     keys_for_map.keys_held.reset();
     keys_for_map.keys_pressed.reset();
   }
-  Frame f{game, network, keys_for_map};
+  Frame f{game, orders, keys_for_map};
   keyboard_pan(f);
   wheel_zoom(f);
-  order_tool_keys(game, network, keys_for_map);
+  order_tool_keys(game, orders, keys_for_map);
   debug_meta_key(f);
   faction_goals_key(f);
   overview_keys(f);
   cancel_tool_key(game, keys_for_map);
-  placement_keys(game, network, keys_for_map);
+  placement_keys(game, orders, keys_for_map);
   right_button(f);
   left_button(f);
+  // Escape reaches the rename dialog even from inside its field.
+  return escape_key(game, input);
 }
 
 }  // namespace qm

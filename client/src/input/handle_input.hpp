@@ -5,21 +5,18 @@
 #include <optional>
 #include <string>
 
-#include "base/frame_input.hpp"
-#include "net/network.hpp"
-#include "state/game_state.hpp"
+#include "state/input_mode.hpp"
 
 namespace qm {
 
-inline constexpr float kMinZoom = 3.0f;
-inline constexpr float kMaxZoom = 8.0f;
+struct AreaCache;
+struct FrameInput;
+class GameState;
+class Orders;
+
 inline constexpr float kPanTilesPerSecond = 12.0f;
 // A right press and release that travelled less than this is a click, not a drag.
 inline constexpr float kRightClickTravel = 5.0f;
-
-// One frame of input, in a fixed order: arrow pan, wheel zoom, tool keys, V, O, N and Tab, tool cancel keys,
-// placement keys, the right button, the left button. Changes the game state, sends orders, logs.
-void handle_input(GameState& game, const Network& network, const FrameInput& input);
 
 enum class Escape : uint8_t { Ignored, Closed, LeavesGame };
 
@@ -27,6 +24,11 @@ enum class Escape : uint8_t { Ignored, Closed, LeavesGame };
 // field Escape only lets go of the field, since leaving the game mid-word would be harsh; then the map
 // view is left, then the armed tool, then the flyout closes; with nothing left to close, the game itself is left.
 Escape escape_key(GameState& game, const FrameInput& input);
+
+// One frame of input, in a fixed order: arrow pan, wheel zoom, tool keys, V, O, N and Tab, tool cancel keys,
+// placement keys, the right button, the left button, and last Escape's ladder. Changes the game through its
+// functions, sends orders, logs. Gives what Escape did: the caller leaves the game when it says so.
+Escape handle_input(GameState& game, Orders& orders, const FrameInput& input);
 
 // Where an own colonist would go by clicking `tile`: the destination area of the first teleporter
 // standing exactly there whose portal, if it has one, is open.

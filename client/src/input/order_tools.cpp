@@ -14,10 +14,13 @@
 
 #include <fmt/format.h>
 
+#include "base/frame_input.hpp"
 #include "base/key_bindings.hpp"
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "net/orders.hpp"
 #include "state/footprint.hpp"
+#include "state/game_state.hpp"
 #include "state/tools.hpp"
 
 namespace qm {
@@ -58,51 +61,51 @@ uint32_t zone_side(int32_t a, int32_t b) {
 
 std::string kind_name(DesignationKind kind) { return std::string(display_name(kind)); }
 
-void designate_selection(GameState& game, const Network& network, const DesignationTool& tool) {
+void designate_selection(GameState& game, Orders& orders, const DesignationTool& tool) {
   const AreaCache* area = game.active_area();
   if (!area) return;
-  const std::string& id = *game.interaction.selected_entity_id;
+  const std::string& id = *game.selected_id();
   const auto it = area->entities.find(id);
   if (it == area->entities.end() || !qualifies_for_designation(it->second, tool.kind)) return;
   std::string shown = id;
   cut_to_characters(shown, kLoggedIdCharacters);
   log_line(fmt::format("[input] Designating '{}' for {}", shown, tool.verb));
-  network.send(msg::CreateDesignation{id, kind_name(tool.kind)});
+  orders.send(msg::CreateDesignation{id, kind_name(tool.kind)});
 }
 
-void order_key(GameState& game, const Network& network, const DesignationTool& tool) {
-  if (game.interaction.selected_entity_id) {
+void order_key(GameState& game, Orders& orders, const DesignationTool& tool) {
+  if (game.selected_id()) {
     // A selection takes the key for itself: whatever tool is armed stays as it is.
-    designate_selection(game, network, tool);
+    designate_selection(game, orders, tool);
     return;
   }
-  const auto* armed = std::get_if<mode::BulkDesignate>(&game.interaction.tools.mode());
-  if (!armed && !std::holds_alternative<mode::Normal>(game.interaction.tools.mode())) return;
+  const auto* armed = std::get_if<mode::BulkDesignate>(&game.interaction().tools.mode());
+  if (!armed && !std::holds_alternative<mode::Normal>(game.interaction().tools.mode())) return;
   const bool same_kind = armed && armed->kind == tool.kind;
   try_bulk_designate_tool(game, tool.kind);
   if (same_kind) {
     log_line("[input] Bulk designate cancelled");
-  } else if (std::holds_alternative<mode::BulkDesignate>(game.interaction.tools.mode())) {
+  } else if (std::holds_alternative<mode::BulkDesignate>(game.interaction().tools.mode())) {
     log_line(fmt::format("[input] Bulk {}: drag rectangle on map", display_name(tool.kind)));
   }
 }
 
 void debug_goblin_key(GameState& game) {
   if (!toggle_debug_goblin(game)) return;
-  log_line(std::holds_alternative<mode::DebugGoblin>(game.interaction.tools.mode())
+  log_line(std::holds_alternative<mode::DebugGoblin>(game.interaction().tools.mode())
                ? "[input] Debug goblin: click a tile (G again to cancel)"
                : "[input] Debug goblin cancelled");
 }
 
-void debug_faction_key(const Network& network) {
+void debug_faction_key(Orders& orders) {
   // Empty and zero let the server choose the faction and its size.
-  network.send(msg::DebugSpawnFaction{"", 0});
+  orders.send(msg::DebugSpawnFaction{"", 0});
   log_line("[input] DebugSpawnFaction requested");
 }
 
 struct Pointer {
   GameState& game;
-  const Network& network;
+  Orders& orders;
   const FrameInput& input;
   TileCoord tile;
 
@@ -115,7 +118,7 @@ struct Pointer {
   // Follows a drag to the pointer; on its release over the map, the tiles it covers. A release over
   // the GUI drops the drag.
   std::optional<TileBounds> follow_drag(TileCoord start, bool released) {
-    game.interaction.tools.drag_to(tile);
+    game.tools().drag_to(tile);
     if (!released) return std::nullopt;
     if (input.pointer_over_gui) {
       disarm(game);
@@ -132,7 +135,7 @@ struct Pointer {
     const std::vector<std::string> ids = bulk_targets(game, drag.kind, r);
     log_line(fmt::format("[input] Bulk designate {}: {} entities in ({},{})-({},{})", kind, ids.size(), r.x0, r.y0,
                          r.x1, r.y1));
-    for (const std::string& id : ids) network.send(msg::CreateDesignation{id, kind});
+    for (const std::string& id : ids) orders.send(msg::CreateDesignation{id, kind});
     // One drag designates once: the next needs the tool armed again.
     disarm(game);
   }
@@ -146,29 +149,29 @@ struct Pointer {
     log_line(fmt::format("[input] Zone created: ({},{}) {}x{}", r.x0, r.y0, width, height));
     // The flag may have been left ticked from an earlier forestry tool; only forestry replants.
     const bool replant =
-        game.interaction.tools.zone_type() == ZoneType::Forestry && game.interaction.tools.replant_trees();
-    network.send(msg::CreateZone{game.world().active_area_id, r.x0, r.y0, width, height,
-                                 game.interaction.tools.zone_type(), replant});
+        game.interaction().tools.zone_type() == ZoneType::Forestry && game.interaction().tools.replant_trees();
+    orders.send(msg::CreateZone{game.world().active_area_id, r.x0, r.y0, width, height,
+                                game.interaction().tools.zone_type(), replant});
     disarm(game);
   }
 
   void operator()(const mode::BulkDesignate&) {
     if (!pressed()) return;
     log_line(fmt::format("[input] Bulk designate drag start: ({},{})", tile.first, tile.second));
-    game.interaction.tools.start_drag(tile);
-    bulk_drag(std::get<mode::BulkDrag>(game.interaction.tools.mode()), released_after_press());
+    game.tools().start_drag(tile);
+    bulk_drag(std::get<mode::BulkDrag>(game.interaction().tools.mode()), released_after_press());
   }
   void operator()(const mode::BulkDrag& drag) { bulk_drag(drag, input.released(MouseButton::Left)); }
   void operator()(const mode::ZoneArmed&) {
     if (!pressed()) return;
     log_line(fmt::format("[input] Zone drag start: ({},{})", tile.first, tile.second));
-    game.interaction.tools.start_drag(tile);
-    zone_drag(std::get<mode::ZoneDrag>(game.interaction.tools.mode()), released_after_press());
+    game.tools().start_drag(tile);
+    zone_drag(std::get<mode::ZoneDrag>(game.interaction().tools.mode()), released_after_press());
   }
   void operator()(const mode::ZoneDrag& drag) { zone_drag(drag, input.released(MouseButton::Left)); }
   void operator()(const mode::DebugGoblin&) {
     if (!pressed()) return;
-    network.send(msg::DebugSpawnGoblin{game.world().active_area_id, tile.first, tile.second});
+    orders.send(msg::DebugSpawnGoblin{game.world().active_area_id, tile.first, tile.second});
     disarm(game);
     log_line(fmt::format("[input] DebugSpawnGoblin ({},{})", tile.first, tile.second));
   }
@@ -189,29 +192,29 @@ bool qualifies_for_designation(const SerializedEntity& e, DesignationKind kind) 
   return false;
 }
 
-void order_tool_keys(GameState& game, const Network& network, const FrameInput& input) {
+void order_tool_keys(GameState& game, Orders& orders, const FrameInput& input) {
   for (const DesignationTool& tool : kDesignationTools) {
-    if (input.pressed(tool.key)) order_key(game, network, tool);
+    if (input.pressed(tool.key)) order_key(game, orders, tool);
   }
   if (input.pressed(key_of(Command::DebugGoblin))) debug_goblin_key(game);
-  if (input.pressed(key_of(Command::DebugFaction))) debug_faction_key(network);
+  if (input.pressed(key_of(Command::DebugFaction))) debug_faction_key(orders);
 }
 
 void cancel_tool_key(GameState& game, const FrameInput& input) {
   if (!input.pressed(key_of(Command::DropTool))) return;
-  if (bulk_tool_armed(game.interaction.tools.mode())) {
+  if (bulk_tool_armed(game.interaction().tools.mode())) {
     disarm(game);
     log_line("[input] Bulk designate cancelled");
-  } else if (zone_tool_armed(game.interaction.tools.mode())) {
+  } else if (zone_tool_armed(game.interaction().tools.mode())) {
     disarm(game);
     log_line("[input] Zone cancelled");
   }
 }
 
-void order_tool_pointer(GameState& game, const Network& network, const FrameInput& input, TileCoord tile) {
+void order_tool_pointer(GameState& game, Orders& orders, const FrameInput& input, TileCoord tile) {
   // A tool that advances replaces the mode it was called with: each takes a copy of what it needs
   // before it does.
-  std::visit(Pointer{game, network, input, tile}, game.interaction.tools.mode());
+  std::visit(Pointer{game, orders, input, tile}, game.interaction().tools.mode());
 }
 
 }  // namespace qm

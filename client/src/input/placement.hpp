@@ -5,11 +5,13 @@
 #include <optional>
 #include <string_view>
 
-#include "base/frame_input.hpp"
-#include "net/network.hpp"
-#include "state/game_state.hpp"
+#include "state/input_mode.hpp"
 
 namespace qm {
+
+struct FrameInput;
+class GameState;
+class Orders;
 
 // The largest interior side the editor opens with. The server's size is trusted for nothing more:
 // a building that big is already far past anything a player edits by hand, and a corrupt size must
@@ -31,10 +33,10 @@ const BuildableInfo* find_buildable(const GameState& game, std::string_view id);
 const PlantableInfo* find_plantable(const GameState& game, std::string_view id);
 
 // B and P: open or close the build and plant lists, leaving a placement.
-void placement_keys(GameState& game, const Network& network, const FrameInput& input);
+void placement_keys(GameState& game, Orders& orders, const FrameInput& input);
 
 // The mouse while a building, a plant or a building's interior is being placed; `tile` is under the
 // pointer.
-void placement_pointer(GameState& game, const Network& network, const FrameInput& input, TileCoord tile);
+void placement_pointer(GameState& game, Orders& orders, const FrameInput& input, TileCoord tile);
 
 }  // namespace qm

@@ -131,11 +131,11 @@ struct Network::Queues {
   std::atomic<size_t> incoming_bytes{0};
   // A token when the drain has taken `incoming_bytes` below kQueueByteCapacity (see the top of the file).
   net_worker::Signal room{net_worker::queue_home().get_executor(), 1};
-  std::atomic<bool> handle_dropped{false};  // the Network is gone: nobody drains `incoming`
-  std::atomic<bool> writer_gone{false};     // nobody takes from `outgoing` any more
-  std::atomic<bool> peer_closed{false};     // the in-memory peer has ended its side
-  std::atomic<bool> send_waiting{false};    // a send waits for room in `outgoing`
-  std::atomic<bool> receive_waiting{false}; // the reader waits for room in `incoming`
+  std::atomic<bool> handle_dropped{false};   // the Network is gone: nobody drains `incoming`
+  std::atomic<bool> writer_gone{false};      // nobody takes from `outgoing` any more
+  std::atomic<bool> peer_closed{false};      // the in-memory peer has ended its side
+  std::atomic<bool> send_waiting{false};     // a send waits for room in `outgoing`
+  std::atomic<bool> receive_waiting{false};  // the reader waits for room in `incoming`
   // Closed when the handle is dropped. Nothing is ever sent on it: it exists to wake the worker, which
   // may be waiting on the socket rather than on a queue when the handle goes.
   net_worker::Signal dropped{net_worker::queue_home().get_executor(), 0};
@@ -881,7 +881,7 @@ Network::Network(Network&&) noexcept = default;
 Network& Network::operator=(Network&&) noexcept = default;
 Network::~Network() = default;
 
-void Network::send(ClientMessage message) const {
+void Network::send(ClientMessage message) {
   if (link_) link_->send(std::move(message));
 }
 
@@ -891,22 +891,18 @@ std::chrono::milliseconds reconnect_wait(unsigned failed_tries, const Connection
   return std::min(wait, settings.max_retry);
 }
 
-void Network::send_all(std::vector<ClientMessage> messages) const {
-  for (ClientMessage& message : messages) send(std::move(message));
-}
-
-std::optional<ServerMessage> Network::try_receive() const {
+std::optional<ServerMessage> Network::try_receive() {
   if (!link_) return std::nullopt;
   return link_->try_receive();
 }
 
-std::optional<ConnectionEnd> Network::take_end() const { return link_ ? link_->take_end() : std::nullopt; }
+std::optional<ConnectionEnd> Network::take_end() { return link_ ? link_->take_end() : std::nullopt; }
 
 ConnectStep Network::step() const { return link_ ? link_->step() : ConnectStep::Resolving; }
 
 bool Network::ended() const { return !link_ || link_->ended(); }
 
-size_t Network::take_refused() const { return link_ ? link_->take_refused() : 0; }
+size_t Network::take_refused() { return link_ ? link_->take_refused() : 0; }
 
 void Network::leave_and_wait(std::chrono::milliseconds wait) {
   if (!link_) return;
@@ -915,7 +911,9 @@ void Network::leave_and_wait(std::chrono::milliseconds wait) {
   if (finished.valid()) finished.wait_for(wait);
 }
 
-Replay* Network::replay() const { return link_ ? link_->replay() : nullptr; }
+Replay* Network::replay() { return link_ ? link_->replay() : nullptr; }
+
+const Replay* Network::replay() const { return link_ ? link_->replay() : nullptr; }
 
 Network::Backlog Network::backlog() const { return link_ ? link_->backlog() : Backlog{}; }
 

@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "net/orders.hpp"
 #include "shared/messages.hpp"
 
 namespace qm {
@@ -40,9 +41,6 @@ struct ConnectionSettings {
 // The wait before automatic reconnect number `failed_tries` + 1: the first wait, doubled for each
 // failed try, never above the last.
 std::chrono::milliseconds reconnect_wait(unsigned failed_tries, const ConnectionSettings& settings);
-
-// Where opening a connection has got to. LoggingIn: the connection is open and Connect has gone out.
-enum class ConnectStep : uint8_t { Resolving, Connecting, Securing, Upgrading, LoggingIn };
 
 // Why a connection ended.
 enum class EndCause : uint8_t {
@@ -83,7 +81,9 @@ class WireTap {
 // try_receive(), then how it ended with take_end(). Dropping it closes the connection with a close
 // frame when it is open, and both queues; the worker then winds down by itself and is never joined.
 // Every connection gets a new Network, thread and socket: a reconnect is a new Network.
-class Network {
+// Draining takes what it drains: only a holder of a Network that may change it receives, and the GUI
+// and the input see it only as Orders.
+class Network final : public Orders {
  public:
   static constexpr size_t kQueueCapacity = 256;
   // The largest message the worker reads; a larger one ends the connection.
@@ -96,7 +96,7 @@ class Network {
 
   // What waits in the queues between the main thread and the worker.
   struct Backlog {
-    size_t incoming_bytes = 0;  // wire bytes of messages arrived and not yet taken
+    size_t incoming_bytes = 0;     // wire bytes of messages arrived and not yet taken
     bool send_waiting = false;     // a send waits for room in the outgoing queue
     bool receive_waiting = false;  // the reader waits for room in the incoming queue
   };
@@ -137,15 +137,13 @@ class Network {
   // Queues one message for the writer. Waits while kQueueCapacity messages are queued. Once the
   // connection has ended the message is refused: one log line "[client] Not sent: the connection is
   // lost: {message}", and refused() counts it. Main thread only.
-  void send(ClientMessage message) const;
-  // Each of `messages`, in order, as send() does.
-  void send_all(std::vector<ClientMessage> messages) const;
+  void send(ClientMessage message) override;
 
   // The next received message, without waiting; none when nothing is queued or the connection ended.
-  std::optional<ServerMessage> try_receive() const;
+  std::optional<ServerMessage> try_receive();
 
   // How the connection ended, once every message before the end has been taken; given once.
-  std::optional<ConnectionEnd> take_end() const;
+  std::optional<ConnectionEnd> take_end();
 
   // Where opening the connection has got to, as far as the drain has taken.
   ConnectStep step() const;
@@ -154,14 +152,15 @@ class Network {
 
   // How many orders were refused since the last call because the connection had ended, including
   // those still queued for the writer when it ended (refused as its end is taken).
-  size_t take_refused() const;
+  size_t take_refused();
 
   // Drops the connection, with a close frame when it is open, and waits at most `wait` for the
   // worker to have closed it: for the end of the process, which would otherwise cut the close short.
   void leave_and_wait(std::chrono::milliseconds wait);
 
   // The recording this Network plays back, if it plays one.
-  Replay* replay() const;
+  Replay* replay();
+  const Replay* replay() const;
 
   // What waits in the queues now. Any thread: another thread's send may be the one waiting.
   Backlog backlog() const;

@@ -158,9 +158,7 @@ void Replay::send(ClientMessage message) {
   if (!quiet_) log_line("[replay] not sent: " + json_codec::message_text(message));
 }
 
-bool Replay::has_due() const {
-  return end_ || (next_ && !embark_reached_ && seconds(next_->time) <= time_);
-}
+bool Replay::has_due() const { return end_ || (next_ && !embark_reached_ && seconds(next_->time) <= time_); }
 
 std::optional<ServerMessage> Replay::try_receive() {
   while (next_ && !embark_reached_ && !end_ && seconds(next_->time) <= time_) {
@@ -199,6 +197,8 @@ void Replay::advance(double now) {
 }
 
 double Replay::duration() const { return seconds(file_->duration); }
+
+std::span<const std::chrono::microseconds> Replay::markers() const { return file_->index().markers; }
 
 void Replay::move_forward_to(double seconds) { time_ = std::clamp(seconds, time_, duration()); }
 

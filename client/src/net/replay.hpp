@@ -16,11 +16,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <variant>
 #include <vector>
 
 #include "net/network.hpp"
+#include "net/replay_view.hpp"
 #include "shared/recording.hpp"
 #include "shared/recording_file.hpp"
 
@@ -51,7 +53,7 @@ std::variant<std::shared_ptr<const ReplayFile>, std::string> load_replay_file(co
 // The log line for a file whose readable part ends before the file does; none for a whole one.
 std::optional<std::string> ending_note(const ReplayFile& file);
 
-class Replay final : public Network::Link {
+class Replay final : public Network::Link, public ReplayView {
  public:
   // A replay from the start, or from `at` seconds of the file (see above).
   Replay(std::shared_ptr<const ReplayFile> file, double speed, double at = 0.0);
@@ -74,8 +76,8 @@ class Replay final : public Network::Link {
   void advance(double now);
   void toggle_pause() { paused_ = !paused_; }
   void set_paused(bool paused) { paused_ = paused; }
-  bool paused() const { return paused_; }
-  double speed() const { return speed_; }
+  bool paused() const override { return paused_; }
+  double speed() const override { return speed_; }
   void set_speed(double speed) { speed_ = speed; }
   // Records due now remain to be handed out (or a connection's end to be taken): what the caller
   // applies before drawing after a seek.
@@ -96,9 +98,10 @@ class Replay final : public Network::Link {
   std::optional<double> marker_before(double seconds) const;
   std::optional<double> marker_after(double seconds) const;
   // Every record has been played, and the last connection's end, if it was recorded, handed out.
-  bool ended() const { return !next_ && !end_; }
-  double time() const { return time_; }  // recorded seconds played
-  double duration() const;
+  bool ended() const override { return !next_ && !end_; }
+  double time() const override { return time_; }  // recorded seconds played
+  double duration() const override;
+  std::span<const std::chrono::microseconds> markers() const override;
   // True in the frame whose drain reached the moment the recorded player pressed "Embark!": the embark
   // screen then does as it did live. Until the next frame, no later message is handed out, so the
   // island's first messages reach the connecting screen, as they did.

@@ -11,7 +11,8 @@
 #include <vector>
 
 #include "state/footprint.hpp"
-#include "state/overview.hpp"
+#include "state/game_state.hpp"
+#include "state/terrain.hpp"
 #include "state/tools.hpp"
 
 namespace qm {
@@ -39,7 +40,6 @@ constexpr Rgba kDraggedFill{80, 200, 80, 70};
 constexpr Rgba kDraggedOutline{80, 200, 80, 120};
 constexpr Rgba kGhostTint{255, 255, 255, 140};
 constexpr Rgba kGhostOutline{80, 200, 80, 180};
-
 
 // Rounded to the nearest point, halves away from zero.
 RectF grown_and_rounded(RectF r, float by) {
@@ -111,7 +111,7 @@ void draw_terrain(const WorldView& v, TileRange r) {
 }
 
 void draw_grid(const WorldView& v, TileRange r) {
-  if (v.game.interaction.camera.zoom < 4.0f) return;
+  if (v.game.interaction().camera.zoom() < 4.0f) return;
   const ScreenMapping& m = v.m;
   for (int64_t ty = r.y0; ty <= r.y1; ++ty)
     v.painter.line(m.tile_x(r.x0), m.tile_y(ty), m.tile_x(r.x1), m.tile_y(ty), kGridLine, 1.0f);
@@ -215,16 +215,15 @@ void keep(KeptLists& kept, const std::string& area_id, const SerializedEntity& e
   // A building site shows the first cell of its sprite.
   const uint32_t cells_w = e.under_construction ? 1 : std::max<uint32_t>(render.width, 1);
   const uint32_t cells_h = e.under_construction ? 1 : std::max<uint32_t>(render.height, 1);
-  KeptSprite sprite{
-      render.layer,
-      e.position->y,
-      static_cast<uint32_t>(place),
-      kNoMarks,
-      e.position->x,
-      static_cast<float>(e.size ? e.size->width : render.width),
-      static_cast<float>(e.size ? e.size->height : render.height),
-      sheet_cells(render.sprite_x, render.sprite_y, cells_w, cells_h),
-      &e};
+  KeptSprite sprite{render.layer,
+                    e.position->y,
+                    static_cast<uint32_t>(place),
+                    kNoMarks,
+                    e.position->x,
+                    static_cast<float>(e.size ? e.size->width : render.width),
+                    static_cast<float>(e.size ? e.size->height : render.height),
+                    sheet_cells(render.sprite_x, render.sprite_y, cells_w, cells_h),
+                    &e};
   if (auto m = marks_of(e)) {
     sprite.marks = static_cast<uint32_t>(kept.marks.size());
     kept.marks.push_back(*m);
@@ -358,7 +357,7 @@ const KeptArea& brought_up_to_date(KeptArea& kept, const AreaCache& area, const 
 }
 
 void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) {
-  if (!v.game.panels.show_zone_overlays) return;
+  if (!v.game.panels().layout.zone_overlays) return;
   const float tp = v.m.tile_px;
   const float f = std::max(0.35f * tp, 10.0f);
   for (const KeptZone& zone : zones) {
@@ -375,8 +374,8 @@ void draw_zone_overlays(const WorldView& v, const std::vector<KeptZone>& zones) 
 }
 
 void draw_pickup_radius(const WorldView& v) {
-  if (!v.game.interaction.selected_entity_id) return;
-  const auto it = v.area.entities.find(*v.game.interaction.selected_entity_id);
+  if (!v.game.selected_id()) return;
+  const auto it = v.area.entities.find(*v.game.selected_id());
   if (it == v.area.entities.end() || !in_area(it->second, v.game.world().active_area_id) || !it->second.workshop ||
       it->second.workshop->pickup_radius == 0)
     return;
@@ -391,16 +390,16 @@ void draw_pickup_radius(const WorldView& v) {
 
 // The rectangle of a zone or designation drag.
 void draw_drag_rect(const WorldView& v) {
-  const auto dragged = drag_rect(v.game.interaction.tools.mode());
+  const auto dragged = drag_rect(v.game.interaction().tools.mode());
   if (!dragged) return;
   const auto [ax, ay, bx, by] = *dragged;
   const float tp = v.m.tile_px;
   const RectF r{v.m.tile_x(std::min(ax, bx)), v.m.tile_y(std::min(ay, by)),
                 static_cast<float>(int64_t{std::max(ax, bx)} - std::min(ax, bx) + 1) * tp,
                 static_cast<float>(int64_t{std::max(ay, by)} - std::min(ay, by) + 1) * tp};
-  const std::optional<DesignationKind> bulk = armed_designation(v.game.interaction.tools.mode());
+  const std::optional<DesignationKind> bulk = armed_designation(v.game.interaction().tools.mode());
   const DragColours& colours =
-      bulk ? designation_tool(*bulk).drag : zone_tool(v.game.interaction.tools.zone_type()).drag;
+      bulk ? designation_tool(*bulk).drag : zone_tool(v.game.interaction().tools.zone_type()).drag;
   v.painter.fill_rect(r, colours.fill);
   v.painter.outline_rect(grown_and_rounded(r, 1.0f), colours.outline, 2.0f);
 }
@@ -423,8 +422,7 @@ void draw_marks(const WorldView& v, RectF dest, const Marks& marks, bool selecte
     text_centred(painter, "Paused", std::max(0.34f * tp, 9.0f), x, w, y - 0.55f * tp, kPausedText);
   }
   if (marks.sleeping) text_centred(painter, "Zzz", std::max(0.38f * tp, 9.0f), x, w, y - 0.72f * tp, kSleepingText);
-  if (marks.name)
-    draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp, &v.labels);
+  if (marks.name) draw_label(painter, *marks.name, selected ? kNameSelected : kLabelBackground, x, y, w, tp, &v.labels);
   const auto covered =
       hover && marks.teleporter ? footprint_in(*marks.entity, v.game.world().active_area_id) : std::nullopt;
   if (covered && covered->contains(*hover)) {
@@ -438,8 +436,8 @@ void draw_entities(const WorldView& v, const KeptLists& kept) {
   std::optional<TileCoord> hover;
   if (v.pointer) hover = v.m.tile_at(*v.pointer);
   const SerializedEntity* selected = nullptr;
-  if (v.game.interaction.selected_entity_id) {
-    const auto it = v.area.entities.find(*v.game.interaction.selected_entity_id);
+  if (v.game.selected_id()) {
+    const auto it = v.area.entities.find(*v.game.selected_id());
     if (it != v.area.entities.end()) selected = &it->second;
   }
   const ScreenMapping& m = v.m;
@@ -497,8 +495,8 @@ void draw_path(const WorldView& v) {
 // Tiles painted by a placement drag.
 void draw_dragged_tiles(const WorldView& v) {
   const std::optional<mode::PaintedTiles>* dragged = nullptr;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.interaction.tools.mode())) dragged = &b->dragged;
-  if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.interaction.tools.mode())) dragged = &p->dragged;
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&v.game.interaction().tools.mode())) dragged = &b->dragged;
+  if (const auto* p = std::get_if<mode::PlacePlant>(&v.game.interaction().tools.mode())) dragged = &p->dragged;
   if (!dragged || !*dragged) return;
   const float tp = v.m.tile_px;
   for (const auto& [tx, ty] : (*dragged)->tiles) {
@@ -524,23 +522,22 @@ std::optional<Ghost> ghost_of(const std::optional<std::vector<Info>>& list, cons
 // The ghost of what is being placed, at the hovered tile.
 void draw_ghost(const WorldView& v) {
   const GameState& game = v.game;
-  if (!game.interaction.tools.placement_hover()) return;
+  if (!game.interaction().tools.placement_hover()) return;
   const ScreenMapping& m = v.m;
-  const float x = m.tile_x(game.interaction.tools.placement_hover()->first);
-  const float y = m.tile_y(game.interaction.tools.placement_hover()->second);
+  const float x = m.tile_x(game.interaction().tools.placement_hover()->first);
+  const float y = m.tile_y(game.interaction().tools.placement_hover()->second);
   std::optional<Ghost> ghost;
-  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.interaction.tools.mode()))
+  if (const auto* b = std::get_if<mode::PlaceBuilding>(&game.interaction().tools.mode()))
     ghost = ghost_of(game.world().buildables, b->building_type);
-  if (const auto* e = std::get_if<mode::EditInterior>(&game.interaction.tools.mode()))
+  if (const auto* e = std::get_if<mode::EditInterior>(&game.interaction().tools.mode()))
     ghost = ghost_of(game.world().buildables, e->building_type);
-  if (const auto* p = std::get_if<mode::PlacePlant>(&game.interaction.tools.mode()))
+  if (const auto* p = std::get_if<mode::PlacePlant>(&game.interaction().tools.mode()))
     ghost = ghost_of(game.world().plantables, p->plant_type);
   RectF drawn{x, y, m.tile_px, m.tile_px};
   if (ghost) {
     drawn = {x, y, static_cast<float>(ghost->width) * m.tile_px, static_cast<float>(ghost->height) * m.tile_px};
     if (v.sheet.texture)
-      v.painter.image(*v.sheet.texture,
-                      sheet_cells(ghost->sprite_x, ghost->sprite_y, ghost->render_w, ghost->render_h),
+      v.painter.image(*v.sheet.texture, sheet_cells(ghost->sprite_x, ghost->sprite_y, ghost->render_w, ghost->render_h),
                       drawn, kGhostTint);
   } else if (v.sheet.texture) {
     v.painter.image(*v.sheet.texture, sheet_cells(28, 2), drawn, kWhite);
@@ -565,8 +562,8 @@ RectF LabelStack::place(RectF rect) {
   return rect;
 }
 
-void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width,
-                float tile_px, LabelStack* stack) {
+void draw_label(Painter& painter, std::string_view text, Rgba background, float x, float y, float width, float tile_px,
+                LabelStack* stack) {
   const float size = std::max(0.45f * tile_px, 10.0f);
   const float measured_size = static_cast<float>(static_cast<uint16_t>(std::clamp(size, 0.0f, 65535.0f)));
   const auto [text_width, text_height] = painter.measure_text(measured_size, text);

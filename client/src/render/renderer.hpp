@@ -7,15 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 #include <string_view>
+#include <vector>
 
 #include "base/texture.hpp"
 #include "render/painter.hpp"
 #include "state/camera.hpp"
-#include "state/game_state.hpp"
 
 namespace qm {
+
+class GameState;
 
 struct KeptArea;  // one area's sprites in drawing order, its marks and zones (renderer.cpp)
 

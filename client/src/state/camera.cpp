@@ -1,6 +1,7 @@
-// Window points <-> tiles.
+// Where the player looks, and window points <-> tiles.
 #include "state/camera.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -8,9 +9,65 @@
 
 namespace qm {
 
-std::pair<float, float> Camera::centre_of(std::string_view area_id) const {
-  const auto it = centres.find(area_id);
-  return it == centres.end() ? std::pair{0.0f, 0.0f} : it->second;
+MapPoint Camera::centre_of(std::string_view area_id) const {
+  const auto it = centres_.find(area_id);
+  return it == centres_.end() ? MapPoint{0.0f, 0.0f} : it->second;
+}
+
+MapPoint& Camera::centre(std::string_view area_id) {
+  auto it = centres_.find(area_id);
+  if (it == centres_.end()) it = centres_.emplace(std::string(area_id), MapPoint{0.0f, 0.0f}).first;
+  return it->second;
+}
+
+void Camera::centre_on(std::string_view area_id, MapPoint point) { centre(area_id) = point; }
+
+void Camera::centre_on_tile(std::string_view area_id, TileCoord tile) {
+  centre_on(area_id, {static_cast<float>(tile.first) + 0.5f, static_cast<float>(tile.second) + 0.5f});
+}
+
+void Camera::pan_by(std::string_view area_id, float dx, float dy) {
+  MapPoint& at = centre(area_id);
+  at.first += dx;
+  at.second += dy;
+}
+
+void Camera::zoom_by(float step) {
+  // NaN would stay in the zoom through any clamp.
+  if (std::isnan(step)) return;
+  zoom_ = std::clamp(zoom_ + step, kMinZoom, kMaxZoom);
+}
+
+void Camera::zoom_to(float zoom) {
+  if (std::isnan(zoom)) return;
+  zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
+}
+
+void Camera::start_drag(Vec2f pointer) { drag_ = Drag{pointer, 0.0f}; }
+
+void Camera::drag_to(Vec2f pointer, std::optional<std::string_view> area_id) {
+  if (!drag_) return;
+  const float dx = pointer.x - drag_->last.x;
+  const float dy = pointer.y - drag_->last.y;
+  drag_->travel += std::abs(dx) + std::abs(dy);
+  drag_->last = pointer;
+  if (area_id) pan_by(*area_id, -dx / tile_px(), -dy / tile_px());
+}
+
+float Camera::end_drag() {
+  const float travel = drag_ ? drag_->travel : 0.0f;
+  drag_.reset();
+  return travel;
+}
+
+void Camera::forget(std::string_view area_id) {
+  if (const auto it = centres_.find(area_id); it != centres_.end()) centres_.erase(it);
+}
+
+void Camera::keep_view_of(const Camera& before, const std::function<bool(std::string_view)>& cached) {
+  zoom_ = before.zoom_;
+  for (const auto& [area, at] : before.centres_)
+    if (cached(area)) centres_.insert_or_assign(area, at);
 }
 
 int32_t saturate_to_i32(float value) {
@@ -22,9 +79,9 @@ int32_t saturate_to_i32(float value) {
 
 ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
   ScreenMapping m;
-  const Camera& view = game.interaction.camera;
+  const Camera& view = game.interaction().camera;
   m.tile_px = view.tile_px();
-  const auto camera = game.active_area() ? view.centre_of(game.world().active_area_id) : std::pair{0.0f, 0.0f};
+  const MapPoint camera = game.active_area() ? view.centre_of(game.world().active_area_id) : MapPoint{0.0f, 0.0f};
   m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
   m.origin_y = window.y / 2.0f - camera.second * m.tile_px;
   return m;

@@ -1,9 +1,11 @@
-// Window points <-> tiles: the one transform the renderer draws with and input picks tiles with.
+// Where the player looks, and window points <-> tiles: the one transform the renderer draws with and
+// input picks tiles with.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,24 +17,67 @@ namespace qm {
 
 class GameState;
 
-// Where the player looks: the zoom, and for each area the map point, in tiles, at the window centre.
-struct Camera {
-  std::map<std::string, std::pair<float, float>, std::less<>> centres;
-  float zoom = 3.0f;
-  // A right-button drag panning the map.
-  bool pan_active = false;
-  std::pair<float, float> pan_last_mouse{0.0f, 0.0f};
-  float pan_travel = 0.0f;
-
-  // Window points per tile.
-  float tile_px() const { return static_cast<float>(kCellPixels) * zoom; }
-  // The area's centre; the map's corner for an area never shown.
-  std::pair<float, float> centre_of(std::string_view area_id) const;
-};
-
 struct Vec2f {
   float x = 0.0f;
   float y = 0.0f;
+};
+
+// A point of a map, in tiles: (0, 0) is the map's corner, (0.5, 0.5) the middle of its first tile.
+using MapPoint = std::pair<float, float>;
+
+// The zoom and, for each area, the map point at the window's centre. Its functions are the only ways
+// the view moves: centring on a point, panning by keys or by a drag, zooming.
+class Camera {
+ public:
+  static constexpr float kMinZoom = 3.0f;
+  static constexpr float kMaxZoom = 8.0f;
+
+  float zoom() const { return zoom_; }
+  // Window points per tile.
+  float tile_px() const { return static_cast<float>(kCellPixels) * zoom_; }
+  // The area's centre; the map's corner for an area never shown.
+  MapPoint centre_of(std::string_view area_id) const;
+  // A right-button drag is panning the map.
+  bool dragging() const { return drag_.has_value(); }
+
+  // Puts `point` of the area at the window's centre.
+  void centre_on(std::string_view area_id, MapPoint point);
+  // Puts the middle of `tile` at the window's centre.
+  void centre_on_tile(std::string_view area_id, TileCoord tile);
+  // Moves the area's centre by whole and part tiles.
+  void pan_by(std::string_view area_id, float dx, float dy);
+  // Zooms about the window's centre, which stays on the same map point, within kMinZoom .. kMaxZoom. A
+  // NaN step (a broken device) changes nothing.
+  void zoom_by(float step);
+  // The same to `zoom`, within the limits.
+  void zoom_to(float zoom);
+  // An area new to the cache is first seen from `middle`.
+  void first_look(std::string_view area_id, MapPoint middle) { centre_on(area_id, middle); }
+
+  // A drag pans the map under the pointer: the press starts it, every move moves the map with the
+  // pointer, and the release ends it, telling how far the pointer travelled in all (a short one is a
+  // click, not a drag).
+  void start_drag(Vec2f pointer);
+  // `area_id`: the area in view, whose map moves; none when no area is in view.
+  void drag_to(Vec2f pointer, std::optional<std::string_view> area_id);
+  float end_drag();
+
+  // The area leaves the cache: where the player looked in it is forgotten.
+  void forget(std::string_view area_id);
+  // After a replay's seek built the world anew: the zoom as `before` had it, and its centres of the
+  // areas `cached` still holds.
+  void keep_view_of(const Camera& before, const std::function<bool(std::string_view)>& cached);
+
+ private:
+  MapPoint& centre(std::string_view area_id);
+
+  struct Drag {
+    Vec2f last;
+    float travel = 0.0f;
+  };
+  std::map<std::string, MapPoint, std::less<>> centres_;
+  float zoom_ = kMinZoom;
+  std::optional<Drag> drag_;
 };
 
 // Window points <-> tiles for the active area's camera and the zoom.

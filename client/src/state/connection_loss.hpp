@@ -25,9 +25,6 @@ struct ConnectionLoss {
   // starting area once the server has named it, to fall back to if the one in view is refused.
   std::string asked_area;
   std::optional<std::string> starting_area;
-  // The banner's buttons, acted on by the frame loop after the frame's GUI pass.
-  bool reconnect_requested = false;
-  bool leave_requested = false;
 };
 
 }  // namespace qm

@@ -3,9 +3,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "shared/messages.hpp"
+#include "shared/world_mirror.hpp"
 #include "state/input_mode.hpp"
 
 namespace qm {
@@ -31,5 +34,9 @@ struct Footprint {
 // What `entity` covers in `area_id`: from its position, as wide and high as its zone, else its size,
 // else its sprite, else one tile, each side at least one. None unless it stands in that area.
 std::optional<Footprint> footprint_in(const SerializedEntity& entity, std::string_view area_id);
+
+// Ids of the active area's entities whose footprint holds the tile, topmost first: colonists, then
+// teleporters, or with no teleporter there everything else by layer and depth.
+std::vector<std::string> entities_at(const WorldMirror& mirror, TileCoord tile);
 
 }  // namespace qm

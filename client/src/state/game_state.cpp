@@ -1,85 +1,70 @@
-// The mirror's lookups, and the selection and the area in view.
+// The selection, the area in view, what the windows wait for, and a seek's view of the game.
 #include "state/game_state.hpp"
 
 #include <algorithm>
-#include <tuple>
+#include <utility>
 
 #include <fmt/format.h>
 
 #include "base/log.hpp"
 #include "state/debug_form.hpp"
-#include "state/footprint.hpp"
 #include "state/tools.hpp"
 
 namespace qm {
 
-// ---- lookups -------------------------------------------------------------------------------------
-
-AreaCache* WorldMirror::active_area() {
-  const auto it = areas.find(active_area_id);
-  return it == areas.end() ? nullptr : &it->second;
-}
-
-const AreaCache* WorldMirror::active_area() const {
-  const auto it = areas.find(active_area_id);
-  return it == areas.end() ? nullptr : &it->second;
-}
-
-const SerializedEntity* WorldMirror::find_entity(std::string_view id) const {
-  if (const AreaCache* active = active_area()) {
-    if (const auto it = active->entities.find(id); it != active->entities.end()) return &it->second;
-  }
-  // `areas` iterates in ascending byte order of the ids.
-  const SerializedEntity* remembered = nullptr;
-  for (const auto& [area_id, area] : areas) {
-    if (area_id == active_area_id) continue;
-    const auto it = area.entities.find(id);
-    if (it == area.entities.end()) continue;
-    if (it->second.position && it->second.position->area == area_id) return &it->second;
-    if (!remembered) remembered = &it->second;
-  }
-  return remembered;
-}
-
 Requests GameState::select_entity(std::optional<std::string> id, SelectionOrigin origin) {
-  std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
-  if (id == selected_entity_id) return {};
+  Selection& selection = interaction_.selection;
+  if (id == selection.id_) return {};
   world_.recipes.reset();
   world_.portals.reset();
-  panels.portal_picker_open = false;
-  selected_entity_id = std::move(id);
+  panels_.info = {};
+  selection.id_ = std::move(id);
 
-  panels.info_tab = InfoTab::Info;
   if (origin) {
-    log_line(
-        fmt::format("[input] Selected: {} at ({}, {})", debug_form(selected_entity_id), origin->first, origin->second));
+    log_line(fmt::format("[input] Selected: {} at ({}, {})", debug_form(selection.id_), origin->first, origin->second));
   } else {
-    log_line(fmt::format("[input] Selected: {}", debug_form(selected_entity_id)));
+    log_line(fmt::format("[input] Selected: {}", debug_form(selection.id_)));
   }
-  if (!selected_entity_id) return {};
+  if (!selection.id_) return {};
   if (const AreaCache* area = active_area()) {
-    const auto it = area->entities.find(*selected_entity_id);
-    if (it != area->entities.end() && it->second.workshop) return {msg::GetRecipes{*selected_entity_id}};
+    const auto it = area->entities.find(*selection.id_);
+    if (it != area->entities.end() && it->second.workshop) return {msg::GetRecipes{*selection.id_}};
   }
   return {};
 }
 
+Requests GameState::select_clicked(TileCoord tile, std::optional<std::string> id) {
+  interaction_.selection.last_click_tile_ = tile;
+  return select_entity(std::move(id), tile);
+}
+
+void GameState::expect_selection(std::string id) { interaction_.selection.expected_ = std::move(id); }
+
+std::optional<std::string> GameState::take_expected_selection() {
+  return std::exchange(interaction_.selection.expected_, std::nullopt);
+}
+
+void GameState::selection_destroyed() {
+  interaction_.selection.id_.reset();
+  panels_.info.tab = InfoTab::Info;
+}
+
 void GameState::show_area(std::string area_id) {
   if (area_id != world_.active_area_id) {
-    if (interaction.tools.armed()) leave_tool(*this);
-    panels.rename_dialog.reset();
+    if (interaction_.tools.armed()) leave_tool(*this);
+    panels_.rename_dialog.reset();
   }
   world_.active_area_id = std::move(area_id);
-  interaction.last_click_tile.reset();
+  interaction_.selection.last_click_tile_.reset();
 }
 
 void GameState::offer_sent() {
-  panels.portal_picker_open = false;
+  panels_.info.portal_picker_open = false;
   world_.portals.reset();
 }
 
 bool GameState::selected_is_own_pawn() const {
-  const std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
+  const std::optional<std::string>& selected_entity_id = interaction_.selection.id();
   if (!selected_entity_id) return false;
   const std::vector<std::string>& mine = world_.my_colonist_ids;
   if (!std::binary_search(mine.begin(), mine.end(), *selected_entity_id)) return false;
@@ -88,7 +73,7 @@ bool GameState::selected_is_own_pawn() const {
 }
 
 const SerializedEntity* GameState::selected_path_entity() const {
-  const std::optional<std::string>& selected_entity_id = interaction.selected_entity_id;
+  const std::optional<std::string>& selected_entity_id = interaction_.selection.id();
   const std::string& active_area_id = world_.active_area_id;
   const AreaCache* area = active_area();
   if (!area || !selected_entity_id) return nullptr;
@@ -99,57 +84,40 @@ const SerializedEntity* GameState::selected_path_entity() const {
   return &e;
 }
 
-void WorldMirror::set_my_faction_goals(std::vector<FactionGoal> goals) {
-  std::stable_sort(goals.begin(), goals.end(), [](const FactionGoal& a, const FactionGoal& b) {
-    return std::tie(a.def_id, a.area_id) < std::tie(b.def_id, b.area_id);
-  });
-  my_faction_goals = std::move(goals);
+// ---- what the windows wait for, and their notes ----------------------------------------------------
+
+Requests GameState::save_world() {
+  panels_.save_pending = true;
+  return {msg::SaveGame{}};
 }
 
-void WorldMirror::set_colonist_ids_from_server(const std::vector<SerializedEntity>& colonists) {
-  std::vector<std::string> ids;
-  for (const auto& e : colonists) {
-    if (e.pawn && e.owner_id == my_player_id) ids.push_back(e.id);
-  }
-  std::sort(ids.begin(), ids.end());
-  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
-  my_colonist_ids = std::move(ids);
+void GameState::save_complete(double now) {
+  panels_.save_pending = false;
+  panels_.toast.show("Save complete", now);
 }
 
-// ---- the clicked tile ----------------------------------------------------------------------------
-
-std::vector<std::string> WorldMirror::entities_at(TileCoord tile) const {
-  const AreaCache* area = active_area();
-  if (!area) return {};
-  std::vector<const SerializedEntity*> colonists;
-  std::vector<const SerializedEntity*> teleporters;
-  std::vector<const SerializedEntity*> others;
-  for (const auto& [id, e] : area->entities) {
-    const auto covered = footprint_in(e, active_area_id);
-    if (!covered || !covered->contains(tile)) continue;
-    if (e.pawn) {
-      colonists.push_back(&e);
-    } else if (e.teleporter) {
-      teleporters.push_back(&e);
-    } else {
-      others.push_back(&e);
-    }
+void GameState::server_error(std::string_view message, double now) {
+  if (panels_.save_pending) {
+    panels_.save_pending = false;
+    panels_.toast.show(fmt::format("Error: {}", message), now);
   }
-  auto by_id = [](const SerializedEntity* a, const SerializedEntity* b) { return a->id < b->id; };
-  std::sort(colonists.begin(), colonists.end(), by_id);
-  std::sort(teleporters.begin(), teleporters.end(), by_id);
-  std::sort(others.begin(), others.end(), [](const SerializedEntity* a, const SerializedEntity* b) {
-    const uint32_t la = a->render ? a->render->layer : 0;
-    const uint32_t lb = b->render ? b->render->layer : 0;
-    if (la != lb) return la > lb;
-    if (a->position->y != b->position->y) return a->position->y > b->position->y;
-    return a->id < b->id;
-  });
-  std::vector<std::string> ids;
-  for (const auto* e : colonists) ids.push_back(e->id);
-  // A tile with a teleporter offers only its colonists and teleporters.
-  for (const auto* e : teleporters.empty() ? others : teleporters) ids.push_back(e->id);
-  return ids;
+  if (panels_.layout.goals) panels_.goals.note = fmt::format("Error: {}", message);
+}
+
+void GameState::show_toast(std::string text, double now) { panels_.toast.show(std::move(text), now); }
+
+void GameState::flash_hud(std::string text, double now) { panels_.hud_flash.show(std::move(text), now); }
+
+void GameState::connection_lost() {
+  if (interaction_.tools.armed()) leave_tool(*this);
+  panels_.save_pending = false;
+}
+
+// ---- a replay's seek -------------------------------------------------------------------------------
+
+void GameState::keep_view_of(const Camera& camera, const PanelState& panels) {
+  interaction_.camera.keep_view_of(camera, [&](std::string_view area) { return world_.areas.contains(area); });
+  panels_.keep_layout_of(panels);
 }
 
 }  // namespace qm

@@ -9,12 +9,26 @@
 
 namespace qm {
 
+// What is selected, and what is about to be. Only the game's own functions change it
+// (GameState::select_entity and its neighbours), since a new selection also drops what the panels
+// fetched for the old one.
+class Selection {
+ public:
+  const std::optional<std::string>& id() const { return id_; }
+  // A colonist the server is asked about, selected when its area arrives.
+  const std::optional<std::string>& expected() const { return expected_; }
+  // The tile the last selecting click was on: a click there again cycles through what stands on it.
+  const std::optional<TileCoord>& last_click_tile() const { return last_click_tile_; }
+
+ private:
+  friend class GameState;
+  std::optional<std::string> id_;
+  std::optional<std::string> expected_;
+  std::optional<TileCoord> last_click_tile_;
+};
+
 struct Interaction {
-  // Changed through GameState::select_entity, which also drops what the panels fetched for the old one.
-  std::optional<std::string> selected_entity_id;
-  // A colonist the server is asked about, selected when it arrives.
-  std::optional<std::string> pending_select_id;
-  std::optional<TileCoord> last_click_tile;
+  Selection selection;
   Camera camera;
   Tools tools;
 };

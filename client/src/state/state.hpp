@@ -2,12 +2,12 @@
 // interface state of the game in progress. Main thread only; nothing here is shared or locked.
 #pragma once
 
+#include "shared/area_cache.hpp"
+#include "shared/entity_map.hpp"
+#include "shared/retired_entities.hpp"
 #include "state/app_state.hpp"
-#include "state/area_cache.hpp"
 #include "state/debug_form.hpp"
 #include "state/embark.hpp"
-#include "state/entity_map.hpp"
 #include "state/game_state.hpp"
 #include "state/input_mode.hpp"
-#include "state/panel_flags.hpp"
-#include "state/retired_entities.hpp"
+#include "state/panel_state.hpp"

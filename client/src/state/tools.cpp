@@ -178,24 +178,24 @@ void Tools::set_interior_layout(InteriorLayout layout) {
 
 // ---- the tool with the windows around it ------------------------------------------------------------
 
-void disarm(GameState& game) { game.interaction.tools.disarm(); }
+void disarm(GameState& game) { game.tools().disarm(); }
 
 void leave_tool(GameState& game) {
   disarm(game);
-  game.panels.open_panel = OpenPanel::None;
+  game.close_flyout();
 }
 
 void try_arm_zone_placement(GameState& game, ZoneType type) {
-  if (game.interaction.tools.try_arm_zone(type)) game.panels.show_zone_overlays = true;
+  if (game.tools().try_arm_zone(type)) game.show_zone_overlays();
 }
 
-void try_bulk_designate_tool(GameState& game, DesignationKind kind) { game.interaction.tools.try_bulk_designate(kind); }
+void try_bulk_designate_tool(GameState& game, DesignationKind kind) { game.tools().try_bulk_designate(kind); }
 
-bool toggle_debug_goblin(GameState& game) { return game.interaction.tools.toggle_debug_goblin(); }
+bool toggle_debug_goblin(GameState& game) { return game.tools().toggle_debug_goblin(); }
 
 void arm_placement(GameState& game, std::variant<mode::PlaceBuilding, mode::PlacePlant> placement) {
-  std::visit([&](auto& p) { game.interaction.tools.arm(std::move(p)); }, placement);
-  game.panels.open_panel = OpenPanel::None;
+  std::visit([&](auto& p) { game.tools().arm(std::move(p)); }, placement);
+  game.close_flyout();
 }
 
 }  // namespace qm

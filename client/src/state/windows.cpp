@@ -1,71 +1,75 @@
-// Opening and closing windows.
-#include "state/windows.hpp"
+// Opening and closing the playing screen's windows, and what each asks the server for when it opens.
+#include "state/game_state.hpp"
 
 namespace qm {
 
-Requests toggle_flyout(GameState& game, OpenPanel section) {
-  if (game.panels.open_panel == section) {
-    game.panels.open_panel = OpenPanel::None;
+Requests GameState::toggle_flyout(OpenPanel section) {
+  WindowLayout& layout = panels_.layout;
+  if (layout.flyout == section) {
+    layout.flyout = OpenPanel::None;
     return {};
   }
-  game.panels.open_panel = section;
+  layout.flyout = section;
   Requests asked;
-  if (section == OpenPanel::BuildList && !game.world().buildables) asked.push_back(msg::GetBuildables{});
-  if (section == OpenPanel::PlantList && !game.world().plantables) asked.push_back(msg::GetPlantables{});
+  if (section == OpenPanel::BuildList && !world_.buildables) asked.push_back(msg::GetBuildables{});
+  if (section == OpenPanel::PlantList && !world_.plantables) asked.push_back(msg::GetPlantables{});
   return asked;
 }
 
-Requests toggle_areas_window(GameState& game) {
-  game.panels.debug_meta_open = !game.panels.debug_meta_open;
-  if (game.panels.debug_meta_open) return {msg::GetDebugWorldMeta{}};
+void GameState::close_flyout() { panels_.layout.flyout = OpenPanel::None; }
+
+Requests GameState::toggle_areas_window() {
+  bool& open = panels_.layout.areas;
+  open = !open;
+  if (open) return {msg::GetDebugWorldMeta{}};
   return {};
 }
 
-void toggle_faction_goals(GameState& game) { game.panels.faction_goals_open = !game.panels.faction_goals_open; }
+void GameState::toggle_faction_goals() { panels_.layout.goals = !panels_.layout.goals; }
 
-Requests fetch_faction_goals_once_open(GameState& game) {
-  if (!game.panels.faction_goals_open) {
-    game.panels.faction_goals_requested = false;
-    return {};
-  }
-  if (game.panels.faction_goals_requested) return {};
-  game.panels.faction_goals_requested = true;
-  return {msg::GetMyFactionGoals{}};
-}
+void GameState::toggle_overview() { panels_.layout.overview = !panels_.layout.overview; }
 
-Requests ask_again(GameState& game) {
-  Requests asked;
-  if (game.panels.open_panel == OpenPanel::BuildList && !game.world().buildables) asked.push_back(msg::GetBuildables{});
-  if (game.panels.open_panel == OpenPanel::PlantList && !game.world().plantables) asked.push_back(msg::GetPlantables{});
-  if (game.panels.debug_meta_open) asked.push_back(msg::GetDebugWorldMeta{});
-  if (game.panels.portal_picker_open && !game.world().portals) asked.push_back(msg::ListAvailablePortals{});
-  // The goals window asks again by itself.
-  game.panels.faction_goals_requested = false;
-  return asked;
-}
-
-void toggle_overview(GameState& game) { game.panels.overview_open = !game.panels.overview_open; }
-
-void toggle_map_view(GameState& game) {
-  if (game.panels.map_view) {
-    game.panels.map_view.reset();
+void GameState::toggle_map_view() {
+  std::optional<MapView>& view = panels_.layout.map_view;
+  if (view) {
+    view.reset();
   } else {
-    game.panels.map_view = MapView{};
+    view = MapView{};
   }
 }
 
-void update_overview(GameState& game, const SpriteSheet& sheet, TextureFactory& textures) {
-  Overview& overview = game.panels.overview;
-  const AreaCache* area = game.active_area();
-  if (!area) {
-    // The sheet's colours stay: the sheet does not change.
-    overview.image = OverviewImage{};
-    overview.texture = OverviewTexture{};
-    return;
-  }
-  if (!overview.palette) overview.palette = terrain_palette(sheet.pixels, sheet.width, sheet.height);
-  overview.image.update(*area, game.world().active_area_id, game.world().my_player_id, *overview.palette);
-  overview.texture.sync(overview.image, textures);
+void GameState::leave_map_view() { panels_.layout.map_view.reset(); }
+
+void GameState::toggle_population() { panels_.layout.population = !panels_.layout.population; }
+
+void GameState::toggle_stockpile() { panels_.layout.stockpile = !panels_.layout.stockpile; }
+
+void GameState::toggle_zone_overlays() { panels_.layout.zone_overlays = !panels_.layout.zone_overlays; }
+
+void GameState::show_zone_overlays() { panels_.layout.zone_overlays = true; }
+
+void GameState::toggle_debug_tools() { panels_.layout.debug_tools = !panels_.layout.debug_tools; }
+
+void GameState::enable_debug_tools() { panels_.layout.debug_tools = true; }
+
+void GameState::open_rename_dialog() {
+  const AreaCache* area = active_area();
+  if (!area) return;
+  panels_.rename_dialog = RenameDialog{world_.active_area_id, area->map_display_name};
+}
+
+void GameState::close_rename_dialog() { panels_.rename_dialog.reset(); }
+
+Requests GameState::ask_again() {
+  Requests asked;
+  const WindowLayout& layout = panels_.layout;
+  if (layout.flyout == OpenPanel::BuildList && !world_.buildables) asked.push_back(msg::GetBuildables{});
+  if (layout.flyout == OpenPanel::PlantList && !world_.plantables) asked.push_back(msg::GetPlantables{});
+  if (layout.areas) asked.push_back(msg::GetDebugWorldMeta{});
+  if (panels_.info.portal_picker_open && !world_.portals) asked.push_back(msg::ListAvailablePortals{});
+  // The goals window asks again by itself.
+  panels_.goals.requested = false;
+  return asked;
 }
 
 }  // namespace qm

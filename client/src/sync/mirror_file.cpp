@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "state/game_state.hpp"
+
 namespace qm {
 
 std::string mirror_json(const GameState& game) {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "state/game_state.hpp"
-
 namespace qm {
+
+class GameState;
 
 std::string mirror_json(const GameState& game);
 

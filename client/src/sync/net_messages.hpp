@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "state/requests.hpp"
 #include "state/state.hpp"
@@ -34,6 +35,9 @@ void on_error(AppState& app, std::string message, bool server_error, double now)
 // (areas evicted from the cache, the colonists, a pending selection's recipes) is appended to `requests`.
 void apply_area_snapshot(std::optional<ScreenTransition>& transition, AppState& app, msg::AreaState snapshot,
                          SnapshotMode mode, Requests& requests);
+
+// Drops a cached area and where the player looked in it: the one way an area leaves the client's cache.
+void evict_area(GameState& game, std::string_view area_id);
 
 // Patches the entities of a cached area and drops a selection that was destroyed. The deltas' entities
 // are moved out of `update`; what they replace is retired, to be freed over later frames.

@@ -20,11 +20,10 @@ constexpr float kMaxListHeight = 400.0f;
 // Looks at `id`: at once from the cache, where its camera waits as it was left, else once the
 // server has sent the area.
 void view(PanelContext& context, const std::string& id) {
-  GameState& game = context.game;
-  if (game.world().areas.contains(id)) {
-    game.show_area(id);
+  if (context.game.world().areas.contains(id)) {
+    context.ask.show_area(id);
   } else {
-    context.network.send(msg::GoToArea{id});
+    context.orders.send(msg::GoToArea{id});
   }
 }
 
@@ -86,11 +85,11 @@ std::string row_label(std::string_view area_id, bool active) {
 
 void draw(PanelContext& context) {
   const GameState& game = context.game;
-  if (!game.panels.debug_windows_enabled || !game.panels.debug_meta_open) return;
+  if (!game.panels().layout.debug_tools || !game.panels().layout.areas) return;
   ImGui::SetNextWindowSize({kWidth, 0.0f});
   if (ImGui::Begin("areas (debug)", nullptr, kSideWindowFlags)) {
     const WrapAtEdge wrap;
-    if (marked_button("Refresh", "areas.refresh")) context.network.send(msg::GetDebugWorldMeta{});
+    if (marked_button("Refresh", "areas.refresh")) context.orders.send(msg::GetDebugWorldMeta{});
     ImGui::Separator();
     if (game.world().debug_area_ids.empty()) {
       label("No areas yet \u2014 press Refresh");

@@ -52,7 +52,7 @@ bool offers_reconnect(const ConnectionLoss& loss, std::optional<ConnectStep> rec
 
 void draw(PanelContext& context) {
   if (!context.loss) return;
-  ConnectionLoss& loss = *context.loss;
+  const ConnectionLoss& loss = *context.loss;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + below_hud(kBelowHud)},
                           ImGuiCond_Always, {0.5f, 0.0f});
@@ -67,10 +67,10 @@ void draw(PanelContext& context) {
     for (const std::string& line : lines(loss, context.reconnecting, context.frame_clock)) label(one_line(line));
     ImGui::PopTextWrapPos();
     if (offers_reconnect(loss, context.reconnecting)) {
-      if (marked_button("Reconnect", "banner.reconnect")) loss.reconnect_requested = true;
+      if (marked_button("Reconnect", "banner.reconnect")) context.ask.reconnect();
       ImGui::SameLine();
     }
-    if (marked_button("Leave", "banner.leave")) loss.leave_requested = true;
+    if (marked_button("Leave", "banner.leave")) context.ask.leave_game();
     ImGui::EndGroup();
     mark_item("banner");
   }

@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "base/log.hpp"
-#include "state/windows.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -49,13 +48,13 @@ bool goal_row(const FactionGoal& goal, size_t index) {
   return clicked;
 }
 
-void remove_goal(GameState& game, const Network& network, const FactionGoal& goal) {
-  network.send(msg::RemoveFactionGoal{goal.def_id, goal.area_id});
-  game.panels.faction_goals_error = removed_notice(goal);
+void remove_goal(GoalsPanelState& own, Orders& orders, const FactionGoal& goal) {
+  orders.send(msg::RemoveFactionGoal{goal.def_id, goal.area_id});
+  own.note = removed_notice(goal);
   log_line(fmt::format("[ui] RemoveFactionGoal {} area={}", goal.def_id, goal.area_id));
 }
 
-void goal_list(GameState& game, const Network& network) {
+void goal_list(const GameState& game, GoalsPanelState& own, Orders& orders) {
   const std::vector<FactionGoal>& goals = game.world().my_faction_goals;
   if (goals.empty()) {
     weak_label("No active goals.");
@@ -77,40 +76,39 @@ void goal_list(GameState& game, const Network& network) {
     }
   }
   ImGui::EndChild();
-  if (removed) remove_goal(game, network, goals[*removed]);
+  if (removed) remove_goal(own, orders, goals[*removed]);
 }
 
-void template_combo(GameState& game) {
-  game.panels.goal_template_index = clamped_template(game.panels.goal_template_index);
+void template_combo(GoalsPanelState& own) {
+  own.template_index = clamped_template(own.template_index);
   ImGui::SetNextItemWidth(-1.0f);
-  const bool open =
-      text_combo("##template", std::string(kTemplates[game.panels.goal_template_index]), "goals.template");
+  const bool open = text_combo("##template", std::string(kTemplates[own.template_index]), "goals.template");
   if (!open) return;
   for (size_t i = 0; i < kTemplates.size(); ++i) {
-    const bool current = i == game.panels.goal_template_index;
-    if (ImGui::Selectable(kTemplates[i].data(), current)) game.panels.goal_template_index = i;
+    const bool current = i == own.template_index;
+    if (ImGui::Selectable(kTemplates[i].data(), current)) own.template_index = i;
     mark_item("goals.template:{}", i);
     if (current) ImGui::SetItemDefaultFocus();
   }
   ImGui::EndCombo();
 }
 
-void add_button(GameState& game, const Network& network) {
+void add_button(const GameState& game, GoalsPanelState& own, Orders& orders) {
   const bool clicked = marked_button("Add goal", "goals.add");
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Send AddFactionGoal for this area (server rejects duplicates)");
   if (!clicked) return;
   if (game.world().active_area_id.empty()) {
-    game.panels.faction_goals_error = std::string(kNoAreaNotice);
+    own.note = std::string(kNoAreaNotice);
     return;
   }
-  const std::string def_id(kTemplates[clamped_template(game.panels.goal_template_index)]);
-  network.send(msg::AddFactionGoal{def_id, game.world().active_area_id});
-  game.panels.faction_goals_error = added_notice(def_id, game.world().active_area_id);
+  const std::string def_id(kTemplates[clamped_template(own.template_index)]);
+  orders.send(msg::AddFactionGoal{def_id, game.world().active_area_id});
+  own.note = added_notice(def_id, game.world().active_area_id);
   log_line(fmt::format("[ui] AddFactionGoal {} area={}", def_id, game.world().active_area_id));
 }
 
-void contents(PanelContext& context) {
-  GameState& game = context.game;
+void contents(PanelContext& context, GoalsPanelState& own) {
+  const GameState& game = context.game;
   ImGui::PushTextWrapPos(0.0f);
   weak_label("Attach planner goals to your faction on the current map.");
   ImGui::PopTextWrapPos();
@@ -120,9 +118,9 @@ void contents(PanelContext& context) {
 
   label("Active goals");
   to_right_end("Refresh");
-  if (marked_small_button("Refresh", "goals.refresh")) context.network.send(msg::GetMyFactionGoals{});
+  if (marked_small_button("Refresh", "goals.refresh")) context.orders.send(msg::GetMyFactionGoals{});
   if (ImGui::IsItemHovered()) ImGui::SetTooltip("Fetch latest goal list from server");
-  goal_list(game, context.network);
+  goal_list(game, own, context.orders);
   ImGui::Separator();
 
   label("Area:");
@@ -135,12 +133,12 @@ void contents(PanelContext& context) {
   ImGui::AlignTextToFramePadding();
   label("Template:");
   ImGui::SameLine();
-  template_combo(game);
-  add_button(game, context.network);
+  template_combo(own);
+  add_button(game, own, context.orders);
 
-  if (!game.panels.faction_goals_error.empty()) {
+  if (!own.note.empty()) {
     ImGui::Separator();
-    wrapped_label(game.panels.faction_goals_error);
+    wrapped_label(own.note);
     mark_item("goals.status");
   }
 
@@ -166,17 +164,28 @@ std::string removed_notice(const FactionGoal& goal) {
 
 size_t clamped_template(size_t index) { return std::min(index, kTemplates.size() - 1); }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  context.network.send_all(fetch_faction_goals_once_open(game));
-  if (!game.panels.faction_goals_open) return;
+Requests fetch_once_open(GoalsPanelState& own, bool open) {
+  if (!open) {
+    own.requested = false;
+    return {};
+  }
+  if (own.requested) return {};
+  own.requested = true;
+  return {msg::GetMyFactionGoals{}};
+}
+
+void draw(PanelContext& context, GoalsPanelState& own) {
+  const WindowLayout& layout = context.game.panels().layout;
+  // Asked for even while the debug tools hide the window.
+  context.orders.send_all(fetch_once_open(own, layout.goals));
+  if (!layout.goals) return;
   // Hidden, not closed, while the debug tools are off: turning them back on shows it as it was.
-  if (!game.panels.debug_windows_enabled) return;
+  if (!layout.debug_tools) return;
 
   place_side_window(beside_toolbar(8.0f, 8.0f), kWidth, context.input.window_height - 60.0f);
   if (ImGui::Begin("faction goals (debug)", nullptr, kSideWindowFlags)) {
     const WrapAtEdge wrap;
-    contents(context);
+    contents(context, own);
   }
   ImGui::End();
 }

@@ -30,6 +30,10 @@ size_t clamped_template(size_t index);
 
 // Asks the server for the goals once each time the window opens (whether or not the debug tools
 // are on to show it), never once a frame. Shown only while the debug tools are on.
-void draw(PanelContext& context);
+// The window's list is asked for once per opening: `own` remembers it was, until the window closes.
+Requests fetch_once_open(GoalsPanelState& own, bool open);
+
+// `own` is the window's own: its template, its note, whether its list was asked for.
+void draw(PanelContext& context, GoalsPanelState& own);
 
 }  // namespace qm::ui::faction_goals_panel

@@ -11,6 +11,7 @@
 #include "ui/components/faction_goals_panel.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/components/info_panel.hpp"
+#include "ui/components/interior_editor.hpp"
 #include "ui/components/map_view.hpp"
 #include "ui/components/overview_window.hpp"
 #include "ui/components/population.hpp"
@@ -25,30 +26,47 @@
 namespace qm::ui {
 namespace {
 
-using DrawPanel = void (*)(PanelContext&);
+// A panel of the list: the panel's draw, handed its own part of the panel state and of the views.
+using DrawPanel = void (*)(PanelContext&, PanelState&, PanelViews&);
+
+// A panel that owns nothing but what it draws.
+template <void (*Draw)(PanelContext&)>
+void plain(PanelContext& context, PanelState&, PanelViews&) {
+  Draw(context);
+}
+
+void map_view_panel(PanelContext& c, PanelState& p, PanelViews& v) { map_view::draw(c, p.layout.map_view, v.overview); }
+void stockpile_panel(PanelContext& c, PanelState& p, PanelViews& v) {
+  stockpile::draw(c, p.layout.stockpile_area, v.stockpile_totals);
+}
+void overview_panel(PanelContext& c, PanelState&, PanelViews& v) { overview_window::draw(c, v.overview); }
+void rename_panel(PanelContext& c, PanelState& p, PanelViews&) { rename_dialog::draw(c, p.rename_dialog); }
+void goals_panel(PanelContext& c, PanelState& p, PanelViews&) { faction_goals_panel::draw(c, p.goals); }
+void info(PanelContext& c, PanelState& p, PanelViews&) { info_panel::draw(c, p.info); }
 
 // The drawing order: the map view under everything (it stands in for the map), the HUD bar, the
 // replay bar, the toolbar and its flyout, Population, Stockpile, Map, the rename dialog, the areas
-// window, faction goals, the entity info panel, the armed tool's hint, the toast, the banner of a lost
-// connection. The side windows stack as the player opens and clicks them; the windows below stand
-// above all of them.
+// window, faction goals, the entity info panel, the interior editor, the armed tool's hint, the toast,
+// the banner of a lost connection. The side windows stack as the player opens and clicks them; the
+// windows below stand above all of them.
 // clang-format off
-constexpr std::array kPanels{
-    map_view::draw,
-    hud::draw,
-    replay_bar::draw,
-    toolbar::draw,
-    tool_flyout::draw,
-    population::draw,
-    stockpile::draw,
-    overview_window::draw,
-    rename_dialog::draw,
-    areas_window::draw,
-    faction_goals_panel::draw,
-    info_panel::draw,
-    tool_hint::draw,
-    toast::draw,
-    connection_banner::draw,
+constexpr std::array<DrawPanel, 16> kPanels{
+    map_view_panel,
+    plain<hud::draw>,
+    plain<replay_bar::draw>,
+    plain<toolbar::draw>,
+    plain<tool_flyout::draw>,
+    plain<population::draw>,
+    stockpile_panel,
+    overview_panel,
+    rename_panel,
+    plain<areas_window::draw>,
+    goals_panel,
+    info,
+    plain<interior_editor::draw>,
+    plain<tool_hint::draw>,
+    plain<toast::draw>,
+    plain<connection_banner::draw>,
 };
 // clang-format on
 
@@ -59,8 +77,8 @@ constexpr std::array kAboveSideWindows{"tool_flyout", "Rename map", "##tool_hint
 
 }  // namespace
 
-void draw_game_chrome(PanelContext& context) {
-  for (const DrawPanel draw : kPanels) draw(context);
+void draw_game_chrome(PanelContext& context, PanelState& panels, PanelViews& views) {
+  for (const DrawPanel draw : kPanels) draw(context, panels, views);
   // ImGui stacks windows by focus: one that opens or is clicked comes to the front, so these are put
   // back above after every frame's windows. The order is the one the next frame's pointer meets too.
   for (const char* name : kAboveSideWindows) {

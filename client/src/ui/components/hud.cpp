@@ -10,8 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "net/replay.hpp"
+#include "net/replay_view.hpp"
 #include "shared/calendar.hpp"
+#include "shared/recording.hpp"
 #include "ui/style.hpp"
 #include "ui/widgets/text_rows.hpp"
 
@@ -79,7 +80,7 @@ bool may_rename_active_map(const GameState& game) {
 }
 
 void draw(PanelContext& context) {
-  GameState& game = context.game;
+  const GameState& game = context.game;
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->Pos);
@@ -99,13 +100,13 @@ void draw(PanelContext& context) {
     ImGui::TextUnformatted(clock.c_str());
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Game clock (year / season / day / hour)");
 
-    if (const Replay* replay = context.network.replay()) {
+    if (const ReplayView* replay = context.replay) {
       const std::string label = replay_label(replay->time(), replay->duration(), replay->paused(), replay->ended());
       ImGui::SameLine(0.0f, 2.0f * ImGui::GetStyle().ItemSpacing.x);
       ImGui::TextUnformatted(label.c_str());
       mark_text(label);
     }
-    if (const std::string_view flash = game.panels.hud_flash.at(context.frame_clock); !flash.empty()) {
+    if (const std::string_view flash = game.panels().hud_flash.at(context.frame_clock); !flash.empty()) {
       ImGui::SameLine(0.0f, 2.0f * ImGui::GetStyle().ItemSpacing.x);
       ImGui::TextUnformatted(flash.data(), flash.data() + flash.size());
       mark_text(std::string(flash));
@@ -117,8 +118,8 @@ void draw(PanelContext& context) {
     ImGui::TextUnformatted(area.c_str());
 
     const AreaCache* active = game.active_area();
-    const std::string statistics =
-        statistics_label(active ? active->entities.size() : 0, game.interaction.camera.zoom, context.frames_per_second);
+    const std::string statistics = statistics_label(active ? active->entities.size() : 0,
+                                                    game.interaction().camera.zoom(), context.frames_per_second);
     const float right = kPadLeft + 3.0f * column;
     const float statistics_x = right - ImGui::CalcTextSize(statistics.c_str()).x;
     ImGui::SetCursorPos({statistics_x, text_y});
@@ -131,9 +132,7 @@ void draw(PanelContext& context) {
           {statistics_x - style.ItemSpacing.x - button_width, kPadTop + (row - ImGui::GetFrameHeight()) / 2.0f});
       const bool rename = ImGui::Button("Rename map");
       mark_item("hud.rename");
-      if (rename) {
-        game.panels.rename_dialog = RenameDialog{game.world().active_area_id, active->map_display_name};
-      }
+      if (rename) context.ask.open_rename_dialog();
       if (ImGui::IsItemHovered()) ImGui::SetTooltip("Rename this map (you own it)");
     }
   }

@@ -53,15 +53,15 @@ void needs(const SerializedEntity& e) {
 void pickup_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
   ImGui::Separator();
   label(pickup_line(e.workshop->pickup_radius));
-  work_controls::pickup_radius_buttons(e.workshop->pickup_radius, context.network, id);
+  work_controls::pickup_radius_buttons(e.workshop->pickup_radius, context.orders, id);
 }
 
 void leisure_block(PanelContext& context, const SerializedEntity& e, const std::string& id) {
   ImGui::Separator();
   if (e.leisure_item) {
-    if (marked_button("Untag leisure", "info.untag_leisure")) context.network.send(msg::UntagLeisure{id});
+    if (marked_button("Untag leisure", "info.untag_leisure")) context.orders.send(msg::UntagLeisure{id});
   } else if (marked_button("Tag as leisure", "info.tag_leisure")) {
-    context.network.send(msg::TagLeisure{id, std::nullopt});
+    context.orders.send(msg::TagLeisure{id, std::nullopt});
   }
 }
 
@@ -101,7 +101,7 @@ void recipe_list(PanelContext& context, const std::vector<RecipeInfo>& recipes, 
       mark_item("info.recipe:{}", r.id);
       if (queued) {
         log_line(fmt::format("[ui] Queue recipe: {}", r.id));
-        context.network.send(msg::QueueRecipe{id, r.id});
+        context.orders.send(msg::QueueRecipe{id, r.id});
       }
       ImGui::PopID();
       ImGui::SetCursorPos({slot.x, slot.y + pitch});
@@ -125,8 +125,9 @@ void crafting_block(PanelContext& context, const SerializedEntity& e, const std:
   }
 }
 
-void info_page(PanelContext& context, const SerializedEntity& e, const std::string& id, const ActionFlags& can) {
-  const Network& network = context.network;
+void info_page(PanelContext& context, const SerializedEntity& e, const std::string& id, const ActionFlags& can,
+               InfoPanelState& own) {
+  Orders& orders = context.orders;
   draw_summary_entries(info_summary(e));
   needs(e);
   if (const std::vector<SummaryEntry> b = condition_summary(e, context.game.world().world_tick); !b.empty()) {
@@ -136,33 +137,33 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
   if (can.pickup_radius) pickup_block(context, e, id);
   if (can.remove_zone) {
     ImGui::Separator();
-    if (marked_button("Remove zone", "info.remove_zone")) network.send(msg::RemoveZone{id});
+    if (marked_button("Remove zone", "info.remove_zone")) orders.send(msg::RemoveZone{id});
   }
   if (can.leisure) leisure_block(context, e, id);
   if (can.resume_work) {
     ImGui::Separator();
-    if (marked_button("Resume work", "info.resume_work")) network.send(msg::ResumeSuspendedWork{id});
+    if (marked_button("Resume work", "info.resume_work")) orders.send(msg::ResumeSuspendedWork{id});
   }
   if (can.construction) {
     const UnderConstruction& site = *e.under_construction;
     std::optional<std::string> progress;
     if (e.buildable) progress = progress_line("Build progress:", site.work_done, e.buildable->work_required);
     if (site_block(progress, site.needed, "Cancel Construction", "info.cancel_construction"))
-      network.send(msg::CancelConstruction{id});
+      orders.send(msg::CancelConstruction{id});
   }
   if (can.planting) {
     const BeingPlanted& site = *e.being_planted;
     std::optional<std::string> progress;
     if (e.plantable) progress = progress_line("Plant progress:", site.work_done, e.plantable->work_required);
     if (site_block(progress, site.needed, "Cancel Planting", "info.cancel_planting"))
-      network.send(msg::CancelPlanting{id});
+      orders.send(msg::CancelPlanting{id});
   }
   if (can.crafting) crafting_block(context, e, id);
-  if (can.portal) portals_panel::draw(context, e);
+  if (can.portal) portals_panel::draw(context, e, own.portal_picker_open);
 }
 
 void work_page(PanelContext& context, const SerializedEntity& e, const std::string& id) {
-  if (e.work_preferences) work_controls::work_preferences_grid(*e.work_preferences, context.network, id);
+  if (e.work_preferences) work_controls::work_preferences_grid(*e.work_preferences, context.orders, id);
   if (e.skills) {
     ImGui::Separator();
     weak_label("Skills");
@@ -191,17 +192,17 @@ void draw_summary_entries(const std::vector<SummaryEntry>& entries) {
   }
 }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  if (!game.interaction.selected_entity_id) return;
-  const SerializedEntity* found = game.find_entity(*game.interaction.selected_entity_id);
+void draw(PanelContext& context, InfoPanelState& own) {
+  const GameState& game = context.game;
+  if (!game.selected_id()) return;
+  const SerializedEntity* found = game.find_entity(*game.selected_id());
   if (!found) return;
   // Nothing the panel does changes the entity: the server's updates come between frames.
   const SerializedEntity& entity = *found;
-  const std::string id = *game.interaction.selected_entity_id;
+  const std::string id = *game.selected_id();
   const ActionFlags can = action_flags(entity, game.world().my_player_id, game.world().recipes.has_value());
 
-  InfoTab tab = game.panels.info_tab;
+  InfoTab tab = own.tab;
   if (tab == InfoTab::Work && !can.work_tab) tab = InfoTab::Info;
 
   const float screen_width = context.input.window_width;
@@ -217,11 +218,11 @@ void draw(PanelContext& context) {
       case InfoTab::Work: work_page(context, entity, id); break;
       case InfoTab::Debug: debug_page(context, entity); break;
       case InfoTab::Info:
-      default: info_page(context, entity, id, can); break;
+      default: info_page(context, entity, id, can, own); break;
     }
   }
   ImGui::End();
-  game.panels.info_tab = tab;
+  own.tab = tab;
 }
 
 }  // namespace qm::ui::info_panel

@@ -13,6 +13,7 @@ inline constexpr float kWidth = 220.0f;
 // Headings in the weak colour, each but the first 6 points below what precedes it; lines as labels.
 void draw_summary_entries(const std::vector<SummaryEntry>& entries);
 
-void draw(PanelContext& context);
+// `own` is the panel's own: its tab, and whether the portal picker shows. Both belong to the selection.
+void draw(PanelContext& context, InfoPanelState& own);
 
 }  // namespace qm::ui::info_panel

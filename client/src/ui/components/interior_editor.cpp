@@ -193,8 +193,8 @@ ImVec2 first_position(float screen_height, uint32_t interior_height) {
 }
 
 void draw(PanelContext& context) {
-  GameState& game = context.game;
-  const auto* editing = std::get_if<mode::EditInterior>(&game.interaction.tools.mode());
+  const GameState& game = context.game;
+  const auto* editing = std::get_if<mode::EditInterior>(&game.interaction().tools.mode());
   if (editing == nullptr) return;
 
   // What this frame shows, and what "Place Building" sends, is the layout as the frame began.
@@ -216,21 +216,20 @@ void draw(PanelContext& context) {
   }
   ImGui::End();
 
-  const auto* editor = std::get_if<mode::EditInterior>(&game.interaction.tools.mode());
+  const auto* editor = std::get_if<mode::EditInterior>(&game.interaction().tools.mode());
   if (editor == nullptr) return;
-  Tools& tools = game.interaction.tools;
-  if (requests.door_tool) tools.set_door_tool(*requests.door_tool);
+  if (requests.door_tool) context.ask.set_door_tool(*requests.door_tool);
   if (requests.cell) {
     mode::EditInterior edited = *editor;
     click_cell(edited, *requests.cell);
-    tools.set_interior_layout(std::move(edited.layout));
+    context.ask.set_interior_layout(std::move(edited.layout));
   }
   if (requests.place) {
-    context.network.send(
+    context.orders.send(
         msg::CreateConstruction{game.world().active_area_id, std::move(building_type), x, y, std::move(shown)});
-    leave_tool(game);
+    context.ask.leave_tool();
   } else if (requests.cancel) {
-    leave_tool(game);
+    context.ask.leave_tool();
   }
 }
 

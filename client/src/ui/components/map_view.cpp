@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "state/footprint.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/components/overview_window.hpp"
 #include "ui/gui.hpp"
@@ -52,8 +53,8 @@ float px_per_tile(const OverviewSize& size, RectF box, const MapView& view) {
 OverviewMapping mapping(const OverviewSize& size, RectF box, const MapView& view) {
   const float z = px_per_tile(size, box, view);
   if (!(z > 0.0f)) return OverviewMapping::fit(size, box);
-  const auto [cx, cy] = view.centre.value_or(std::pair{static_cast<float>(size.tiles_wide) / 2.0f,
-                                                       static_cast<float>(size.tiles_high) / 2.0f});
+  const auto [cx, cy] = view.centre.value_or(
+      std::pair{static_cast<float>(size.tiles_wide) / 2.0f, static_cast<float>(size.tiles_high) / 2.0f});
   const std::pair centre{kept_centre(cx, size.tiles_wide, box.w / 2.0f / z),
                          kept_centre(cy, size.tiles_high, box.h / 2.0f / z)};
   return OverviewMapping::at(size, box, z, centre);
@@ -76,19 +77,18 @@ std::string hover_text(const GameState& game, TileCoord tile) {
   std::string text = fmt::format("{}, {}", tile.first, tile.second);
   const AreaCache* area = game.active_area();
   if (!area) return text;
-  for (const std::string& id : game.world().entities_at(tile)) {
+  for (const std::string& id : entities_at(game.world(), tile)) {
     const auto it = area->entities.find(id);
     if (it == area->entities.end()) continue;
     if (std::string what = what_stands(it->second); !what.empty()) return text + "\n" + one_line(std::move(what));
   }
-  if (const auto kind = area->tile_at(tile.first, tile.second))
-    text += fmt::format("\n{}", codec::enum_name(*kind));
+  if (const auto kind = area->tile_at(tile.first, tile.second)) text += fmt::format("\n{}", codec::enum_name(*kind));
   return text;
 }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  if (!game.panels.map_view) return;
+void draw(PanelContext& context, std::optional<MapView>& view, const Overview& overview) {
+  const GameState& game = context.game;
+  if (!view) return;
   const RectF b = box(context);
   ImGui::SetNextWindowPos({b.x, b.y});
   ImGui::SetNextWindowSize({b.w, b.h});
@@ -97,9 +97,8 @@ void draw(PanelContext& context) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
   ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(kClearColour.r, kClearColour.g, kClearColour.b, 255));
   if (ImGui::Begin("##map_view", nullptr, kFlags)) {
-    const OverviewSize& size = game.panels.overview.image.size();
-    if (!game.active_area() || size.width() == 0 ||
-        game.panels.overview.image.area_id() != game.world().active_area_id) {
+    const OverviewSize& size = overview.image.size();
+    if (!game.active_area() || size.width() == 0 || overview.image.area_id() != game.world().active_area_id) {
       ImGui::SetCursorPos({12.0f, 12.0f});
       ImGui::TextUnformatted("No area in view.");
     } else {
@@ -108,18 +107,16 @@ void draw(PanelContext& context) {
       const ImGuiIO& io = ImGui::GetIO();
       const bool hovered = ImGui::IsItemHovered();
       if (hovered && io.MouseWheel != 0.0f)
-        *game.panels.map_view = zoomed(size, b, *game.panels.map_view, io.MouseWheel, {io.MousePos.x, io.MousePos.y});
-      const OverviewMapping m = mapping(size, b, *game.panels.map_view);
-      overview_window::draw_picture(ImGui::GetWindowDrawList(), context, m);
+        *view = zoomed(size, b, *view, io.MouseWheel, {io.MousePos.x, io.MousePos.y});
+      const OverviewMapping m = mapping(size, b, *view);
+      overview_window::draw_picture(ImGui::GetWindowDrawList(), context, overview, m);
       mark_rect("map_view.frame", {{m.frame.x, m.frame.y}, {m.frame.x + m.frame.w, m.frame.y + m.frame.h}});
       const std::optional<TileCoord> tile = hovered ? m.tile_at(size, io.MousePos.x, io.MousePos.y) : std::nullopt;
       if (tile) ImGui::SetTooltip("%s", hover_text(game, *tile).c_str());
       if (tile && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
         // The tile's middle: the map opens with what was clicked in the centre of the window.
-        game.interaction.camera.centres.insert_or_assign(
-            game.world().active_area_id,
-            std::pair{static_cast<float>(tile->first) + 0.5f, static_cast<float>(tile->second) + 0.5f});
-        game.panels.map_view.reset();
+        context.ask.centre_on({static_cast<float>(tile->first) + 0.5f, static_cast<float>(tile->second) + 0.5f});
+        view.reset();
       }
     }
   }

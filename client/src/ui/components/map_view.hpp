@@ -2,11 +2,12 @@
 // its own on the wheel; hovering names the tile and what stands there, a click takes the map there.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "state/game_state.hpp"
-#include "state/overview.hpp"
 #include "ui/components/panel_context.hpp"
+#include "ui/overview.hpp"
 
 namespace qm::ui::map_view {
 
@@ -30,6 +31,7 @@ MapView zoomed(const OverviewSize& size, RectF box, const MapView& view, float n
 // the ground's kind.
 std::string hover_text(const GameState& game, TileCoord tile);
 
-void draw(PanelContext& context);
+// `view`, the view's own zoom and centre, is written here; the picture is `overview`'s.
+void draw(PanelContext& context, std::optional<MapView>& view, const Overview& overview);
 
 }  // namespace qm::ui::map_view

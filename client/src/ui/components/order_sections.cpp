@@ -42,15 +42,15 @@ bool cancel_button(const char* id, std::string_view hover, std::string_view mark
 }  // namespace
 
 bool zone_button_selected(const GameState& game, ZoneType type) {
-  return zone_tool_armed(game.interaction.tools.mode()) && game.interaction.tools.zone_type() == type;
+  return zone_tool_armed(game.interaction().tools.mode()) && game.interaction().tools.zone_type() == type;
 }
 
 bool order_button_selected(const GameState& game, DesignationKind kind) {
-  return armed_designation(game.interaction.tools.mode()) == kind;
+  return armed_designation(game.interaction().tools.mode()) == kind;
 }
 
 void draw_zones(PanelContext& c) {
-  GameState& game = c.game;
+  const GameState& game = c.game;
   heading("Zones", "zones.heading");
   bool first = true;
   std::optional<ZoneType> picked;
@@ -61,20 +61,19 @@ void draw_zones(PanelContext& c) {
       picked = tool.type;
     mark_item(tool.mark);
   }
-  if (picked) try_arm_zone_placement(game, *picked);
-  const bool armed = zone_tool_armed(game.interaction.tools.mode());
-  if (armed && game.interaction.tools.zone_type() == ZoneType::Forestry) {
-    bool replant = game.interaction.tools.replant_trees();
-    if (ImGui::Checkbox(std::string(kReplantLabel).c_str(), &replant))
-      game.interaction.tools.set_replant_trees(replant);
+  if (picked) c.ask.arm_zone(*picked);
+  const bool armed = zone_tool_armed(game.interaction().tools.mode());
+  if (armed && game.interaction().tools.zone_type() == ZoneType::Forestry) {
+    bool replant = game.interaction().tools.replant_trees();
+    if (ImGui::Checkbox(std::string(kReplantLabel).c_str(), &replant)) c.ask.set_replant_trees(replant);
     mark_item("zones.replant");
     hover_text(kReplantHover);
   }
-  if (armed && cancel_button("Cancel##zones", kZoneCancelHover, "zones.cancel")) disarm(game);
+  if (armed && cancel_button("Cancel##zones", kZoneCancelHover, "zones.cancel")) c.ask.disarm();
 }
 
 void draw_orders(PanelContext& c) {
-  GameState& game = c.game;
+  const GameState& game = c.game;
   heading("Orders", "orders.heading");
   bool first = true;
   std::optional<DesignationKind> picked;
@@ -85,10 +84,10 @@ void draw_orders(PanelContext& c) {
       picked = tool.kind;
     mark_item(tool.mark);
   }
-  if (picked) try_bulk_designate_tool(game, *picked);
-  if (bulk_tool_armed(game.interaction.tools.mode()) &&
+  if (picked) c.ask.arm_designation(*picked);
+  if (bulk_tool_armed(game.interaction().tools.mode()) &&
       cancel_button("Cancel##orders", kOrderCancelHover, "orders.cancel"))
-    disarm(game);
+    c.ask.disarm();
 }
 
 }  // namespace qm::ui::order_sections

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "state/windows.hpp"
 #include "ui/components/chrome_layout.hpp"
 #include "ui/gui.hpp"
 #include "ui/gui_draw.hpp"
@@ -45,8 +44,8 @@ std::pair<float, float> kept_on_map(const OverviewSize& size, float x, float y) 
   return {keep(x, size.tiles_wide), keep(y, size.tiles_high)};
 }
 
-RectF draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping) {
-  const Overview& overview = context.game.panels.overview;
+RectF draw_picture(ImDrawList* list, const PanelContext& context, const Overview& overview,
+                   const OverviewMapping& mapping) {
   const TextureRef& texture = overview.texture.texture();
   const OverviewSize& size = overview.image.size();
   const RectF f = mapping.frame;
@@ -64,9 +63,9 @@ RectF draw_picture(ImDrawList* list, const PanelContext& context, const Overview
   return v;
 }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  if (!game.panels.overview_open) return;
+void draw(PanelContext& context, const Overview& overview) {
+  const GameState& game = context.game;
+  if (!game.panels().layout.overview) return;
   const float right = context.input.window_width - kWindowWidth - 12.0f;
   const float bottom = context.input.window_height - context.bottom_bar_height();
   ImGui::SetNextWindowPos({right, std::max(below_hud(8.0f), bottom - 400.0f)}, ImGuiCond_FirstUseEver);
@@ -76,8 +75,8 @@ void draw(PanelContext& context) {
     const ImVec2 corner = ImGui::GetWindowPos(), extent = ImGui::GetWindowSize();
     mark_rect("overview.window", {corner, {corner.x + extent.x, corner.y + extent.y}});
     const AreaCache* area = game.active_area();
-    const OverviewSize& size = game.panels.overview.image.size();
-    if (!area || size.width() == 0 || game.panels.overview.image.area_id() != game.world().active_area_id) {
+    const OverviewSize& size = overview.image.size();
+    if (!area || size.width() == 0 || overview.image.area_id() != game.world().active_area_id) {
       ImGui::TextUnformatted("No area in view.");
     } else {
       const ImVec2 at = ImGui::GetCursorScreenPos();
@@ -87,18 +86,18 @@ void draw(PanelContext& context) {
       if (ImGui::IsItemActive()) {
         const ImVec2 mouse = ImGui::GetIO().MousePos;
         const auto [x, y] = mapping.map_point(mouse.x, mouse.y);
-        game.interaction.camera.centres.insert_or_assign(game.world().active_area_id, kept_on_map(size, x, y));
+        context.ask.centre_on(kept_on_map(size, x, y));
       }
       ImDrawList* list = ImGui::GetWindowDrawList();
       list->PushClipRect(at, {at.x + kPictureSide, at.y + kPictureSide}, true);
-      const RectF view = draw_picture(list, context, mapping);
+      const RectF view = draw_picture(list, context, overview, mapping);
       list->PopClipRect();
       mark_rect("overview.view", {{view.x, view.y}, {view.x + view.w, view.y + view.h}});
       legend();
     }
   }
   ImGui::End();
-  if (!open) toggle_overview(game);
+  if (!open) context.ask.toggle_overview();
 }
 
 }  // namespace qm::ui::overview_window

@@ -10,8 +10,8 @@
 #include <utility>
 
 #include "state/game_state.hpp"
-#include "state/overview.hpp"
 #include "ui/components/panel_context.hpp"
+#include "ui/overview.hpp"
 
 namespace qm::ui::overview_window {
 
@@ -26,8 +26,9 @@ std::pair<float, float> kept_on_map(const OverviewSize& size, float x, float y);
 
 // Draws the overview's picture into `mapping`'s frame, and the view's rectangle over it, on `list`.
 // Gives the view's rectangle, in window points.
-RectF draw_picture(ImDrawList* list, const PanelContext& context, const OverviewMapping& mapping);
+RectF draw_picture(ImDrawList* list, const PanelContext& context, const Overview& overview,
+                   const OverviewMapping& mapping);
 
-void draw(PanelContext& context);
+void draw(PanelContext& context, const Overview& overview);
 
 }  // namespace qm::ui::overview_window

@@ -144,19 +144,17 @@ IconRegion icon_region(uint32_t x, uint32_t y, uint32_t w, uint32_t h, uint32_t 
 }
 
 void draw_build_list(PanelContext& context) {
-  GameState& game = context.game;
-  draw_list<BuildableInfo>(context, game.world().buildables, "Build", "build:", "build_list",
+  draw_list<BuildableInfo>(context, context.game.world().buildables, "Build", "build:", "build_list",
                            [&](const BuildableInfo& info) {
-                             arm_placement(game, mode::PlaceBuilding{info.id, std::nullopt});
+                             context.ask.arm_placement(mode::PlaceBuilding{info.id, std::nullopt});
                              log_line(fmt::format("[input] Build place mode: {}", info.name));
                            });
 }
 
 void draw_plant_list(PanelContext& context) {
-  GameState& game = context.game;
-  draw_list<PlantableInfo>(context, game.world().plantables, "Plant", "plant:", "plant_list",
+  draw_list<PlantableInfo>(context, context.game.world().plantables, "Plant", "plant:", "plant_list",
                            [&](const PlantableInfo& info) {
-                             arm_placement(game, mode::PlacePlant{info.id, std::nullopt});
+                             context.ask.arm_placement(mode::PlacePlant{info.id, std::nullopt});
                              log_line(fmt::format("[input] Plant place mode: {}", info.name));
                            });
 }

@@ -21,29 +21,14 @@ std::string display_name(const SerializedEntity& e) {
   return one_line(unnamed(e.id));
 }
 
-// Selects the colonist and follows it: at once when its area is cached, else once the server has
-// sent that area.
-void follow(PanelContext& context, const Row& row) {
-  GameState& game = context.game;
-  context.network.send_all(game.select_entity(row.id, std::nullopt));
-  if (game.world().areas.contains(*row.other_area)) {
-    game.show_area(*row.other_area);
-  } else {
-    game.interaction.pending_select_id = row.id;
-    context.network.send(msg::GoToArea{*row.other_area});
-  }
-}
-
 // A colonist in the area in view comes into view too: the list is how the player finds one. The
 // camera's centre is a map point, so the colonist's middle is its corner and half its size.
-void look_at(GameState& game, const Row& row) {
+void look_at(Asks& ask, const Row& row) {
   if (row.other_area || !row.entity->position) return;
   const Position& at = *row.entity->position;
   const float width = row.entity->size ? static_cast<float>(row.entity->size->width) : 1.0f;
   const float height = row.entity->size ? static_cast<float>(row.entity->size->height) : 1.0f;
-  game.interaction.camera.centres.insert_or_assign(
-      game.world().active_area_id,
-      std::pair{static_cast<float>(at.x) + width * 0.5f, static_cast<float>(at.y) + height * 0.5f});
+  ask.centre_on({static_cast<float>(at.x) + width * 0.5f, static_cast<float>(at.y) + height * 0.5f});
 }
 
 // What a click on a row asks for.
@@ -60,7 +45,7 @@ std::optional<Click> draw_row(PanelContext& context, const Row& row, size_t inde
     const Render& r = *row.entity->render;
     if (sprite_image(context.sheet, r.sprite_x, r.sprite_y, r.width, r.height)) ImGui::SameLine();
   }
-  const bool selected = game.interaction.selected_entity_id == row.id;
+  const bool selected = game.selected_id() == row.id;
   // The name leaves room for "->": a selectable reaching under the button would take its clicks.
   float width = 0.0f;
   if (row.other_area) {
@@ -103,7 +88,7 @@ std::vector<Row> rows(const GameState& game) {
 }
 
 void draw(PanelContext& context) {
-  if (!context.game.panels.population_list_open) return;
+  if (!context.game.panels().layout.population) return;
   place_side_window(beside_toolbar(8.0f, 6.0f), 260.0f, context.input.window_height - 80.0f);
   if (ImGui::Begin("Population", nullptr, kSideWindowFlags)) {
     const WrapAtEdge wrap;
@@ -121,10 +106,11 @@ void draw(PanelContext& context) {
     if (click) {
       const Row& row = all[click->row];
       if (click->follow) {
-        follow(context, row);
+        // Into its area: at once when the area is cached, else once the server has sent it.
+        context.ask.follow(row.id, *row.other_area);
       } else {
-        context.network.send_all(context.game.select_entity(row.id, std::nullopt));
-        look_at(context.game, row);
+        context.ask.select(row.id);
+        look_at(context.ask, row);
       }
     }
   }

@@ -48,14 +48,14 @@ std::optional<size_t> portal_rows(const std::vector<PortalSummary>& rows) {
   return chosen;
 }
 
-void picker(PanelContext& context, const std::string& id) {
-  GameState& game = context.game;
-  if (marked_button(game.panels.portal_picker_open ? "Close picker" : "Offer connection...", "portal.picker")) {
-    game.panels.portal_picker_open = !game.panels.portal_picker_open;
+void picker(PanelContext& context, const std::string& id, bool& picker_open) {
+  const GameState& game = context.game;
+  if (marked_button(picker_open ? "Close picker" : "Offer connection...", "portal.picker")) {
+    picker_open = !picker_open;
     // A list already at hand is shown as it is; "Refresh list" asks again.
-    if (game.panels.portal_picker_open && !game.world().portals) context.network.send(msg::ListAvailablePortals{});
+    if (picker_open && !game.world().portals) context.orders.send(msg::ListAvailablePortals{});
   }
-  if (!game.panels.portal_picker_open) return;
+  if (!picker_open) return;
   if (!game.world().portals) {
     // No answer comes on a lost connection: the list is asked for again once the player is back.
     label(context.loss ? kNotLoaded : "Loading...");
@@ -70,10 +70,10 @@ void picker(PanelContext& context, const std::string& id) {
     offer_to = (*game.world().portals)[*chosen].portal_id;
   }
   // The list shown stays until the answer replaces it.
-  if (marked_button("Refresh list", "portal.refresh")) context.network.send(msg::ListAvailablePortals{});
+  if (marked_button("Refresh list", "portal.refresh")) context.orders.send(msg::ListAvailablePortals{});
   if (offer_to) {
-    context.network.send(msg::OfferPortalLink{id, std::move(*offer_to)});
-    game.offer_sent();
+    context.orders.send(msg::OfferPortalLink{id, std::move(*offer_to)});
+    context.ask.offer_sent();
   }
 }
 
@@ -93,11 +93,11 @@ void incoming_offers(PanelContext& context, const std::vector<PortalOfferRef>& o
       label(fitted(one_line(offer_label(offer)), std::max(0.0f, ImGui::GetContentRegionAvail().x - buttons)));
       ImGui::SameLine();
       if (marked_small_button("Accept", "portal.accept:" + offer.portal_id)) {
-        context.network.send(msg::AcceptPortalLink{id, offer.portal_id});
+        context.orders.send(msg::AcceptPortalLink{id, offer.portal_id});
       }
       ImGui::SameLine();
       if (marked_small_button("Reject", "portal.reject:" + offer.portal_id)) {
-        context.network.send(msg::RejectPortalLink{id, offer.portal_id});
+        context.orders.send(msg::RejectPortalLink{id, offer.portal_id});
       }
       ImGui::PopID();
     }
@@ -150,7 +150,7 @@ std::string offer_label(const PortalOfferRef& offer) {
 
 namespace {
 
-void block(PanelContext& context, const SerializedEntity& e) {
+void block(PanelContext& context, const SerializedEntity& e, bool& picker_open) {
   ImGui::Separator();
   weak_label("Portal");
   const std::vector<std::string> lines = status_lines(e);
@@ -164,19 +164,19 @@ void block(PanelContext& context, const SerializedEntity& e) {
   }
 
   if (!e.owner_id || *e.owner_id != context.game.world().my_player_id) return;
-  const Network& network = context.network;
+  Orders& orders = context.orders;
   const std::string& id = e.id;
   if (is_linked(e)) {
     const bool open = e.portal_link->is_open;
     if (marked_button(open ? "Close" : "Open", open ? "portal.close" : "portal.open")) {
-      network.send(msg::SetPortalOpen{id, !open});
+      orders.send(msg::SetPortalOpen{id, !open});
     }
     ImGui::SameLine();
-    if (marked_button("Disconnect", "portal.disconnect")) network.send(msg::BreakPortalLink{id});
+    if (marked_button("Disconnect", "portal.disconnect")) orders.send(msg::BreakPortalLink{id});
   } else if (e.pending_portal_offers && e.pending_portal_offers->outgoing) {
-    if (marked_button("Cancel offer", "portal.cancel_offer")) network.send(msg::CancelPortalOffer{id});
+    if (marked_button("Cancel offer", "portal.cancel_offer")) orders.send(msg::CancelPortalOffer{id});
   } else {
-    picker(context, id);
+    picker(context, id, picker_open);
   }
   if (e.pending_portal_offers && !e.pending_portal_offers->incoming.empty()) {
     incoming_offers(context, e.pending_portal_offers->incoming, id);
@@ -185,11 +185,11 @@ void block(PanelContext& context, const SerializedEntity& e) {
 
 }  // namespace
 
-void draw(PanelContext& context, const SerializedEntity& e) {
+void draw(PanelContext& context, const SerializedEntity& e, bool& picker_open) {
   if (!e.portal_link) return;
   // "Open", "Close" and the like may stand elsewhere in the panel too.
   ImGui::PushID("portal");
-  block(context, e);
+  block(context, e, picker_open);
   ImGui::PopID();
 }
 

@@ -37,6 +37,8 @@ bool row_enabled(PortalStatus status);
 std::string offer_label(const PortalOfferRef& offer);
 
 // `e` is the info panel's copy of the selected entity for this frame.
-void draw(PanelContext& context, const SerializedEntity& e);
+// `picker_open`, whether the list of portals to offer a link to shows, is the info panel's, whose
+// part this is.
+void draw(PanelContext& context, const SerializedEntity& e, bool& picker_open);
 
 }  // namespace qm::ui::portals_panel

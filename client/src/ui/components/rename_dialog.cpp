@@ -15,28 +15,28 @@ namespace {
 
 // Clears the dialog, and sends the new name when there is one to apply. Nothing changes locally: the
 // server's map update brings the name.
-void apply(PanelContext& context) {
-  RenameDialog dialog = std::move(*context.game.panels.rename_dialog);
-  context.game.panels.rename_dialog.reset();
+void apply(PanelContext& context, std::optional<RenameDialog>& open) {
+  RenameDialog dialog = std::move(*open);
+  open.reset();
   std::string name = applicable_name(dialog.name);
-  if (!name.empty()) context.network.send(msg::RenameOwnedMap{std::move(dialog.area_id), std::move(name)});
+  if (!name.empty()) context.orders.send(msg::RenameOwnedMap{std::move(dialog.area_id), std::move(name)});
 }
 
 }  // namespace
 
 bool still_valid(const GameState& game) {
-  if (!game.panels.rename_dialog || game.panels.rename_dialog->area_id != game.world().active_area_id) return false;
+  const std::optional<RenameDialog>& dialog = game.panels().rename_dialog;
+  if (!dialog || dialog->area_id != game.world().active_area_id) return false;
   const AreaCache* area = game.active_area();
   return area && area->map_owner_id == game.world().my_player_id;
 }
 
 std::string applicable_name(std::string_view edited) { return std::string(trim_white_space(edited)); }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  if (!game.panels.rename_dialog) return;
-  if (!still_valid(game)) {
-    game.panels.rename_dialog.reset();
+void draw(PanelContext& context, std::optional<RenameDialog>& dialog) {
+  if (!dialog) return;
+  if (!still_valid(context.game)) {
+    dialog.reset();
     return;
   }
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -49,11 +49,11 @@ void draw(PanelContext& context) {
     ImGui::TextUnformatted("Map name:");
     // The field takes the keyboard when the dialog opens, and only then: taking it every frame would
     // close every drop-down the player opens and keep the map's keys from the map.
-    if (std::exchange(game.panels.rename_dialog->focus_pending, false)) ImGui::SetKeyboardFocusHere();
+    if (std::exchange(dialog->focus_pending, false)) ImGui::SetKeyboardFocusHere();
     ImGui::SetNextItemWidth(220.0f);
-    text_field("##map_name", game.panels.rename_dialog->name, kNameLimit, LimitUnit::Characters);
+    text_field("##map_name", dialog->name, kNameLimit, LimitUnit::Characters);
     mark_item("rename.name");
-    const bool blank = applicable_name(game.panels.rename_dialog->name).empty();
+    const bool blank = applicable_name(dialog->name).empty();
     const bool entered = ImGui::IsItemDeactivated() && ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter));
     ImGui::BeginDisabled(blank);
     const bool applied = ImGui::Button("Apply");
@@ -63,13 +63,13 @@ void draw(PanelContext& context) {
     const bool cancelled = ImGui::Button("Cancel");
     mark_item("rename.cancel");
     if ((applied || entered) && !blank) {
-      apply(context);
+      apply(context, dialog);
     } else if (cancelled) {
       open = false;
     }
   }
   ImGui::End();
-  if (!open) game.panels.rename_dialog.reset();
+  if (!open) dialog.reset();
 }
 
 }  // namespace qm::ui::rename_dialog

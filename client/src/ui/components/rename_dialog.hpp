@@ -17,6 +17,7 @@ bool still_valid(const GameState& game);
 // The name as it would be sent: trimmed; empty when it cannot be applied.
 std::string applicable_name(std::string_view edited);
 
-void draw(PanelContext& context);
+// `dialog` is the dialog's own: what it edits, and whether it is open.
+void draw(PanelContext& context, std::optional<RenameDialog>& dialog);
 
 }  // namespace qm::ui::rename_dialog

@@ -10,7 +10,8 @@
 
 #include <fmt/format.h>
 
-#include "net/replay.hpp"
+#include "net/replay_view.hpp"
+#include "shared/recording.hpp"
 #include "ui/gui.hpp"
 #include "ui/style.hpp"
 
@@ -43,9 +44,8 @@ float x_of(double seconds, float left, float width, double duration) {
 }
 
 void draw(PanelContext& context) {
-  const Replay* replay = context.network.replay();
+  const ReplayView* replay = context.replay;
   if (!replay) return;
-  ReplayBarRequests& asked = context.game.panels.replay_bar;
   const double duration = replay->duration();
 
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -68,7 +68,7 @@ void draw(PanelContext& context) {
     // The release too: a pointer that moves and lets go between two frames ends the drag where it let go.
     if ((ImGui::IsItemActive() && (ImGui::IsItemActivated() || ImGui::GetIO().MouseDelta.x != 0.0f)) ||
         ImGui::IsItemDeactivated())
-      asked.seek = time_at(mouse_x, left, width, duration);
+      context.ask.seek(time_at(mouse_x, left, width, duration));
     if (ImGui::IsItemHovered())
       ImGui::SetTooltip("%s", recording::minutes_seconds(time_at(mouse_x, left, width, duration)).c_str());
     ImDrawList* draw = ImGui::GetWindowDrawList();
@@ -76,18 +76,18 @@ void draw(PanelContext& context) {
     const float now_x = x_of(replay->time(), left, width, duration);
     draw->AddRectFilled({left, mid - 3.0f}, {left + width, mid + 3.0f}, kTrack);
     draw->AddRectFilled({left, mid - 3.0f}, {now_x, mid + 3.0f}, kPlayed);
-    for (const auto marker : replay->file()->index().markers) {
+    for (const auto marker : replay->markers()) {
       const float x = x_of(std::chrono::duration<double>(marker).count(), left, width, duration);
       draw->AddRectFilled({x - 1.0f, corner.y}, {x + 1.0f, corner.y + kTimelineHeight}, kMarker);
     }
     draw->AddRectFilled({now_x - 1.5f, corner.y + 1.0f}, {now_x + 1.5f, corner.y + kTimelineHeight - 1.0f}, kPlayhead);
 
     // The controls under it.
-    if (ImGui::Button(replay->paused() ? "Play" : "Pause", {56.0f, 0.0f})) asked.toggle_pause = true;
+    if (ImGui::Button(replay->paused() ? "Play" : "Pause", {56.0f, 0.0f})) context.ask.toggle_pause();
     mark_item("replay_bar.pause");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Play or pause (Space)");
     ImGui::SameLine();
-    if (ImGui::Button("-")) asked.speed_steps -= 1;
+    if (ImGui::Button("-")) context.ask.change_speed(-1);
     mark_item("replay_bar.slower");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Slower");
     ImGui::SameLine();
@@ -96,7 +96,7 @@ void draw(PanelContext& context) {
     ImGui::TextUnformatted(speed.c_str());
     mark_text(speed);
     ImGui::SameLine();
-    if (ImGui::Button("+")) asked.speed_steps += 1;
+    if (ImGui::Button("+")) context.ask.change_speed(1);
     mark_item("replay_bar.faster");
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Faster");
     ImGui::SameLine(0.0f, 3.0f * ImGui::GetStyle().ItemSpacing.x);

@@ -18,10 +18,10 @@ std::string area_name(const std::string& id, const AreaCache& area) {
   return area.map_display_name.empty() ? id : area.map_display_name;
 }
 
-void filter_combo(GameState& game) {
+void filter_combo(const GameState& game, std::optional<std::string>& area_filter) {
   ImGui::SetNextItemWidth(-1.0f);
   if (!text_combo("##stockpile_area", one_line(filter_label(game)), "stockpile.filter")) return;
-  if (ImGui::Selectable("All", !game.panels.stockpile_area_filter)) game.panels.stockpile_area_filter.reset();
+  if (ImGui::Selectable("All", !area_filter)) area_filter.reset();
   std::vector<std::pair<std::string, const std::string*>> entries;  // (label, area id)
   for (const auto& [id, area] : game.world().areas) entries.emplace_back(area.map_display_name, &id);
   std::sort(entries.begin(), entries.end(),
@@ -32,8 +32,7 @@ void filter_combo(GameState& game) {
     for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
       const auto& [name, id] = entries[static_cast<size_t>(i)];
       ImGui::PushID(id->data(), id->data() + id->size());
-      if (text_selectable(one_line(name.empty() ? *id : name), game.panels.stockpile_area_filter == *id))
-        game.panels.stockpile_area_filter = *id;
+      if (text_selectable(one_line(name.empty() ? *id : name), area_filter == *id)) area_filter = *id;
       mark_item("stockpile.area:{}", *id);
       ImGui::PopID();
     }
@@ -63,27 +62,26 @@ void total_row(PanelContext& context, const std::string& type, const StockpileTo
 }  // namespace
 
 std::string filter_label(const GameState& game) {
-  if (!game.panels.stockpile_area_filter) return "All";
-  const auto it = game.world().areas.find(*game.panels.stockpile_area_filter);
-  return it == game.world().areas.end() ? *game.panels.stockpile_area_filter : area_name(it->first, it->second);
+  const std::optional<std::string>& filter = game.panels().layout.stockpile_area;
+  if (!filter) return "All";
+  const auto it = game.world().areas.find(*filter);
+  return it == game.world().areas.end() ? *filter : area_name(it->first, it->second);
 }
 
-void draw(PanelContext& context) {
-  GameState& game = context.game;
-  if (!game.panels.stockpile_panel_open) return;
-  if (game.panels.stockpile_area_filter && !game.world().areas.contains(*game.panels.stockpile_area_filter))
-    game.panels.stockpile_area_filter.reset();
+void draw(PanelContext& context, std::optional<std::string>& area_filter, StockpileTotalsCache& totals) {
+  const GameState& game = context.game;
+  if (!game.panels().layout.stockpile) return;
+  if (area_filter && !game.world().areas.contains(*area_filter)) area_filter.reset();
   place_side_window(beside_toolbar(10.0f, 6.0f), 190.0f, context.input.window_height - 80.0f);
   if (ImGui::Begin("Stockpile", nullptr, kSideWindowFlags)) {
     const WrapAtEdge wrap;
     if (game.world().my_player_id.empty()) {
       ImGui::TextUnformatted("Connect to view stockpile.");
     } else {
-      filter_combo(game);
+      filter_combo(game, area_filter);
       // Exactly 6 points below the drop-down: the cursor already stands a spacing below it.
       ImGui::SetCursorPosY(ImGui::GetCursorPosY() - ImGui::GetStyle().ItemSpacing.y + 6.0f);
-      const StockpileTotalsCache::Rows& listed =
-          game.panels.stockpile_totals.totals(game, game.panels.stockpile_area_filter);
+      const StockpileTotalsCache::Rows& listed = totals.totals(game, area_filter);
       if (listed.empty()) {
         ImGui::TextDisabled("No items on stockpile tiles.");
       } else {

@@ -10,7 +10,7 @@
 namespace qm::ui::toast {
 
 void draw(PanelContext& context) {
-  const std::string_view text = context.game.panels.toast.at(context.frame_clock);
+  const std::string_view text = context.game.panels().toast.at(context.frame_clock);
   if (text.empty()) return;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f, viewport->Pos.y + hud::kHeight + 8.0f},

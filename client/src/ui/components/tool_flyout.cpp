@@ -12,15 +12,14 @@ namespace qm::ui::tool_flyout {
 void draw(PanelContext& context) {
   // Read once: a section may close the flyout from inside (a placement starting), and the window
   // must still end with the section it began with.
-  const OpenPanel open = context.game.panels.open_panel;
+  const OpenPanel open = context.game.panels().layout.flyout;
   if (open == OpenPanel::None) return;
 
   ImGui::SetNextWindowPos(kOrigin);
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoCollapse |
                                       ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
                                       ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
-  const bool shown =
-      begin_styled_window("tool_flyout", window_fill(), {8.0f, 8.0f}, 2.0f, kFlags);
+  const bool shown = begin_styled_window("tool_flyout", window_fill(), {8.0f, 8.0f}, 2.0f, kFlags);
   if (shown) {
     switch (open) {
       case OpenPanel::Zones: order_sections::draw_zones(context); break;

@@ -29,7 +29,7 @@ std::string name_of(const std::optional<std::vector<Info>>& list, const std::str
 }  // namespace
 
 std::optional<std::string> text(const GameState& game) {
-  const Tools& tools = game.interaction.tools;
+  const Tools& tools = game.interaction().tools;
   const WorldMirror& world = game.world();
   constexpr std::string_view kDrag = "drag a rectangle, Esc to cancel";
   constexpr std::string_view kPaint = "click or drag over tiles, Esc to cancel";
@@ -57,10 +57,9 @@ void draw(PanelContext& context) {
   const std::optional<std::string> hint = text(context.game);
   if (!hint) return;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  ImGui::SetNextWindowPos(
-      {viewport->Pos.x + viewport->Size.x / 2.0f,
-       viewport->Pos.y + viewport->Size.y - kBottomMargin - context.bottom_bar_height()},
-      ImGuiCond_Always, {0.5f, 1.0f});
+  ImGui::SetNextWindowPos({viewport->Pos.x + viewport->Size.x / 2.0f,
+                           viewport->Pos.y + viewport->Size.y - kBottomMargin - context.bottom_bar_height()},
+                          ImGuiCond_Always, {0.5f, 1.0f});
   // Clicks go through to the map under it, where the tool is used.
   if (ImGui::Begin("##tool_hint", nullptr, kNoticeWindowFlags)) label(*hint);
   ImGui::End();

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "base/key_bindings.hpp"
-#include "state/windows.hpp"
 #include "ui/components/hud.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
@@ -32,7 +31,7 @@ struct Button {
   std::string_view hover;
   bool (*shown)(const GameState&) = nullptr;
   bool (*selected)(const GameState&) = nullptr;
-  void (*click)(GameState&, const Network&) = nullptr;
+  void (*click)(Asks&) = nullptr;
 };
 // The line between the Save button and the display toggles.
 struct Gap {
@@ -46,58 +45,50 @@ const std::string kGoalsHover = with_key("Faction goals", Command::GoalsWindow);
 const std::string kAreasHover = with_key("Spectate areas", Command::AreasWindow);
 const std::string kMapHover = with_key("The whole area at a glance", Command::OverviewWindow);
 
+const WindowLayout& layout(const GameState& game) { return game.panels().layout; }
 bool always(const GameState&) { return true; }
 bool never(const GameState&) { return false; }
-bool debug_tools(const GameState& game) { return game.panels.debug_windows_enabled; }
-void nothing(GameState&, const Network&) {}
+bool debug_tools(const GameState& game) { return layout(game).debug_tools; }
+void nothing(Asks&) {}
 
 const std::array<Button, 4> kUpper{{
     {"tb:zones", 0, 30, "Zones", "Zones \u2014 rectangular (harvest / haul / stockpile / forestry)", always,
-     [](const GameState& g) { return g.panels.open_panel == OpenPanel::Zones; },
-     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Zones)); }},
+     [](const GameState& g) { return layout(g).flyout == OpenPanel::Zones; },
+     [](Asks& ask) { ask.toggle_flyout(OpenPanel::Zones); }},
     {"tb:orders", 4, 31, "Orders", "Orders \u2014 designate (harvest / haul / chop / mine)", always,
-     [](const GameState& g) { return g.panels.open_panel == OpenPanel::Orders; },
-     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::Orders)); }},
+     [](const GameState& g) { return layout(g).flyout == OpenPanel::Orders; },
+     [](Asks& ask) { ask.toggle_flyout(OpenPanel::Orders); }},
     {"tb:build", 1, 31, "Build", kBuildHover, always,
-     [](const GameState& g) { return g.panels.open_panel == OpenPanel::BuildList; },
-     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::BuildList)); }},
+     [](const GameState& g) { return layout(g).flyout == OpenPanel::BuildList; },
+     [](Asks& ask) { ask.toggle_flyout(OpenPanel::BuildList); }},
     {"tb:plant", 1, 30, "Plant", kPlantHover, always,
-     [](const GameState& g) { return g.panels.open_panel == OpenPanel::PlantList; },
-     [](GameState& g, const Network& network) { network.send_all(toggle_flyout(g, OpenPanel::PlantList)); }},
+     [](const GameState& g) { return layout(g).flyout == OpenPanel::PlantList; },
+     [](Asks& ask) { ask.toggle_flyout(OpenPanel::PlantList); }},
 }};
 
 // Bottom-up: the first row is the lowest.
 const std::array<Row, 10> kLower{{
-    Button{"tb:goals", 4, 31, "Goals", kGoalsHover, debug_tools,
-           [](const GameState& g) { return g.panels.faction_goals_open; },
-           [](GameState& g, const Network&) { toggle_faction_goals(g); }},
-    Button{"tb:areas", 2, 31, "Areas", kAreasHover, debug_tools,
-           [](const GameState& g) { return g.panels.debug_meta_open; },
-           [](GameState& g, const Network& network) { network.send_all(toggle_areas_window(g)); }},
+    Button{"tb:goals", 4, 31, "Goals", kGoalsHover, debug_tools, [](const GameState& g) { return layout(g).goals; },
+           [](Asks& ask) { ask.toggle_faction_goals(); }},
+    Button{"tb:areas", 2, 31, "Areas", kAreasHover, debug_tools, [](const GameState& g) { return layout(g).areas; },
+           [](Asks& ask) { ask.toggle_areas_window(); }},
     Button{"tb:debug", 2, 31, "Debug", "Debug tools (spectate / goals / spawn)", always,
-           [](const GameState& g) { return g.panels.debug_windows_enabled; },
-           [](GameState& g, const Network&) { g.panels.debug_windows_enabled = !g.panels.debug_windows_enabled; }},
-    Button{"tb:save", 0, 30, "Save", "Save world", [](const GameState& g) { return !g.panels.save_pending; }, never,
-           [](GameState& g, const Network& network) {
-             g.panels.save_pending = true;
-             network.send(msg::SaveGame{});
-           }},
+           [](const GameState& g) { return layout(g).debug_tools; }, [](Asks& ask) { ask.toggle_debug_tools(); }},
+    Button{"tb:save", 0, 30, "Save", "Save world", [](const GameState& g) { return !g.panels().save_pending; }, never,
+           [](Asks& ask) { ask.save_world(); }},
     // Until the server answers, a second save would only queue behind the first.
-    Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.panels.save_pending; }, always,
-           nothing},
+    Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.panels().save_pending; },
+           always, nothing},
     Gap{6.0f},
     Button{"tb:stockpile", 0, 30, "Stockpile", "Stockpile counts", always,
-           [](const GameState& g) { return g.panels.stockpile_panel_open; },
-           [](GameState& g, const Network&) { g.panels.stockpile_panel_open = !g.panels.stockpile_panel_open; }},
+           [](const GameState& g) { return layout(g).stockpile; }, [](Asks& ask) { ask.toggle_stockpile(); }},
     Button{"tb:list", 3, 31, "Population", "Population list", always,
-           [](const GameState& g) { return g.panels.population_list_open; },
-           [](GameState& g, const Network&) { g.panels.population_list_open = !g.panels.population_list_open; }},
+           [](const GameState& g) { return layout(g).population; }, [](Asks& ask) { ask.toggle_population(); }},
     Button{"tb:overlays", 2, 30, "Overlays", "Zone overlays", always,
-           [](const GameState& g) { return g.panels.show_zone_overlays; },
-           [](GameState& g, const Network&) { g.panels.show_zone_overlays = !g.panels.show_zone_overlays; }},
+           [](const GameState& g) { return layout(g).zone_overlays; }, [](Asks& ask) { ask.toggle_zone_overlays(); }},
     // A piece of sea: the sheet has no map of its own.
-    Button{"tb:map", 1, 2, "Map", kMapHover, always, [](const GameState& g) { return g.panels.overview_open; },
-           [](GameState& g, const Network&) { toggle_overview(g); }},
+    Button{"tb:map", 1, 2, "Map", kMapHover, always, [](const GameState& g) { return layout(g).overview; },
+           [](Asks& ask) { ask.toggle_overview(); }},
 }};
 
 // True when clicked; the click acts once the whole column is drawn.
@@ -205,7 +196,7 @@ void draw(PanelContext& context) {
       y -= kSpacing.y;
     }
     ImGui::PopStyleVar();
-    if (clicked) clicked->click(context.game, context.network);
+    if (clicked) clicked->click(context.ask);
   }
   ImGui::End();
 }

@@ -69,7 +69,7 @@ uint32_t skill_level(const Skills& skills, std::string_view kind) {
   return it == skills.xp.end() ? 0 : it->second / kXpPerSkillLevel;
 }
 
-void pickup_radius_buttons(uint32_t radius, const Network& network, const std::string& workshop_id) {
+void pickup_radius_buttons(uint32_t radius, Orders& orders, const std::string& workshop_id) {
   ImGui::PushID(workshop_id.data(), workshop_id.data() + workshop_id.size());
   std::optional<uint32_t> wanted;
   if (ImGui::Button("[-] Decrease")) wanted = decreased_radius(radius);
@@ -78,10 +78,10 @@ void pickup_radius_buttons(uint32_t radius, const Network& network, const std::s
   if (ImGui::Button("[+] Increase")) wanted = increased_radius(radius);
   mark_item("recipe.increase");
   ImGui::PopID();
-  if (wanted) network.send(msg::UpdateWorkshopRadius{workshop_id, *wanted});
+  if (wanted) orders.send(msg::UpdateWorkshopRadius{workshop_id, *wanted});
 }
 
-void work_preferences_grid(const WorkPreferences& preferences, const Network& network, const std::string& entity_id) {
+void work_preferences_grid(const WorkPreferences& preferences, Orders& orders, const std::string& entity_id) {
   ImGui::PushID(entity_id.data(), entity_id.data() + entity_id.size());
   if (begin_grid("work_preferences", 1 + static_cast<int>(kMaxPreferenceLevel) + 1, kPreferenceSpacing)) {
     for (const std::string_view kind : kWorkKinds) {
@@ -95,7 +95,7 @@ void work_preferences_grid(const WorkPreferences& preferences, const Network& ne
         const std::string label = fmt::format("{}", level);
         if (ImGui::Selectable(label.c_str(), level == current)) {
           if (auto changed = preferences_after_click(preferences, kind, level))
-            network.send(msg::SetWorkPreferences{entity_id, std::move(*changed)});
+            orders.send(msg::SetWorkPreferences{entity_id, std::move(*changed)});
         }
         mark_item("recipe.preference:{}:{}", kind, level);
         if (level == current) mark_item("recipe.preference_selected:{}", kind);

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "net/network.hpp"
+#include "net/orders.hpp"
 #include "shared/messages.hpp"
 
 namespace qm::ui::work_controls {
@@ -19,10 +19,10 @@ inline constexpr uint32_t kMissingPreferenceLevel = 3;
 inline constexpr uint32_t kXpPerSkillLevel = 100;
 
 // "[-] Decrease" and "[+] Increase", which ask the server for a radius within 0..50.
-void pickup_radius_buttons(uint32_t radius, const Network& network, const std::string& workshop_id);
+void pickup_radius_buttons(uint32_t radius, Orders& orders, const std::string& workshop_id);
 
 // The seven work kinds against levels 0..5; a click sends the whole map with one kind changed.
-void work_preferences_grid(const WorkPreferences& preferences, const Network& network, const std::string& entity_id);
+void work_preferences_grid(const WorkPreferences& preferences, Orders& orders, const std::string& entity_id);
 
 // The seven work kinds with "Level {}".
 void skills_grid(const Skills& skills);

@@ -117,21 +117,21 @@ void draw(Gui& gui, AppState& app) {
   }
 }
 
-std::optional<std::string> step_line(const Network* network) {
-  if (!network || network->ended() || network->replay()) return std::nullopt;
-  std::string text(connection_banner::step_text(network->step()));
+std::optional<std::string> step_line(const ConnectionShown& connection) {
+  if (connection.ended || !connection.step) return std::nullopt;
+  std::string text(connection_banner::step_text(*connection.step));
   text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text + "...";
 }
 
-void draw_connecting(Gui& gui, const AppState& app, const Network* network) {
+void draw_connecting(Gui& gui, const AppState& app, const ConnectionShown& connection) {
   const ImVec2 centre = panel_centre();
   Stack stack(centre.x - kConnectingBox.x * 0.5f, kConnectingBox.x, centre.y - kConnectingBox.y * 0.5f);
-  const bool ended = !network || network->ended();
+  const bool ended = connection.ended;
   centred_text(stack, gui.fonts.heading, ended ? "Not connected" : "Connecting");
   centred_text(stack, gui.fonts.body, app.status_line);
   mark_item("status");
-  if (const auto step = step_line(network)) {
+  if (const auto step = step_line(connection)) {
     centred_text(stack, gui.fonts.body, *step);
     mark_item("step");
   }

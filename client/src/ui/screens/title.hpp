@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "net/network.hpp"
+#include "net/orders.hpp"
 #include "state/state.hpp"
 #include "ui/gui.hpp"
 
@@ -14,12 +14,19 @@ namespace qm::ui::title {
 // Its only effects: the two fields (the name cut to its byte limit) and `connect_requested`.
 void draw(Gui& gui, AppState& app);
 
+// What the connecting box shows of the connection: whether it has ended (or there is none), and the
+// step opening it is on, none once it has ended and in a replay.
+struct ConnectionShown {
+  bool ended = true;
+  std::optional<ConnectStep> step;
+};
+
 // The step opening the connection is on ("Resolving the address...", "Logging in..."), while it opens
-// or logs in; none without a connection, once it has ended, and in a replay.
-std::optional<std::string> step_line(const Network* network);
+// or logs in.
+std::optional<std::string> step_line(const ConnectionShown& connection);
 
 // The small box shown while logging in: "Connecting", the status line, the step, how to cancel; once
 // the connection has ended (or there is none), "Not connected" and how to go back.
-void draw_connecting(Gui& gui, const AppState& app, const Network* network);
+void draw_connecting(Gui& gui, const AppState& app, const ConnectionShown& connection);
 
 }  // namespace qm::ui::title

@@ -1,5 +1,5 @@
 // The entity table: open addressing over nodes that never move, and the record of its changes.
-#include "state/entity_map.hpp"
+#include "shared/entity_map.hpp"
 
 #include <array>
 #include <atomic>
@@ -11,8 +11,9 @@ namespace {
 // Freed nodes kept for reuse, the last freed first. Snapshots and Full deltas allocate nodes by the
 // thousand and the retired entities free as many each frame; a node freed a frame ago is still in
 // cache, where the allocator would search its bins and hand out its oldest free chunk, or after
-// trimming the heap fresh pages to fault in. Bounded, and per thread: only the frame loop builds entity
-// maps. Off under AddressSanitizer, which must see nodes freed to catch their use.
+// trimming the heap fresh pages to fault in. Bounded, and per thread: the frame loop and the recorder
+// each build entity maps of their own. Off under AddressSanitizer, which must see nodes freed to catch
+// their use.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kSpareNodes = 0;
 #elif defined(__has_feature)

@@ -1,5 +1,5 @@
 // Reading an area's terrain safely, whatever shape the snapshot had.
-#include "state/area_cache.hpp"
+#include "shared/area_cache.hpp"
 
 namespace qm {
 

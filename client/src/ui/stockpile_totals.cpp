@@ -1,5 +1,5 @@
 // Counting items on the player's stockpiles, and keeping the count while the mirror stays as it was.
-#include "state/stockpile_totals.hpp"
+#include "ui/stockpile_totals.hpp"
 
 #include <algorithm>
 

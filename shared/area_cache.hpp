@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "shared/entity_map.hpp"
 #include "shared/messages.hpp"
-#include "state/entity_map.hpp"
 
 namespace qm {
 

@@ -15,18 +15,14 @@
 
 #include "base/draw_types.hpp"
 #include "base/texture.hpp"
+#include "shared/area_cache.hpp"
+#include "shared/entity_map.hpp"
 #include "shared/messages.hpp"
-#include "state/area_cache.hpp"
-#include "state/entity_map.hpp"
+#include "shared/world_mirror.hpp"
 #include "state/input_mode.hpp"
+#include "state/terrain.hpp"
 
 namespace qm {
-
-// The colour the window is cleared to: grass has no sprite, and shows it.
-inline constexpr Rgba kClearColour{8, 27, 27, 255};
-
-// The sheet cell a tile kind is drawn from; none for grass, which the cleared window shows.
-std::optional<RectF> terrain_source(TileKind kind);
 
 // What an entity shows as on the overview, in order of precedence: where several share a tile, the
 // first of them in this order is the one seen.
@@ -184,5 +180,17 @@ struct OverviewMapping {
   // The window rectangle of the map rectangle from (x, y), `w` x `h` tiles.
   RectF rect_of(float x, float y, float w, float h) const;
 };
+
+// What the Map window and the map view draw from: the picture of the active area and its texture,
+// kept between frames while either shows. A view of the mirror, never part of it.
+struct Overview {
+  OverviewImage image;
+  OverviewTexture texture;
+  std::optional<TerrainPalette> palette;  // of the sheet, worked out once
+};
+
+// Brings the picture up to date with the active area of `mirror`, and its texture with the picture.
+// Without an active area there is no texture.
+void update_overview(Overview& overview, const WorldMirror& mirror, const SpriteSheet& sheet, TextureFactory& textures);
 
 }  // namespace qm

@@ -1,5 +1,5 @@
 // The overview's picture, painted once and then only where something changed.
-#include "state/overview.hpp"
+#include "ui/overview.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -9,17 +9,6 @@
 #include "state/tools.hpp"
 
 namespace qm {
-
-std::optional<RectF> terrain_source(TileKind kind) {
-  switch (kind) {
-    case TileKind::Water: return sheet_cells(1, 2);
-    case TileKind::Sand: return sheet_cells(1, 3);
-    case TileKind::Stone: return sheet_cells(3, 4);
-    case TileKind::DirtPath: return sheet_cells(1, 4);
-    case TileKind::Grass: break;  // the window's clear colour shows through
-  }
-  return std::nullopt;
-}
 
 std::optional<DotKind> dot_kind(const SerializedEntity& e, std::string_view my_player_id) {
   // The fields drawing reads first, side by side in the record; a tree or a rock is told by the
@@ -133,9 +122,9 @@ OverviewImage::Placed OverviewImage::place_of(const SerializedEntity& e, size_t 
     const int64_t y1 = std::clamp<int64_t>(int64_t{at.y} + e.zone->height, 0, size_.tiles_high);
     if (x0 >= x1 || y0 >= y1) return placed;
     placed.kind = Placed::Zone;
-    zones_[place] = ZoneRect{static_cast<uint32_t>(x0 / s), static_cast<uint32_t>(y0 / s),
-                             static_cast<uint32_t>((x1 + s - 1) / s), static_cast<uint32_t>((y1 + s - 1) / s),
-                             zone_tint(*e.zone)};
+    zones_[place] =
+        ZoneRect{static_cast<uint32_t>(x0 / s), static_cast<uint32_t>(y0 / s), static_cast<uint32_t>((x1 + s - 1) / s),
+                 static_cast<uint32_t>((y1 + s - 1) / s), zone_tint(*e.zone)};
     return placed;
   }
   const std::optional<DotKind> kind = dot_kind(e, my_player_id_);
@@ -364,6 +353,20 @@ std::optional<TileCoord> OverviewMapping::tile_at(const OverviewSize& size, floa
 
 RectF OverviewMapping::rect_of(float x, float y, float w, float h) const {
   return {frame.x + x * px_per_tile, frame.y + y * px_per_tile, w * px_per_tile, h * px_per_tile};
+}
+
+void update_overview(Overview& overview, const WorldMirror& mirror, const SpriteSheet& sheet,
+                     TextureFactory& textures) {
+  const AreaCache* area = mirror.active_area();
+  if (!area) {
+    // The sheet's colours stay: the sheet does not change.
+    overview.image = OverviewImage{};
+    overview.texture = OverviewTexture{};
+    return;
+  }
+  if (!overview.palette) overview.palette = terrain_palette(sheet.pixels, sheet.width, sheet.height);
+  overview.image.update(*area, mirror.active_area_id, mirror.my_player_id, *overview.palette);
+  overview.texture.sync(overview.image, textures);
 }
 
 }  // namespace qm

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "state/entity_map.hpp"
+#include "shared/entity_map.hpp"
 
 namespace qm {
 
@@ -20,6 +20,15 @@ class RetiredEntities {
   using Map = EntityMap;
   static constexpr size_t kMaxHeld = 100000;
 
+  RetiredEntities() = default;
+  // What one mirror retired is that mirror's to free: a copy of the mirror starts with nothing to free,
+  // and one assigned a copy still frees what it held.
+  RetiredEntities(const RetiredEntities&) {}
+  RetiredEntities& operator=(const RetiredEntities&) { return *this; }
+  RetiredEntities(RetiredEntities&&) noexcept = default;
+  RetiredEntities& operator=(RetiredEntities&&) noexcept = default;
+  ~RetiredEntities() = default;
+
   void add(Map&& entities);
   void add(Map::NodePtr entity);  // null: nothing to add
   // Frees up to `budget` entities (more when over kMaxHeld), oldest first.
@@ -28,6 +37,8 @@ class RetiredEntities {
   // the last release. That keeps pace with any stream of updates, so they never pile up to kMaxHeld,
   // while what a replaced snapshot left still goes `budget` a frame.
   void release_frame(size_t budget) { release(budget + singly_since_release_); }
+  // Frees everything at once, where there are no frames to spread it over.
+  void release_all() { release(held_); }
   size_t size() const { return held_; }
   // The id of the entity that goes next; empty when none is held.
   std::string_view oldest() const;

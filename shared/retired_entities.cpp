@@ -1,5 +1,5 @@
 // Freeing replaced entities over later frames.
-#include "state/retired_entities.hpp"
+#include "shared/retired_entities.hpp"
 
 #include <algorithm>
 
