@@ -21,6 +21,8 @@ void Asks::follow(const std::string& id, const std::string& area_id) {
 
 void Asks::centre_on(MapPoint point) { game_.camera().centre_on(game_.world().active_area_id, point); }
 
+void Asks::centre_on_tile(TileCoord tile) { game_.camera().centre_on_tile(game_.world().active_area_id, tile); }
+
 void Asks::show_area(std::string area_id) { game_.show_area(std::move(area_id)); }
 
 void Asks::arm_zone(ZoneType type) { try_arm_zone_placement(game_, type); }

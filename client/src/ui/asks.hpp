@@ -35,8 +35,9 @@ class Asks {
   // Selects a colonist and follows it into its area: at once when the area is cached, else once the
   // server has sent it.
   void follow(const std::string& id, const std::string& area_id);
-  // Puts a point of the area in view at the window's centre.
+  // Puts a point of the area in view at the window's centre; or the middle of one of its tiles.
   void centre_on(MapPoint point);
+  void centre_on_tile(TileCoord tile);
   void show_area(std::string area_id);
   void offer_sent() { game_.offer_sent(); }
 

@@ -114,8 +114,8 @@ void draw(PanelContext& context, std::optional<MapView>& view, const Overview& o
       const std::optional<TileCoord> tile = hovered ? m.tile_at(size, io.MousePos.x, io.MousePos.y) : std::nullopt;
       if (tile) ImGui::SetTooltip("%s", hover_text(game, *tile).c_str());
       if (tile && ImGui::IsItemClicked(ImGuiMouseButton_Left)) {
-        // The tile's middle: the map opens with what was clicked in the centre of the window.
-        context.ask.centre_on({static_cast<float>(tile->first) + 0.5f, static_cast<float>(tile->second) + 0.5f});
+        // The map opens with what was clicked in the centre of the window.
+        context.ask.centre_on_tile(*tile);
         view.reset();
       }
     }
