@@ -25,6 +25,10 @@ class FrameLoop {
 
   // `settings` times the automatic reconnects after a lost connection.
   FrameLoop(AppContext& app, ui::Gui& gui, FrameClock& clock, Connector connect, ConnectionSettings settings = {});
+  // Its rooms hold on to each other (the playing screen to the reconnect, the reconnect to the
+  // connector): a loop stays where it was made.
+  FrameLoop(const FrameLoop&) = delete;
+  FrameLoop& operator=(const FrameLoop&) = delete;
 
   // Where a line of frame statistics goes each second (--frame-stats); none by default.
   void report_frame_stats(std::function<void(std::string line)> sink) { pacer_.report_frame_stats(std::move(sink)); }
