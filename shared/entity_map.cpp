@@ -44,7 +44,13 @@ void EntityMap::Node::operator delete(void* node, size_t size) {
     spare_nodes.nodes[spare_nodes.count++] = node;
     return;
   }
+  // Sized deallocation is off by default in clang before 17 (the fuzz targets' compiler).
+#ifdef __cpp_sized_deallocation
   ::operator delete(node, size);
+#else
+  (void)size;
+  ::operator delete(node);
+#endif
 }
 
 uint64_t EntityMap::new_identity() {
