@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "../client/fixtures.hpp"
 #include "app/panel_access.hpp"
@@ -339,6 +340,26 @@ TEST_F(Chrome, EveryPanelShowsNamesHoldingIdMarkersWhole) {
   EXPECT_EQ(gui.drawn_text("info.title"), "Una");
   EXPECT_EQ(gui.rect("info.title").min.x, 500.0f);
   EXPECT_EQ(gui.rect("info.title").min.y, 300.0f);
+}
+
+// Every window open at once, with the names a colony has: no label that fits the narrowest side
+// window's width is broken over lines beside the widgets it stands with.
+TEST_F(Chrome, NoLabelBesideWidgetsBreaksOverLines) {
+  SerializedEntity ann = named_pawn("ann", "home", "me", "Ann Cole");
+  ann.work_preferences = WorkPreferences{{{"Harvest", 2}}};
+  ann.skills = Skills{{{"Mine", 250}}};
+  mirror(game).areas["home"] = test::area_with({ann});
+  mirror(game).areas["home"].map_display_name = "Home";
+  mirror(game).active_area_id = "home";
+  mirror(game).my_colonist_ids = {"ann"};
+  WindowLayout& layout = PanelAccess::of(game).layout;
+  layout.population = layout.stockpile = layout.areas = layout.goals = true;
+  (void)game.select_entity("ann", std::nullopt);
+  for (const InfoTab tab : {InfoTab::Info, InfoTab::Work}) {
+    PanelAccess::of(game).info.tab = tab;
+    for (int i = 0; i < 3; ++i) gui.frame(draw);
+    EXPECT_EQ(gui.labels_broken_within(180.0f), std::vector<std::string>{}) << static_cast<int>(tab);
+  }
 }
 
 TEST_F(Chrome, GoalsAreAskedForOncePerOpening) {

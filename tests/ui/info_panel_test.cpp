@@ -16,6 +16,7 @@
 #include "sync/mirror_access.hpp"
 #include "ui/components/entity_summary.hpp"
 #include "ui/components/info_panel.hpp"
+#include "ui/components/work_controls.hpp"
 
 namespace qm {
 namespace {
@@ -514,6 +515,29 @@ TEST_F(InfoPanel, WorkTabOnlyForOwnColonistsAndFallsBackToInfo) {
   gui.frame(draw);
   EXPECT_NE(window_text().find("ID:mine"), std::string::npos);
   EXPECT_TRUE(sent().empty());
+}
+
+// Each work kind stands on one line, level with its own cells: a label beside widgets is never
+// wrapped at its table column's edge, which once broke "Harvest" one letter to a line.
+TEST_F(InfoPanel, WorkTabRowsReadAcrossOneLineEach) {
+  SerializedEntity mine = bare("mine");
+  mine.owner_id = "me";
+  mine.work_preferences = WorkPreferences{{{"Harvest", 3}}};
+  mine.skills = Skills{{{"Chop", 2 * ui::work_controls::kXpPerSkillLevel}}};
+  put(mine);
+  PanelAccess::of(game).info.tab = InfoTab::Work;
+  for (int i = 0; i < 3; ++i) gui.frame(draw);  // fixed-fit columns settle on what they held the frame before
+
+  EXPECT_EQ(gui.labels_broken_within(window()->ContentRegionRect.GetWidth()), std::vector<std::string>{});
+  for (const std::string_view kind : kWorkKinds) {
+    const std::string name(kind);
+    const ui::ItemRect label = gui.rect("recipe.skill:" + name);
+    const ui::ItemRect first_cell = gui.rect(fmt::format("recipe.preference:{}:0", kind));
+    EXPECT_LT(label.max.y - label.min.y, ImGui::GetFontSize() * 1.5f) << kind;
+    EXPECT_LT(label.max.x, first_cell.min.x) << kind;
+    EXPECT_EQ(gui.drawn_text("recipe.skill:" + name), name);
+    EXPECT_EQ(gui.drawn_text(fmt::format("recipe.preference:{}:0", kind)), "0");
+  }
 }
 
 // The triangles of the window's drawing that show, after clipping, anywhere outside the window.

@@ -1,8 +1,10 @@
 // Test support for the GUI: the headless ImGui context.
 #include "support.hpp"
 
+#include <cfloat>
 #include <cmath>
 #include <map>
+#include <string_view>
 #include <utility>
 
 #include "../support/utf8.hpp"
@@ -109,6 +111,20 @@ ui::ItemRect HeadlessGui::rect(const std::string& name) const {
     return {};
   }
   return it->second;
+}
+
+std::vector<std::string> HeadlessGui::labels_broken_within(float width) const {
+  constexpr std::string_view kText = "text:";
+  const ImGuiIO& io = ImGui::GetIO();
+  const ImFont* body = io.FontDefault != nullptr ? io.FontDefault : io.Fonts->Fonts[0];
+  std::vector<std::string> broken;
+  for (const auto& [name, r] : log_.rects) {
+    if (!std::string_view(name).starts_with(kText)) continue;
+    const std::string_view text = std::string_view(name).substr(kText.size());
+    const float natural = body->CalcTextSizeA(body->FontSize, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    if (natural <= width && r.max.y - r.min.y > body->FontSize * 1.5f) broken.emplace_back(text);
+  }
+  return broken;
 }
 
 std::string HeadlessGui::drawn_text(const std::string& name) const {

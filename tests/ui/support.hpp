@@ -94,6 +94,9 @@ class HeadlessGui {
   // read back from where their glyphs sit in the font atlas: what the player sees, whatever the
   // widget's own state says. Spaces draw nothing and do not appear.
   std::string drawn_text(const std::string& name) const;
+  // The marked labels of the last frame that would fit on one line `width` points wide in the body
+  // font, yet stand on more than one: a label broken beside the widgets it names.
+  std::vector<std::string> labels_broken_within(float width) const;
 
   FakeTextures textures;
   ui::Gui gui;

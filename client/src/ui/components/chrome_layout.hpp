@@ -4,6 +4,8 @@
 
 #include <imgui.h>
 
+#include "ui/widgets/text_rows.hpp"
+
 namespace qm::ui {
 
 inline constexpr float kHudHeight = 34.0f;      // the HUD bar across the top
@@ -35,10 +37,12 @@ inline void place_side_window(ImVec2 first, float width, float max_height) {
 }
 
 // While it lives, text in the current window wraps at the window's edge: a side window has a fixed
-// width and shows every line whole rather than cutting it there.
+// width and shows every line whole rather than cutting it there. The edge is the window's, never a
+// table column's: a column that fits its content would shrink to a wrapped label's narrowest break,
+// standing the label one letter to a line beside its cells.
 class WrapAtEdge {
  public:
-  WrapAtEdge() { ImGui::PushTextWrapPos(0.0f); }
+  WrapAtEdge() { ImGui::PushTextWrapPos(window_wrap_edge()); }
   ~WrapAtEdge() { ImGui::PopTextWrapPos(); }
   WrapAtEdge(const WrapAtEdge&) = delete;
   WrapAtEdge& operator=(const WrapAtEdge&) = delete;

@@ -11,6 +11,7 @@
 
 #include "shared/components.hpp"
 #include "ui/gui.hpp"
+#include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::work_controls {
 namespace {
@@ -88,7 +89,7 @@ void work_preferences_grid(const WorkPreferences& preferences, Orders& orders, c
       ImGui::PushID(kind.data(), kind.data() + kind.size());
       ImGui::TableNextRow();
       ImGui::TableNextColumn();
-      text(kind);
+      label(kind);
       const uint32_t current = preference_level(preferences, kind);
       for (uint32_t level = 0; level <= kMaxPreferenceLevel; ++level) {
         ImGui::TableNextColumn();
@@ -112,7 +113,7 @@ void skills_grid(const Skills& skills) {
   for (const std::string_view kind : kWorkKinds) {
     ImGui::TableNextRow();
     ImGui::TableNextColumn();
-    text(kind);
+    label(kind);
     mark_item("recipe.skill:{}", kind);
     ImGui::TableNextColumn();
     text(fmt::format("Level {}", skill_level(skills, kind)));

@@ -23,8 +23,10 @@ void weak_label(std::string_view text) {
   ImGui::PopStyleColor();
 }
 
+float window_wrap_edge() { return ImGui::GetWindowContentRegionMax().x; }
+
 void wrapped_label(std::string_view text) {
-  ImGui::PushTextWrapPos(0.0f);
+  ImGui::PushTextWrapPos(window_wrap_edge());
   label(text);
   ImGui::PopTextWrapPos();
 }

@@ -16,6 +16,9 @@ void label(std::string_view text);
 void weak_label(std::string_view text);
 // Wrapped at the window's edge: names and reasons come from the server and may be of any length.
 void wrapped_label(std::string_view text);
+// Where wrapped text in the current window breaks: the window's content edge, in window coordinates
+// as ImGui::PushTextWrapPos takes it, also inside a table cell.
+float window_wrap_edge();
 
 // A normal button whose rectangle tests find under `mark`.
 bool marked_button(const char* text, std::string_view mark);
