@@ -413,7 +413,7 @@ struct Scene {
     if (Network* orders = app.order_network()) {
       ui::AppAsks asked;
       ui::Asks ask{app.game, *orders, asked};
-      ui::PanelContext panels{gui, app.game, *orders, ask, app.atlas, input, 10.0};
+      ui::PanelContext panels{gui, app.game, app.diagnostics, *orders, ask, app.atlas, input, 10.0};
       panels.frames_per_second = 60;
       ui::draw_game_chrome(panels, PanelAccess::of(app.game), views);
     }

@@ -8,6 +8,7 @@ add_library(quillmere_state STATIC
   src/state/tools.cpp
   src/state/windows.cpp
   src/state/embark.cpp
-  src/state/debug_form.cpp)
+  src/state/debug_form.cpp
+  src/state/diagnostics.cpp)
 qm_export_folder(quillmere_state ${CMAKE_CURRENT_SOURCE_DIR}/src/state)
 target_link_libraries(quillmere_state PUBLIC quillmere_shared quillmere_mirror quillmere_base PRIVATE fmt::fmt qm_warnings)

@@ -45,6 +45,8 @@ add_library(quillmere_ui STATIC
   src/ui/components/recipe.cpp
   src/ui/components/work_controls.cpp
   src/ui/components/toast.cpp
+  src/ui/components/notices.cpp
+  src/ui/components/messages_window.cpp
   src/ui/components/tool_hint.cpp
   src/ui/components/connection_banner.cpp
   src/ui/components/population.cpp

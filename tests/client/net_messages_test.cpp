@@ -97,12 +97,18 @@ TEST(Errors, WhileConnectingOrEmbarkingTheyReplaceTheStatusLine) {
   }
 }
 
-TEST(Errors, WhilePlayingTheyReachTheLogTheSaveToastAndTheGoalsWindow) {
+TEST(Errors, WhilePlayingTheyReachTheLogANoticeTheMessagesTheSaveToastAndTheGoalsWindow) {
   Poll t;
   {
     test::StderrCapture log;
-    t.poll(Phase::Playing, {msg::Error{"nope"}});
-    EXPECT_EQ(log.text(), "[client] Server error: nope\n");
+    t.poll(Phase::Playing, {msg::Error{"(121, 133) is taken by Berry bush"}}, 3.0);
+    EXPECT_EQ(log.text(), "[client] Server error: (121, 133) is taken by Berry bush\n");
+    EXPECT_EQ(t.app.diagnostics.notices_at(3.0 + kNoticeSeconds - 0.01),
+              std::vector<std::string_view>{"(121, 133) is taken by Berry bush"});
+    EXPECT_EQ(t.app.diagnostics.notices_at(3.0 + kNoticeSeconds), std::vector<std::string_view>{});
+    ASSERT_EQ(t.app.diagnostics.lines().size(), 1u);
+    EXPECT_EQ(t.app.diagnostics.lines()[0].line, "[client] Server error: (121, 133) is taken by Berry bush");
+    EXPECT_EQ(t.app.diagnostics.lines()[0].kind, DiagnosticKind::ServerError);
     EXPECT_EQ(t.app.game.panels().toast.at(10.0), "");
     EXPECT_EQ(t.app.game.panels().goals.note, "");
     EXPECT_EQ(t.app.status_line, "");

@@ -123,7 +123,7 @@ TEST(InMemoryNetwork, TheEndComesLastOnceAndRefusesWhatWasNeverWritten) {
   network.send(msg::CheckPlayer{});
   peer.end({EndCause::Reset, "the connection was reset"});
   EXPECT_EQ(network.take_end(), std::nullopt) << "not before the message ahead of it";
-  EXPECT_EQ(network.take_refused(), 0u);
+  EXPECT_TRUE(network.take_refused().empty());
 
   test::StderrLines log;
   EXPECT_EQ(network.try_receive(), ServerMessage(msg::Pong{}));
@@ -132,11 +132,12 @@ TEST(InMemoryNetwork, TheEndComesLastOnceAndRefusesWhatWasNeverWritten) {
   EXPECT_EQ(network.take_end(), (ConnectionEnd{EndCause::Reset, "the connection was reset"}));
   EXPECT_EQ(network.take_end(), std::nullopt);
   network.send(msg::GetMyColonists{});
-  EXPECT_EQ(network.take_refused(), 3u);
-  EXPECT_EQ(network.take_refused(), 0u);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[client] Not sent: the connection is lost: \"Ping\"",
-                                                   "[client] Not sent: the connection is lost: \"CheckPlayer\"",
-                                                   "[client] Not sent: the connection is lost: \"GetMyColonists\""}));
+  const std::vector<std::string> refused{"[client] Not sent: the connection is lost: \"Ping\"",
+                                         "[client] Not sent: the connection is lost: \"CheckPlayer\"",
+                                         "[client] Not sent: the connection is lost: \"GetMyColonists\""};
+  EXPECT_EQ(network.take_refused(), refused);
+  EXPECT_TRUE(network.take_refused().empty());
+  EXPECT_EQ(log.lines(), refused);
   EXPECT_TRUE(peer.take_sent().empty());
 }
 

@@ -318,7 +318,7 @@ TEST_F(NetworkWorker, EveryWayTheServerGoesIsReportedLastWithItsReason) {
 
     const auto orders = numbered_orders(0, 3 * Network::kQueueCapacity);
     for (const ClientMessage& order : orders) network.send(order);
-    EXPECT_EQ(network.take_refused(), orders.size());
+    EXPECT_EQ(network.take_refused().size(), orders.size());
     EXPECT_EQ(network.try_receive(), std::nullopt);
     // The worker has ended although the handle is still held.
     EXPECT_TRUE(test::threads_fall_to(baseline_, 10s));

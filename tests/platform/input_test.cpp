@@ -34,7 +34,8 @@ TEST(SdlInput, EveryGameKeyByItsMeaning) {
       {SDLK_g, Key::G},           {SDLK_h, Key::H},       {SDLK_m, Key::M},         {SDLK_o, Key::O},
       {SDLK_p, Key::P},           {SDLK_v, Key::V},       {SDLK_x, Key::X},         {SDLK_z, Key::Z},
       {SDLK_SPACE, Key::Space},   {SDLK_n, Key::N},       {SDLK_TAB, Key::Tab},     {SDLK_j, Key::J},
-      {SDLK_k, Key::K},           {SDLK_l, Key::L},       {SDLK_COMMA, Key::Comma}, {SDLK_PERIOD, Key::Period}};
+      {SDLK_k, Key::K},           {SDLK_l, Key::L},       {SDLK_COMMA, Key::Comma}, {SDLK_PERIOD, Key::Period},
+      {SDLK_e, Key::E}};
   for (const auto& [sdl, key] : table) EXPECT_EQ(key_from_sdl(sdl), key) << SDL_GetKeyName(sdl);
   for (SDL_Keycode other : {SDLK_a, SDLK_RETURN, SDLK_q, SDLK_1, SDLK_LSHIFT, SDLK_KP_4}) {
     EXPECT_EQ(key_from_sdl(other), std::nullopt) << SDL_GetKeyName(other);

@@ -96,6 +96,13 @@ TEST_F(LostConnection, TheBannerSaysWhyAtOnceTheMapStaysAndOrdersAreRefusedSayin
             std::string::npos)
       << text;
   EXPECT_NE(text.find("[client] Not sent: the connection is lost: \"GetBuildables\"\n"), std::string::npos) << text;
+  // The Messages window reads the same two lines back, without a second line in the log.
+  std::vector<std::string> kept;
+  for (const Diagnostic& d : app.diagnostics.lines()) kept.push_back(d.line);
+  EXPECT_EQ(kept, (std::vector<std::string>{
+                      "[client] Connection lost: the server closed the connection (1001 going away)",
+                      "[client] Not sent: the connection is lost: \"GetBuildables\""}));
+  EXPECT_EQ(text.find("GetBuildables"), text.rfind("GetBuildables")) << text;
 }
 
 TEST_F(LostConnection, ReconnectBringsThePlayerBackToTheMapInViewWithAFreshMirror) {

@@ -24,6 +24,7 @@ namespace qm::test {
 struct PanelHarness : ::testing::Test {
   HeadlessGui gui;
   GameState game;
+  Diagnostics diagnostics;
   std::pair<Network, NetworkTestPeer> net = Network::in_memory();
   SpriteSheet sheet = patterned_sheet(gui.textures);
   FrameInput input = [] {
@@ -44,7 +45,7 @@ struct PanelHarness : ::testing::Test {
   // Draws `body` with a context over this harness's state.
   void with_context(const std::function<void(ui::PanelContext&)>& body) {
     ui::Asks ask{game, net.first, app_asks};
-    ui::PanelContext context{gui.gui, game, net.first, ask, sheet, input, frame_clock};
+    ui::PanelContext context{gui.gui, game, diagnostics, net.first, ask, sheet, input, frame_clock};
     context.frames_per_second = frames_per_second;
     body(context);
   }

@@ -41,7 +41,7 @@ struct Toolbar : ::testing::Test {
   }();
   std::function<void()> draw = [this] {
     ui::Asks ask{app.app.game, *app.app.network, app_asks};
-    ui::PanelContext context{gui.gui, app.app.game, *app.app.network, ask, sheet, input, 0.0};
+    ui::PanelContext context{gui.gui, app.app.game, app.app.diagnostics, *app.app.network, ask, sheet, input, 0.0};
     ui::toolbar::draw(context);
     ui::tool_flyout::draw(context);
   };
@@ -270,7 +270,7 @@ TEST_F(Toolbar, TheTwoGroupsHugOppositeEndsOfTheColumn) {
     // Bottom-up from 8 above the bottom edge, with the 6-point line between Save and Stockpile.
     y = height - 8.0f;
     for (const char* key :
-         {"tb:goals", "tb:areas", "tb:debug", "tb:save", "", "tb:stockpile", "tb:list", "tb:overlays"}) {
+         {"tb:goals", "tb:areas", "tb:debug", "tb:save", "tb:messages", "", "tb:stockpile", "tb:list", "tb:overlays"}) {
       if (*key == '\0') {
         y -= 6.0f + 4.0f;
         continue;

@@ -43,7 +43,7 @@ ui::AppAsks PlayingScreen::step(ScreenFrame& f, const FrameInput& input, Painter
   Network* orders = app.order_network();
   if (!orders) return asked;
   ui::Asks ask{game, *orders, asked};
-  ui::PanelContext context{f.gui, game, *orders, ask, app.atlas, input, f.pacer.now()};
+  ui::PanelContext context{f.gui, game, app.diagnostics, *orders, ask, app.atlas, input, f.pacer.now()};
   if (app.loss) {
     context.loss = &*app.loss;
     context.reconnecting = Reconnect::step_shown(app);
@@ -63,11 +63,17 @@ void PlayingScreen::after_panels(ScreenFrame& f, const ui::AppAsks& asked) {
     return;
   }
   if (asked.reconnect) reconnect_.try_now(app);
-  // An order refused this frame says so in the window; the log has a line for each.
-  size_t refused = 0;
-  if (app.network) refused += app.network->take_refused();
-  if (app.ended_network) refused += app.ended_network->take_refused();
-  if (refused > 0) app.game.show_toast("Not sent: the connection is lost", f.pacer.now());
+  // An order refused this frame says so in the window; the log and the Messages window have a line
+  // for each.
+  bool refused = false;
+  for (Network* network : {app.network ? &*app.network : nullptr, app.ended_network ? &*app.ended_network : nullptr}) {
+    if (!network) continue;
+    for (std::string& line : network->take_refused()) {
+      app.diagnostics.keep(DiagnosticKind::RefusedOrder, std::move(line), wall_clock_time());
+      refused = true;
+    }
+  }
+  if (refused) app.game.show_toast("Not sent: the connection is lost", f.pacer.now());
 }
 
 }  // namespace qm

@@ -22,7 +22,8 @@ bool in_replay(const AppContext& app) { return app.network && app.network->repla
 }  // namespace
 
 void Reconnect::lose(AppContext& app, ConnectionEnd end, double now) {
-  log_line(fmt::format("[client] Connection lost: {}", end.reason));
+  app.diagnostics.report(DiagnosticKind::ConnectionEnded, fmt::format("[client] Connection lost: {}", end.reason),
+                         wall_clock_time());
   ConnectionLoss& loss = app.loss.emplace();
   loss.reason = std::move(end.reason);
   loss.replayed = in_replay(app);
@@ -78,7 +79,8 @@ void Reconnect::start(AppContext& app) {
 
 void Reconnect::failed(AppContext& app, ConnectionEnd end, double now) {
   ConnectionLoss& loss = *app.loss;
-  log_line(fmt::format("[client] Reconnect failed: {}", end.reason));
+  app.diagnostics.report(DiagnosticKind::ConnectionEnded, fmt::format("[client] Reconnect failed: {}", end.reason),
+                         wall_clock_time());
   loss.last_failure = std::move(end.reason);
   ++loss.failed_tries;
   if (in_replay(app)) return;

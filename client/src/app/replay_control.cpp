@@ -50,7 +50,7 @@ ui::AppAsks ReplayControl::bar_before_map(ScreenFrame& f, const FrameInput& inpu
   Replay* replay = replay_of(f.app);
   if (!replay) return asked;
   ui::Asks ask{f.app.game, *f.app.network, asked};
-  ui::PanelContext context{f.gui, f.app.game, *f.app.network, ask, f.app.atlas, input, f.pacer.now()};
+  ui::PanelContext context{f.gui, f.app.game, f.app.diagnostics, *f.app.network, ask, f.app.atlas, input, f.pacer.now()};
   context.replay = replay;
   ui::replay_bar::draw(context);
   return asked;

@@ -8,7 +8,7 @@
 namespace qm {
 
 enum class Key : uint8_t {
-  Escape, Left, Right, Up, Down, B, C, F, G, H, J, K, L, M, N, O, P, V, X, Z, Space, Comma, Period, Tab, Count
+  Escape, Left, Right, Up, Down, B, C, E, F, G, H, J, K, L, M, N, O, P, V, X, Z, Space, Comma, Period, Tab, Count
 };
 
 enum class MouseButton : uint8_t { Left, Right };

@@ -27,6 +27,7 @@ enum class Command : uint8_t {
   AreasWindow,
   GoalsWindow,
   OverviewWindow,
+  MessagesWindow,
   MapView,
   DebugGoblin,
   DebugFaction,
@@ -45,7 +46,7 @@ struct KeyBinding {
   bool on_map = true;     // a key of the map; the others belong to a replay or a recording
 };
 
-inline constexpr std::array<KeyBinding, 24> kKeyBindings{{
+inline constexpr std::array<KeyBinding, 25> kKeyBindings{{
     {Command::PanUp, Key::Up, "Up"},
     {Command::PanDown, Key::Down, "Down"},
     {Command::PanLeft, Key::Left, "Left"},
@@ -62,6 +63,7 @@ inline constexpr std::array<KeyBinding, 24> kKeyBindings{{
     {Command::GoalsWindow, Key::O, "O"},
     {Command::OverviewWindow, Key::N, "N"},
     {Command::MapView, Key::Tab, "Tab"},
+    {Command::MessagesWindow, Key::E, "E"},
     {Command::DebugGoblin, Key::G, "G"},
     {Command::DebugFaction, Key::F, "F"},
     {Command::MarkRecording, Key::K, "K", false},

@@ -76,6 +76,7 @@ void faction_goals_key(Frame& f) {
 void overview_keys(Frame& f) {
   if (f.input.pressed(key_of(Command::OverviewWindow))) f.game.toggle_overview();
   if (f.input.pressed(key_of(Command::MapView))) f.game.toggle_map_view();
+  if (f.input.pressed(key_of(Command::MessagesWindow))) f.game.toggle_messages();
 }
 
 // A right drag pans the map under the pointer; a right click moves the selected own colonist.

@@ -794,7 +794,7 @@ class QueueLink final : public Network::Link {
   std::optional<ConnectionEnd> take_end() override { return std::exchange(end_, std::nullopt); }
   ConnectStep step() const override { return step_; }
   bool ended() const override { return ended_; }
-  size_t take_refused() override { return std::exchange(refused_, 0); }
+  std::vector<std::string> take_refused() override { return std::exchange(refused_, {}); }
   std::shared_future<void> finished() override { return finished_; }
   Network::Backlog backlog() const override {
     return {queues_->incoming_bytes.load(), queues_->send_waiting.load(), queues_->receive_waiting.load()};
@@ -802,8 +802,9 @@ class QueueLink final : public Network::Link {
 
  private:
   void refuse(const ClientMessage& message) {
-    log_line("[client] Not sent: the connection is lost: " + json_codec::message_text(message));
-    ++refused_;
+    std::string line = "[client] Not sent: the connection is lost: " + json_codec::message_text(message);
+    log_line(line);
+    refused_.push_back(std::move(line));
   }
 
   // The end has come out of the queue: everything the server sent before it has been taken. Orders
@@ -823,7 +824,7 @@ class QueueLink final : public Network::Link {
   bool ended_ = false;
   std::optional<ConnectionEnd> end_;
   ConnectStep step_ = ConnectStep::Resolving;
-  size_t refused_ = 0;
+  std::vector<std::string> refused_;  // each as the log has it, until taken
 };
 
 }  // namespace
@@ -902,7 +903,9 @@ ConnectStep Network::step() const { return link_ ? link_->step() : ConnectStep::
 
 bool Network::ended() const { return !link_ || link_->ended(); }
 
-size_t Network::take_refused() { return link_ ? link_->take_refused() : 0; }
+std::vector<std::string> Network::take_refused() {
+  return link_ ? link_->take_refused() : std::vector<std::string>{};
+}
 
 void Network::leave_and_wait(std::chrono::milliseconds wait) {
   if (!link_) return;

@@ -110,7 +110,7 @@ class Network final : public Orders {
     virtual std::optional<ConnectionEnd> take_end() { return std::nullopt; }
     virtual ConnectStep step() const { return ConnectStep::LoggingIn; }
     virtual bool ended() const { return false; }
-    virtual size_t take_refused() { return 0; }
+    virtual std::vector<std::string> take_refused() { return {}; }
     // Ready once the connection has wound down; invalid where there is nothing to wait for.
     virtual std::shared_future<void> finished() { return {}; }
     virtual Replay* replay() { return nullptr; }
@@ -136,7 +136,7 @@ class Network final : public Orders {
 
   // Queues one message for the writer. Waits while kQueueCapacity messages are queued. Once the
   // connection has ended the message is refused: one log line "[client] Not sent: the connection is
-  // lost: {message}", and refused() counts it. Main thread only.
+  // lost: {message}", which take_refused() then gives. Main thread only.
   void send(ClientMessage message) override;
 
   // The next received message, without waiting; none when nothing is queued or the connection ended.
@@ -150,9 +150,9 @@ class Network final : public Orders {
   // Whether the drain has met the connection's end.
   bool ended() const;
 
-  // How many orders were refused since the last call because the connection had ended, including
-  // those still queued for the writer when it ended (refused as its end is taken).
-  size_t take_refused();
+  // The log lines of the orders refused since the last call because the connection had ended,
+  // including those still queued for the writer when it ended (refused as its end is taken).
+  std::vector<std::string> take_refused();
 
   // Drops the connection, with a close frame when it is open, and waits at most `wait` for the
   // worker to have closed it: for the end of the process, which would otherwise cut the close short.

@@ -23,6 +23,7 @@ std::optional<Key> key_from_sdl(SDL_Keycode key) {
     case SDLK_DOWN: return Key::Down;
     case SDLK_b: return Key::B;
     case SDLK_c: return Key::C;
+    case SDLK_e: return Key::E;
     case SDLK_f: return Key::F;
     case SDLK_g: return Key::G;
     case SDLK_h: return Key::H;

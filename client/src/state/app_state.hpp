@@ -10,6 +10,7 @@
 #include "base/random.hpp"
 #include "base/texture.hpp"
 #include "state/connection_loss.hpp"
+#include "state/diagnostics.hpp"
 #include "state/embark.hpp"
 #include "state/game_state.hpp"
 
@@ -51,6 +52,8 @@ struct AppState {
   std::optional<EmbarkState> embark;
   SpriteSheet atlas;
   std::optional<ConnectionLoss> loss;  // the playing screen's connection has ended
+  // The session's errors and ends, kept across reconnects and a return to the title screen.
+  Diagnostics diagnostics;
   bool connect_requested = false;
   bool embark_requested = false;
   Pcg32 rng;

@@ -80,6 +80,7 @@ class GameState {
   // Opens or closes the faction goals window, which asks for its list once per opening.
   void toggle_faction_goals();
   void toggle_overview();  // the Map window
+  void toggle_messages();
   // Shows or leaves the full-window map view; it opens with the whole area in sight.
   void toggle_map_view();
   void leave_map_view();

@@ -58,6 +58,7 @@ struct WindowLayout {
   bool stockpile = false;
   std::optional<std::string> stockpile_area;  // the Stockpile window counts only there; none: everywhere
   bool overview = false;                      // the Map window
+  bool messages = false;                      // the session's errors and ends
   std::optional<MapView> map_view;
   // The debug tools: their toolbar buttons, and the areas and faction goals windows.
   bool debug_tools = false;

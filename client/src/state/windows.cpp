@@ -29,6 +29,8 @@ void GameState::toggle_faction_goals() { panels_.layout.goals = !panels_.layout.
 
 void GameState::toggle_overview() { panels_.layout.overview = !panels_.layout.overview; }
 
+void GameState::toggle_messages() { panels_.layout.messages = !panels_.layout.messages; }
+
 void GameState::toggle_map_view() {
   std::optional<MapView>& view = panels_.layout.map_view;
   if (view) {

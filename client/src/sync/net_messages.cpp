@@ -197,11 +197,12 @@ std::optional<ScreenTransition> apply_message(AppState& app, Phase phase, Server
 void on_error(AppState& app, std::string message, bool server_error, double now) {
   GameState& game = app.game;
   if (!server_error) {
-    log_line(fmt::format("[client] Error: {}", message));
+    app.diagnostics.report(DiagnosticKind::ServerError, fmt::format("[client] Error: {}", message), wall_clock_time());
     app.status_line = fmt::format("Error: {}", message);
     return;
   }
-  log_line(fmt::format("[client] Server error: {}", message));
+  // Shown in the window as well as logged: a player started from the desktop never sees the log.
+  app.diagnostics.server_error(message, wall_clock_time(), now);
   game.server_error(message, now);
 }
 

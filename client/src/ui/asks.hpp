@@ -45,6 +45,7 @@ class Asks {
   void toggle_areas_window() { orders_.send_all(game_.toggle_areas_window()); }
   void toggle_faction_goals() { game_.toggle_faction_goals(); }
   void toggle_overview() { game_.toggle_overview(); }
+  void toggle_messages() { game_.toggle_messages(); }
   void leave_map_view() { game_.leave_map_view(); }
   void toggle_population() { game_.toggle_population(); }
   void toggle_stockpile() { game_.toggle_stockpile(); }

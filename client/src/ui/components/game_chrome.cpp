@@ -13,6 +13,8 @@
 #include "ui/components/info_panel.hpp"
 #include "ui/components/interior_editor.hpp"
 #include "ui/components/map_view.hpp"
+#include "ui/components/messages_window.hpp"
+#include "ui/components/notices.hpp"
 #include "ui/components/overview_window.hpp"
 #include "ui/components/population.hpp"
 #include "ui/components/rename_dialog.hpp"
@@ -46,11 +48,11 @@ void info(PanelContext& c, PanelState& p, PanelViews&) { info_panel::draw(c, p.i
 
 // The drawing order: the map view under everything (it stands in for the map), the HUD bar, the
 // replay bar, the toolbar and its flyout, Population, Stockpile, Map, the rename dialog, the areas
-// window, faction goals, the entity info panel, the interior editor, the armed tool's hint, the toast,
-// the banner of a lost connection. The side windows stack as the player opens and clicks them; the
+// window, faction goals, Messages, the entity info panel, the interior editor, the armed tool's hint,
+// the toast, the server's notices, the banner of a lost connection. The side windows stack as the player opens and clicks them; the
 // windows below stand above all of them.
 // clang-format off
-constexpr std::array<DrawPanel, 16> kPanels{
+constexpr std::array<DrawPanel, 18> kPanels{
     map_view_panel,
     plain<hud::draw>,
     plain<replay_bar::draw>,
@@ -62,18 +64,21 @@ constexpr std::array<DrawPanel, 16> kPanels{
     rename_panel,
     plain<areas_window::draw>,
     goals_panel,
+    plain<messages_window::draw>,
     info,
     plain<interior_editor::draw>,
     plain<tool_hint::draw>,
     plain<toast::draw>,
+    plain<notices::draw>,
     plain<connection_banner::draw>,
 };
 // clang-format on
 
 // Above every side window, bottom first: the flyout (a list opened beside the toolbar stays usable
 // when Stockpile or Population opens over its place), the rename dialog, the tool's hint, the toast,
-// the banner.
-constexpr std::array kAboveSideWindows{"tool_flyout", "Rename map", "##tool_hint", "##toast", "##connection_banner"};
+// the notices, the banner.
+constexpr std::array kAboveSideWindows{"tool_flyout", "Rename map", "##tool_hint", "##toast", "##notices",
+                                       "##connection_banner"};
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "net/orders.hpp"
 #include "net/replay_view.hpp"
 #include "state/connection_loss.hpp"
+#include "state/diagnostics.hpp"
 #include "state/game_state.hpp"
 #include "ui/asks.hpp"
 #include "ui/components/chrome_layout.hpp"
@@ -29,6 +30,7 @@ inline constexpr const char* kNotLoaded = "Not loaded: the connection is lost";
 struct PanelContext {
   Gui& gui;
   const GameState& game;
+  const Diagnostics& diagnostics;  // the session's errors and ends, and the notices showing
   Orders& orders;
   Asks& ask;
   const SpriteSheet& sheet;

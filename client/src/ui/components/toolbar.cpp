@@ -44,6 +44,7 @@ const std::string kPlantHover = with_key("Plant", Command::PlantList);
 const std::string kGoalsHover = with_key("Faction goals", Command::GoalsWindow);
 const std::string kAreasHover = with_key("Spectate areas", Command::AreasWindow);
 const std::string kMapHover = with_key("The whole area at a glance", Command::OverviewWindow);
+const std::string kMessagesHover = with_key("Server errors and connection ends", Command::MessagesWindow);
 
 const WindowLayout& layout(const GameState& game) { return game.panels().layout; }
 bool always(const GameState&) { return true; }
@@ -67,7 +68,7 @@ const std::array<Button, 4> kUpper{{
 }};
 
 // Bottom-up: the first row is the lowest.
-const std::array<Row, 10> kLower{{
+const std::array<Row, 11> kLower{{
     Button{"tb:goals", 4, 31, "Goals", kGoalsHover, debug_tools, [](const GameState& g) { return layout(g).goals; },
            [](Asks& ask) { ask.toggle_faction_goals(); }},
     Button{"tb:areas", 2, 31, "Areas", kAreasHover, debug_tools, [](const GameState& g) { return layout(g).areas; },
@@ -79,6 +80,8 @@ const std::array<Row, 10> kLower{{
     // Until the server answers, a second save would only queue behind the first.
     Button{"tb:save", 0, 30, "Saving...", "Saving...", [](const GameState& g) { return g.panels().save_pending; },
            always, nothing},
+    Button{"tb:messages", 1, 29, "Messages", kMessagesHover, always,
+           [](const GameState& g) { return layout(g).messages; }, [](Asks& ask) { ask.toggle_messages(); }},
     Gap{6.0f},
     Button{"tb:stockpile", 0, 30, "Stockpile", "Stockpile counts", always,
            [](const GameState& g) { return layout(g).stockpile; }, [](Asks& ask) { ask.toggle_stockpile(); }},
