@@ -1,6 +1,7 @@
 // The compressed recording file: what is written reads back whole, with or without its index; a
 // writer killed anywhere in the last block leaves every record it had flushed readable; a damaged
-// block costs only its own records; files of the older versions read as one block.
+// block costs only its own records; files of the older versions read as one block. A stretch with
+// nothing recorded in it is refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -286,6 +287,96 @@ TEST(SessionState, AKeyframeGivesAFreshClientWhatTheRunGaveIt) {
   for (const auto& m : live.keyframe())
     if (const auto* s = std::get_if<msg::AreaState>(&m)) snapshots.push_back(s->area_id);
   EXPECT_EQ(snapshots, (std::vector<std::string>{"home"}));
+}
+
+// One connection as each version's writer left it: the login to the area "home", then every second
+// a step of the entity "a" and the clock, to `seconds`. Version 1 holds no mark of the connection's
+// beginning, as that version's writer wrote none; version 3 lies in blocks with an index.
+std::vector<uint8_t> stepping_session(uint32_t version, int seconds) {
+  std::vector<Seen> records;
+  const auto in = [&](int64_t t, const ServerMessage& m) {
+    records.push_back({Kind::In, t, encode_server_message(m)});
+  };
+  records.push_back({Kind::Began, 0, {}});
+  records.push_back({Kind::Out, 0, encode_client_message(msg::Connect{"Ada"})});
+  in(250'000, msg::Welcome{"p-ada"});
+  in(500'000, msg::PlayerStatus{false, "home"});
+  msg::AreaState home;
+  home.area_id = "home";
+  home.map_width = home.map_height = 8;
+  home.grid.assign(8, std::vector<TileKind>(8, TileKind::Grass));
+  for (const char* id : {"a", "b"}) {
+    SerializedEntity e;
+    e.id = id;
+    e.position = Position{0, 1, "home"};
+    home.entities.push_back(std::move(e));
+  }
+  in(750'000, home);
+  in(750'000, msg::MyColonists{{home.entities[0]}});
+  for (int s = 1; s <= seconds; ++s) {
+    in(s * int64_t{1'000'000}, msg::StateUpdate{"home", {{"a", delta::Position{{s, 1, "home"}}}}});
+    in(s * int64_t{1'000'000}, msg::WorldClock{static_cast<uint64_t>(s)});
+  }
+  if (version == 3) return write(records).bytes;
+  std::vector<uint8_t> bytes = header(version);
+  for (const Seen& r : records) {
+    if (version > 1 || r.kind != Kind::Began) {
+      EXPECT_TRUE(append_record(bytes, r.kind, microseconds(r.micros), r.bytes));
+    }
+  }
+  return bytes;
+}
+
+// A stretch that holds nothing to replay is refused, with the reason, instead of writing a file that
+// replays nothing: one that starts after the recording ended, or one between two connections.
+TEST(Cut, AStretchWithNothingRecordedInItIsRefusedWithTheReason) {
+  std::vector<uint8_t> gap = header(2);
+  const auto put = [&](Kind kind, int64_t t, std::vector<uint8_t> bytes) {
+    EXPECT_TRUE(append_record(gap, kind, microseconds(t), bytes));
+  };
+  put(Kind::Began, 0, {});
+  put(Kind::In, 250'000, encode_server_message(msg::Welcome{"p-ada"}));
+  put(Kind::Ended, 1'000'000, ended_bytes("Reset", "the connection was reset"));
+  put(Kind::Began, 6'000'000, {});
+  put(Kind::In, 6'250'000, encode_server_message(msg::Welcome{"p-ada"}));
+
+  // Every record in one block, and that block damaged.
+  std::vector<uint8_t> unreadable = stepping_session(3, 10);
+  ASSERT_EQ(opened(unreadable).index().blocks.size(), 1u);
+  unreadable[opened(unreadable).index().blocks[0].offset + 40] ^= 0x5a;
+
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    int64_t from, to;  // seconds
+    std::string reason;
+  };
+  const std::string past_end = "the recording ends at 0:10, before the stretch starts at 0:20";
+  const Case cases[] = {
+      {"version 1, past the end", stepping_session(1, 10), 20, 30, past_end},
+      {"version 2, past the end", stepping_session(2, 10), 20, 30, past_end},
+      {"version 3, past the end", stepping_session(3, 10), 20, 30, past_end},
+      {"version 1, just past the end", stepping_session(1, 10), 11, 11,
+       "the recording ends at 0:10, before the stretch starts at 0:11"},
+      {"between two connections", gap, 2, 5, "nothing was recorded between 0:02 and 0:05"},
+      {"in a damaged block", unreadable, 5, 8, "nothing readable was recorded from 0:05 on"},
+      // Where there is something, the stretch is cut.
+      {"version 1, from the last moment", stepping_session(1, 10), 10, 30, ""},
+      {"version 3, from the last moment", stepping_session(3, 10), 10, 10, ""},
+      {"into the second connection", gap, 2, 6, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const File file = opened(c.bytes);
+    auto cut = cut_recording(file, microseconds(c.from * 1'000'000), microseconds(c.to * 1'000'000));
+    if (c.reason.empty()) {
+      ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut)) << std::get<std::string>(cut);
+      EXPECT_FALSE(read_all(opened(std::get<std::vector<uint8_t>>(cut))).empty());
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(cut));
+      EXPECT_EQ(std::get<std::string>(cut), c.reason);
+    }
+  }
 }
 
 }  // namespace

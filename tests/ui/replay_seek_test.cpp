@@ -187,7 +187,9 @@ TEST_F(Seeking, ACutReplaysAsTheWholeRecordingDidOverItsStretch) {
   const std::map<double, Shown> straight = play_through(kMoments);
   const auto whole = recording::File::open(file->bytes);
   ASSERT_TRUE(std::holds_alternative<recording::File>(whole));
-  file = test::loaded(recording::cut_recording(std::get<recording::File>(whole), at(10.0), at(30.0)));
+  auto cut_bytes = recording::cut_recording(std::get<recording::File>(whole), at(10.0), at(30.0));
+  ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut_bytes)) << std::get<std::string>(cut_bytes);
+  file = test::loaded(std::get<std::vector<uint8_t>>(cut_bytes));
   ASSERT_TRUE(file);
   EXPECT_EQ(file->duration, at(20.0));
   ASSERT_EQ(file->index().markers.size(), 1u);
