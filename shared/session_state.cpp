@@ -120,6 +120,9 @@ std::variant<std::vector<uint8_t>, std::string> cut_recording(
     }
   }
   SessionState before;
+  // A file of version 1 holds a single connection from its first record on and marks no beginning:
+  // without this, the state at `from` never counts as connected and the cut gets no keyframe.
+  if (file.version() == 1) before.began();
   bool in_keyframe = true;  // Key records before any other of the blocks read: the keyframe started from
   SessionWriter writer;
   std::vector<uint8_t> out;

@@ -1,9 +1,11 @@
 // The compressed recording file: what is written reads back whole, with or without its index; a
 // writer killed anywhere in the last block leaves every record it had flushed readable; a damaged
-// block costs only its own records; files of the older versions read as one block. A stretch with
-// nothing recorded in it is refused.
+// block costs only its own records; files of the older versions read as one block. A stretch cut out
+// of a recording of any version starts from the login and the world as they stood at its start, and a
+// stretch with nothing recorded in it is refused.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -325,6 +327,59 @@ std::vector<uint8_t> stepping_session(uint32_t version, int seconds) {
     }
   }
   return bytes;
+}
+
+// A replay of a cut hands out its first keyframe before anything of the stretch: the login and the
+// area in view must be there, as they stood when the stretch began, or the client never leaves its
+// connecting screen. Version 1 recordings have no mark of the connection's beginning, which the cut
+// relied on to know that the player was logged in.
+TEST(Cut, AStretchInTheMiddleStartsFromTheLoginAndTheWorldAtItsStartInEveryVersion) {
+  std::optional<std::vector<Seen>> version_two;
+  for (const uint32_t version : {2u, 1u, 3u}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::vector<uint8_t> whole = stepping_session(version, 10);
+    const File file = opened(whole);
+    ASSERT_EQ(file.version(), version);
+    auto cut = cut_recording(file, microseconds(5'000'000), microseconds(8'000'000));
+    ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut)) << std::get<std::string>(cut);
+    const File cut_file = opened(std::get<std::vector<uint8_t>>(cut));
+    const std::vector<Seen> records = read_all(cut_file);
+
+    // What a replay from the start hands out first: the keyframe's messages, all at the cut's start.
+    std::vector<ServerMessage> keyframe;
+    size_t stretch = 0;
+    for (; stretch < records.size() && records[stretch].kind != Kind::In; ++stretch) {
+      EXPECT_EQ(records[stretch].micros, 0);
+      if (records[stretch].kind != Kind::Key) continue;
+      auto message = decode_server_message(records[stretch].bytes);
+      ASSERT_TRUE(message);
+      keyframe.push_back(std::move(*message));
+    }
+    ASSERT_FALSE(keyframe.empty());
+    EXPECT_EQ(keyframe.front(), ServerMessage{msg::Welcome{"p-ada"}});
+    const msg::AreaState* area = nullptr;
+    for (const auto& m : keyframe)
+      if (const auto* s = std::get_if<msg::AreaState>(&m)) area = s;
+    ASSERT_NE(area, nullptr) << "no area to leave the connecting screen for";
+    EXPECT_EQ(area->area_id, "home");
+    ASSERT_EQ(area->entities.size(), 2u);
+    for (const auto& e : area->entities) {
+      ASSERT_TRUE(e.position);
+      EXPECT_EQ(e.position->x, e.id == "a" ? 4 : 0) << e.id;  // the last step before the stretch
+    }
+    EXPECT_EQ(keyframe.back(), ServerMessage{msg::WorldClock{4}});
+    ASSERT_EQ(cut_file.index().connections.size(), 1u);
+    EXPECT_EQ(cut_file.index().connections[0].began.count(), 0);
+
+    // Then the stretch's own messages, timed from its start.
+    ASSERT_EQ(records.size() - stretch, 8u);
+    EXPECT_EQ(records[stretch].micros, 0);
+    EXPECT_EQ(records.back().micros, 3'000'000);
+
+    // The same as a cut of the same connection recorded in any other version.
+    if (!version_two) version_two = records;
+    EXPECT_EQ(records, *version_two);
+  }
 }
 
 // A stretch that holds nothing to replay is refused, with the reason, instead of writing a file that

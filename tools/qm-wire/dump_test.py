@@ -128,18 +128,21 @@ class Cut(unittest.TestCase):
     def test_a_cut_replaces_a_file_already_there_whole(self):
         mask = os.umask(0)
         os.umask(mask)
-        status, errors, left, written = self.cut(self.LOGIN[2], '0:00', '0:01', before=b'old' * 1000)
-        self.assertEqual((status, errors), (0, ''))
-        self.assertEqual(left, ['cut.qmrec'])  # nothing else left beside it
-        self.assertEqual(written[1], 0o666 & ~mask)
-        with tempfile.NamedTemporaryFile(suffix='.qmrec') as f:
-            f.write(written[0])
-            f.flush()
-            dump = subprocess.run([TOOL, 'dump', f.name], capture_output=True, check=True)
-        self.assertEqual(dump.stdout.decode('utf-8').splitlines(), [
-            '{"t":0.000000,"dir":"began"}',
-            '{"t":0.000000,"dir":"out","message":{"Connect":{"player_name":"Ada"}}}',
-        ])
+        for version, data in self.LOGIN.items():
+            with self.subTest(version=version):
+                status, errors, left, written = self.cut(data, '0:00', '0:01', before=b'old' * 1000)
+                self.assertEqual((status, errors), (0, ''))
+                self.assertEqual(left, ['cut.qmrec'])  # nothing else left beside it
+                self.assertEqual(written[1], 0o666 & ~mask)
+                with tempfile.NamedTemporaryFile(suffix='.qmrec') as f:
+                    f.write(written[0])
+                    f.flush()
+                    dump = subprocess.run([TOOL, 'dump', f.name], capture_output=True, check=True)
+                # Version 1 marks no beginning; the cut says where its connection began.
+                self.assertEqual(dump.stdout.decode('utf-8').splitlines(), [
+                    '{"t":0.000000,"dir":"began"}',
+                    '{"t":0.000000,"dir":"out","message":{"Connect":{"player_name":"Ada"}}}',
+                ])
 
 
 if __name__ == '__main__':
