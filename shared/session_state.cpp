@@ -107,8 +107,9 @@ void SessionWriter::keyframe(std::chrono::microseconds time, std::vector<uint8_t
   writer_.keyframe(time, state_.encoded_keyframe(), out);
 }
 
-std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
-                                   const std::function<void(const Block&, const std::string&)>& damaged) {
+std::variant<std::vector<uint8_t>, std::string> cut_recording(
+    const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
+    const std::function<void(const Block&, const std::string&)>& damaged) {
   // The state at `from`: from the last keyframe before it, then the records up to it.
   const auto& blocks = file.index().blocks;
   size_t first_block = 0;
@@ -119,6 +120,9 @@ std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds f
     }
   }
   SessionState before;
+  // A file of version 1 holds a single connection from its first record on and marks no beginning:
+  // without this, the state at `from` never counts as connected and the cut gets no keyframe.
+  if (file.version() == 1) before.began();
   bool in_keyframe = true;  // Key records before any other of the blocks read: the keyframe started from
   SessionWriter writer;
   std::vector<uint8_t> out;
@@ -151,7 +155,8 @@ std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds f
         }
         continue;
       }
-      if (record->time > to) break;
+      // The first record from `from` on starts the cut, even one past `to`: a stretch in which
+      // nothing changed still shows the world as it stood.
       if (!started) {
         started = true;
         if (before.connected()) {
@@ -160,6 +165,7 @@ std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds f
           writer.keyframe(std::chrono::microseconds(0), out, true);
         }
       }
+      if (record->time > to) break;
       if (record->kind == Kind::Key) continue;
       Record shifted = *record;
       shifted.time = record->time - from;
@@ -168,6 +174,16 @@ std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds f
     }
     if (started && blocks[i].last > to) break;
   }
+  const auto said = [](std::chrono::microseconds t) {
+    return minutes_seconds(std::chrono::duration<double>(t).count());
+  };
+  if (!started) {
+    if (file.index().duration < from)
+      return "the recording ends at " + said(file.index().duration) + ", before the stretch starts at " + said(from);
+    return "nothing readable was recorded from " + said(from) + " on";
+  }
+  // Between two connections: a file of no records would replay as a connecting screen forever.
+  if (writer.index().raw_bytes == 0) return "nothing was recorded between " + said(from) + " and " + said(to);
   writer.finish(out);
   return out;
 }

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "shared/messages.hpp"
@@ -82,8 +83,10 @@ class SessionWriter {
 // The stretch of `file` from `from` to `to` as a recording of its own, its times counted from `from`:
 // the state at `from` as its first keyframe (when the player had a world then), then the records of
 // the stretch, with keyframes as the recorder writes them. Each block that cannot be read, with the
-// reason, to `damaged`; the stretch goes on without it.
-std::vector<uint8_t> cut_recording(const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
-                                   const std::function<void(const Block&, const std::string&)>& damaged = {});
+// reason, to `damaged`; the stretch goes on without it. The reason instead when the stretch holds
+// nothing to replay.
+std::variant<std::vector<uint8_t>, std::string> cut_recording(
+    const File& file, std::chrono::microseconds from, std::chrono::microseconds to,
+    const std::function<void(const Block&, const std::string&)>& damaged = {});
 
 }  // namespace qm::recording

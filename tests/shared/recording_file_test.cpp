@@ -1,8 +1,11 @@
 // The compressed recording file: what is written reads back whole, with or without its index; a
 // writer killed anywhere in the last block leaves every record it had flushed readable; a damaged
-// block costs only its own records; files of the older versions read as one block.
+// block costs only its own records; files of the older versions read as one block. A stretch cut out
+// of a recording of any version starts from the login and the world as they stood at its start, and a
+// stretch with nothing recorded in it is refused.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -286,6 +289,149 @@ TEST(SessionState, AKeyframeGivesAFreshClientWhatTheRunGaveIt) {
   for (const auto& m : live.keyframe())
     if (const auto* s = std::get_if<msg::AreaState>(&m)) snapshots.push_back(s->area_id);
   EXPECT_EQ(snapshots, (std::vector<std::string>{"home"}));
+}
+
+// One connection as each version's writer left it: the login to the area "home", then every second
+// a step of the entity "a" and the clock, to `seconds`. Version 1 holds no mark of the connection's
+// beginning, as that version's writer wrote none; version 3 lies in blocks with an index.
+std::vector<uint8_t> stepping_session(uint32_t version, int seconds) {
+  std::vector<Seen> records;
+  const auto in = [&](int64_t t, const ServerMessage& m) {
+    records.push_back({Kind::In, t, encode_server_message(m)});
+  };
+  records.push_back({Kind::Began, 0, {}});
+  records.push_back({Kind::Out, 0, encode_client_message(msg::Connect{"Ada"})});
+  in(250'000, msg::Welcome{"p-ada"});
+  in(500'000, msg::PlayerStatus{false, "home"});
+  msg::AreaState home;
+  home.area_id = "home";
+  home.map_width = home.map_height = 8;
+  home.grid.assign(8, std::vector<TileKind>(8, TileKind::Grass));
+  for (const char* id : {"a", "b"}) {
+    SerializedEntity e;
+    e.id = id;
+    e.position = Position{0, 1, "home"};
+    home.entities.push_back(std::move(e));
+  }
+  in(750'000, home);
+  in(750'000, msg::MyColonists{{home.entities[0]}});
+  for (int s = 1; s <= seconds; ++s) {
+    in(s * int64_t{1'000'000}, msg::StateUpdate{"home", {{"a", delta::Position{{s, 1, "home"}}}}});
+    in(s * int64_t{1'000'000}, msg::WorldClock{static_cast<uint64_t>(s)});
+  }
+  if (version == 3) return write(records).bytes;
+  std::vector<uint8_t> bytes = header(version);
+  for (const Seen& r : records) {
+    if (version > 1 || r.kind != Kind::Began) {
+      EXPECT_TRUE(append_record(bytes, r.kind, microseconds(r.micros), r.bytes));
+    }
+  }
+  return bytes;
+}
+
+// A replay of a cut hands out its first keyframe before anything of the stretch: the login and the
+// area in view must be there, as they stood when the stretch began, or the client never leaves its
+// connecting screen. Version 1 recordings have no mark of the connection's beginning, which the cut
+// relied on to know that the player was logged in.
+TEST(Cut, AStretchInTheMiddleStartsFromTheLoginAndTheWorldAtItsStartInEveryVersion) {
+  std::optional<std::vector<Seen>> version_two;
+  for (const uint32_t version : {2u, 1u, 3u}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    const std::vector<uint8_t> whole = stepping_session(version, 10);
+    const File file = opened(whole);
+    ASSERT_EQ(file.version(), version);
+    auto cut = cut_recording(file, microseconds(5'000'000), microseconds(8'000'000));
+    ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut)) << std::get<std::string>(cut);
+    const File cut_file = opened(std::get<std::vector<uint8_t>>(cut));
+    const std::vector<Seen> records = read_all(cut_file);
+
+    // What a replay from the start hands out first: the keyframe's messages, all at the cut's start.
+    std::vector<ServerMessage> keyframe;
+    size_t stretch = 0;
+    for (; stretch < records.size() && records[stretch].kind != Kind::In; ++stretch) {
+      EXPECT_EQ(records[stretch].micros, 0);
+      if (records[stretch].kind != Kind::Key) continue;
+      auto message = decode_server_message(records[stretch].bytes);
+      ASSERT_TRUE(message);
+      keyframe.push_back(std::move(*message));
+    }
+    ASSERT_FALSE(keyframe.empty());
+    EXPECT_EQ(keyframe.front(), ServerMessage{msg::Welcome{"p-ada"}});
+    const msg::AreaState* area = nullptr;
+    for (const auto& m : keyframe)
+      if (const auto* s = std::get_if<msg::AreaState>(&m)) area = s;
+    ASSERT_NE(area, nullptr) << "no area to leave the connecting screen for";
+    EXPECT_EQ(area->area_id, "home");
+    ASSERT_EQ(area->entities.size(), 2u);
+    for (const auto& e : area->entities) {
+      ASSERT_TRUE(e.position);
+      EXPECT_EQ(e.position->x, e.id == "a" ? 4 : 0) << e.id;  // the last step before the stretch
+    }
+    EXPECT_EQ(keyframe.back(), ServerMessage{msg::WorldClock{4}});
+    ASSERT_EQ(cut_file.index().connections.size(), 1u);
+    EXPECT_EQ(cut_file.index().connections[0].began.count(), 0);
+
+    // Then the stretch's own messages, timed from its start.
+    ASSERT_EQ(records.size() - stretch, 8u);
+    EXPECT_EQ(records[stretch].micros, 0);
+    EXPECT_EQ(records.back().micros, 3'000'000);
+
+    // The same as a cut of the same connection recorded in any other version.
+    if (!version_two) version_two = records;
+    EXPECT_EQ(records, *version_two);
+  }
+}
+
+// A stretch that holds nothing to replay is refused, with the reason, instead of writing a file that
+// replays nothing: one that starts after the recording ended, or one between two connections.
+TEST(Cut, AStretchWithNothingRecordedInItIsRefusedWithTheReason) {
+  std::vector<uint8_t> gap = header(2);
+  const auto put = [&](Kind kind, int64_t t, std::vector<uint8_t> bytes) {
+    EXPECT_TRUE(append_record(gap, kind, microseconds(t), bytes));
+  };
+  put(Kind::Began, 0, {});
+  put(Kind::In, 250'000, encode_server_message(msg::Welcome{"p-ada"}));
+  put(Kind::Ended, 1'000'000, ended_bytes("Reset", "the connection was reset"));
+  put(Kind::Began, 6'000'000, {});
+  put(Kind::In, 6'250'000, encode_server_message(msg::Welcome{"p-ada"}));
+
+  // Every record in one block, and that block damaged.
+  std::vector<uint8_t> unreadable = stepping_session(3, 10);
+  ASSERT_EQ(opened(unreadable).index().blocks.size(), 1u);
+  unreadable[opened(unreadable).index().blocks[0].offset + 40] ^= 0x5a;
+
+  struct Case {
+    std::string what;
+    std::vector<uint8_t> bytes;
+    int64_t from, to;  // seconds
+    std::string reason;
+  };
+  const std::string past_end = "the recording ends at 0:10, before the stretch starts at 0:20";
+  const Case cases[] = {
+      {"version 1, past the end", stepping_session(1, 10), 20, 30, past_end},
+      {"version 2, past the end", stepping_session(2, 10), 20, 30, past_end},
+      {"version 3, past the end", stepping_session(3, 10), 20, 30, past_end},
+      {"version 1, just past the end", stepping_session(1, 10), 11, 11,
+       "the recording ends at 0:10, before the stretch starts at 0:11"},
+      {"between two connections", gap, 2, 5, "nothing was recorded between 0:02 and 0:05"},
+      {"in a damaged block", unreadable, 5, 8, "nothing readable was recorded from 0:05 on"},
+      // Where there is something, the stretch is cut.
+      {"version 1, from the last moment", stepping_session(1, 10), 10, 30, ""},
+      {"version 3, from the last moment", stepping_session(3, 10), 10, 10, ""},
+      {"into the second connection", gap, 2, 6, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const File file = opened(c.bytes);
+    auto cut = cut_recording(file, microseconds(c.from * 1'000'000), microseconds(c.to * 1'000'000));
+    if (c.reason.empty()) {
+      ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut)) << std::get<std::string>(cut);
+      EXPECT_FALSE(read_all(opened(std::get<std::vector<uint8_t>>(cut))).empty());
+    } else {
+      ASSERT_TRUE(std::holds_alternative<std::string>(cut));
+      EXPECT_EQ(std::get<std::string>(cut), c.reason);
+    }
+  }
 }
 
 }  // namespace

@@ -180,29 +180,70 @@ TEST_F(Seeking, EveryMomentSoughtShowsWhatPlayingThroughToItShowed) {
   }
 }
 
-// A stretch cut out of the recording replays on its own to what the whole recording showed over it.
+// The session as an older version's writer left it: without keyframes or markers; version 1 also
+// without the marks of connections, and only the first connection, as that version held one alone.
+std::vector<uint8_t> as_older_version(const std::vector<uint8_t>& whole, uint32_t version) {
+  std::vector<uint8_t> out = recording::header(version);
+  const auto opened = recording::File::open(whole);
+  EXPECT_TRUE(std::holds_alternative<recording::File>(opened));
+  if (!std::holds_alternative<recording::File>(opened)) return out;
+  bool ended = false;
+  std::get<recording::File>(opened).for_each_record([&](const recording::Record& r) {
+    ended = ended || (version == 1 && r.kind == recording::Kind::Ended);
+    if (ended || r.kind == recording::Kind::Key || r.kind > recording::last_kind(version)) return;
+    EXPECT_TRUE(recording::append_record(out, r.kind, r.time, r.bytes));
+  });
+  return out;
+}
+
+// A stretch cut out of the recording replays on its own to what the whole recording showed over it,
+// whichever version the recording is: a cut of version 1, which marks no connection's beginning, starts
+// from the world as it stood too, instead of waiting on the connecting screen.
 TEST_F(Seeking, ACutReplaysAsTheWholeRecordingDidOverItsStretch) {
   ASSERT_TRUE(file);
   test::StderrCapture quiet;
   const std::map<double, Shown> straight = play_through(kMoments);
-  const auto whole = recording::File::open(file->bytes);
-  ASSERT_TRUE(std::holds_alternative<recording::File>(whole));
-  file = test::loaded(recording::cut_recording(std::get<recording::File>(whole), at(10.0), at(30.0)));
-  ASSERT_TRUE(file);
-  EXPECT_EQ(file->duration, at(20.0));
-  ASSERT_EQ(file->index().markers.size(), 1u);
-  EXPECT_EQ(file->index().markers[0], at(5.0));
-  EXPECT_TRUE(file->index().blocks.front().keyframe || file->index().blocks.at(1).keyframe);
+  const std::vector<uint8_t> session_bytes = file->bytes;
+  struct Case {
+    uint32_t version;
+    double from, to;
+    std::vector<double> inside;  // moments of the cut; the whole showed them `from` later
+    size_t markers;
+  };
+  const Case cases[] = {
+      {3, 10.0, 30.0, {2.0, 2.25, 5.0, 9.75, 10.0, 12.5, 14.75, 15.0, 16.5, 18.5, 18.75}, 1},
+      {2, 10.0, 30.0, {2.0, 2.25, 5.0, 9.75, 10.0, 12.5, 14.75, 15.0, 16.5, 18.5, 18.75}, 0},
+      {1, 10.0, 20.0, {2.0, 2.25, 5.0, 9.75, 10.0}, 0},
+      // No snapshot in the stretch: only its keyframe can take the client past the connecting screen.
+      {1, 14.0, 19.75, {1.0, 5.75}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "version " << c.version << ", from " << c.from << " s");
+    const std::vector<uint8_t> bytes = c.version == 3 ? session_bytes : as_older_version(session_bytes, c.version);
+    const auto whole = recording::File::open(bytes);
+    ASSERT_TRUE(std::holds_alternative<recording::File>(whole));
+    ASSERT_EQ(std::get<recording::File>(whole).version(), c.version);
+    auto cut = recording::cut_recording(std::get<recording::File>(whole), at(c.from), at(c.to));
+    ASSERT_TRUE(std::holds_alternative<std::vector<uint8_t>>(cut)) << std::get<std::string>(cut);
+    file = test::loaded(std::get<std::vector<uint8_t>>(cut));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->duration, at(c.to - c.from));
+    ASSERT_EQ(file->index().markers.size(), c.markers);
+    if (c.markers > 0) {
+      EXPECT_EQ(file->index().markers[0], at(5.0));
+    }
+    ASSERT_GE(file->index().blocks.size(), 2u);
+    EXPECT_TRUE(file->index().blocks.front().keyframe || file->index().blocks.at(1).keyframe);
 
-  app.leave_game();
-  loop.start_with(transition::Connect{file->name, file->player_name});
-  const std::vector<double> inside{2.0, 2.25, 5.0, 9.75, 10.0, 12.5, 14.75, 15.0, 16.5, 18.5, 18.75};
-  const std::map<double, Shown> cut = play_through(inside);
-  for (const double moment : inside) {
-    Shown expected = straight.at(moment + 10.0);
-    Shown got = cut.at(moment);
-    expected.replay = got.replay = "";
-    EXPECT_EQ(got, expected) << "at " << moment << " of the cut";
+    app.leave_game();
+    loop.start_with(transition::Connect{file->name, file->player_name});
+    const std::map<double, Shown> shown_by_cut = play_through(c.inside);
+    for (const double moment : c.inside) {
+      Shown expected = straight.at(moment + c.from);
+      Shown got = shown_by_cut.at(moment);
+      expected.replay = got.replay = "";
+      EXPECT_EQ(got, expected) << "at " << moment << " of the cut";
+    }
   }
 }
 

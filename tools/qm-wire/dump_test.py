@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """qm-wire dump over whole recordings, byte for byte as a client writes them: a run of several
 connections with the marks of their beginnings and ends, a file of the first format, and files whose
-readable part ends early.
+readable part ends early. qm-wire cut writes its file whole or not at all.
 
 usage: dump_test.py PATH/TO/qm-wire
 """
@@ -86,6 +86,63 @@ class Dump(unittest.TestCase):
             '{"t":0.000000,"dir":"began"}',
             '{"t":0.001000,"dir":"in","message":{"Welcome":{"player_id":"Ada"}}}',
         ], f'qm-wire: FILE: cut in the middle of a record at byte {len(whole)}\n'))
+
+
+class Cut(unittest.TestCase):
+    LOGIN = {1: header(1) + record(OUT, 0, CONNECT) + record(IN, 1_250_000, WELCOME),
+             2: header(2) + record(BEGAN, 0) + record(OUT, 0, CONNECT) + record(IN, 1_250_000, WELCOME)}
+
+    def cut(self, data, start, end, before=None):
+        """Cuts `data` from `start` to `end`, into a file that holds `before` beforehand if given: the
+        exit status, standard error, what the folder holds afterwards besides the recording, and the
+        cut file's bytes and permissions, if there is one."""
+        with tempfile.TemporaryDirectory() as folder:
+            path, out = os.path.join(folder, 'session.qmrec'), os.path.join(folder, 'cut.qmrec')
+            with open(path, 'wb') as f:
+                f.write(data)
+            if before is not None:
+                with open(out, 'wb') as f:
+                    f.write(before)
+            result = subprocess.run([TOOL, 'cut', path, '--from', start, '--to', end, '-o', out],
+                                    capture_output=True, check=False)
+            left = sorted(set(os.listdir(folder)) - {'session.qmrec'})
+            written = None
+            if os.path.exists(out):
+                with open(out, 'rb') as f:
+                    written = (f.read(), os.stat(out).st_mode & 0o777)
+            return result.returncode, result.stderr.decode('utf-8').replace(path, 'FILE'), left, written
+
+    def test_a_stretch_past_the_end_is_refused_and_leaves_no_file(self):
+        for version, data in self.LOGIN.items():
+            with self.subTest(version=version):
+                status, errors, left, _ = self.cut(data, '0:05', '0:10')
+                self.assertEqual(status, 1)
+                self.assertEqual(errors, 'qm-wire: FILE: the recording ends at 0:01, before the stretch starts at 0:05\n')
+                self.assertEqual(left, [])
+                # A file already there is left as it was.
+                status, errors, left, written = self.cut(data, '0:05', '0:10', before=b'kept')
+                self.assertEqual(status, 1)
+                self.assertEqual(left, ['cut.qmrec'])
+                self.assertEqual(written[0], b'kept')
+
+    def test_a_cut_replaces_a_file_already_there_whole(self):
+        mask = os.umask(0)
+        os.umask(mask)
+        for version, data in self.LOGIN.items():
+            with self.subTest(version=version):
+                status, errors, left, written = self.cut(data, '0:00', '0:01', before=b'old' * 1000)
+                self.assertEqual((status, errors), (0, ''))
+                self.assertEqual(left, ['cut.qmrec'])  # nothing else left beside it
+                self.assertEqual(written[1], 0o666 & ~mask)
+                with tempfile.NamedTemporaryFile(suffix='.qmrec') as f:
+                    f.write(written[0])
+                    f.flush()
+                    dump = subprocess.run([TOOL, 'dump', f.name], capture_output=True, check=True)
+                # Version 1 marks no beginning; the cut says where its connection began.
+                self.assertEqual(dump.stdout.decode('utf-8').splitlines(), [
+                    '{"t":0.000000,"dir":"began"}',
+                    '{"t":0.000000,"dir":"out","message":{"Connect":{"player_name":"Ada"}}}',
+                ])
 
 
 if __name__ == '__main__':

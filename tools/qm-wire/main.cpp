@@ -1,12 +1,20 @@
 // qm-wire: decodes a raw server message to JSON, encodes a client message from JSON to hex, prints a
 // recorded session one record per line, the marks of its connections included, summarises one from
 // its index, and cuts a stretch of one into a file that replays on its own.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <optional>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,6 +170,33 @@ int info(const char* path) {
   return 0;
 }
 
+// Writes `bytes` as the file `path`, whole or not at all: into a new file beside it, renamed over it
+// once every byte is written, so that a failure leaves neither a partial file nor a file that was
+// there before damaged. The reason when it fails.
+std::optional<std::string> write_whole(const std::filesystem::path& path, std::span<const uint8_t> bytes) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
+  const int fd = ::mkstemp(temporary.data());
+  if (fd < 0) return std::string(std::strerror(errno));
+  int error = 0;
+  // mkstemp makes the file for its owner alone; the cut is as readable as any file the user makes.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  if (::fchmod(fd, 0666 & ~mask) != 0) error = errno;
+  for (size_t written = 0; error == 0 && written < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+    if (n > 0) written += static_cast<size_t>(n);
+    else if (n == 0) error = EIO;
+    else if (errno != EINTR) error = errno;
+  }
+  if (error == 0 && ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && std::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error == 0) return std::nullopt;
+  ::unlink(temporary.c_str());
+  return std::string(std::strerror(error));
+}
+
 // The stretch [from, to] as a recording of its own, its times counted from `from`: the state at
 // `from` as its first keyframe (when the player had a world then), then the records of the stretch.
 int cut(const char* path, std::string_view from_text, std::string_view to_text, const char* out_path) {
@@ -179,15 +214,16 @@ int cut(const char* path, std::string_view from_text, std::string_view to_text, 
   const auto start = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*from));
   const auto end = std::chrono::duration_cast<microseconds>(std::chrono::duration<double>(*to));
 
-  const std::vector<uint8_t> out =
+  auto cut =
       qm::recording::cut_recording(*file, start, end, [&](const qm::recording::Block& block, const std::string& reason) {
         std::cerr << "qm-wire: " << path << ": damaged block at byte " << block.offset << " skipped: " << reason << '\n';
       });
-  std::ofstream output(out_path, std::ios::binary | std::ios::trunc);
-  output.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  output.close();
-  if (!output) {
-    std::cerr << "qm-wire: " << out_path << ": cannot be written\n";
+  if (const auto* reason = std::get_if<std::string>(&cut)) {
+    std::cerr << "qm-wire: " << path << ": " << *reason << '\n';
+    return 1;
+  }
+  if (const auto error = write_whole(out_path, std::get<std::vector<uint8_t>>(cut))) {
+    std::cerr << "qm-wire: " << out_path << ": cannot be written: " << *error << '\n';
     return 1;
   }
   return 0;
