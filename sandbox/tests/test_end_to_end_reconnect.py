@@ -39,6 +39,14 @@ def test_the_world_goes_away_and_reconnect_brings_the_player_back(world_server, 
             await c.first_session(port, "Ada", "Testholm", received)
             home = server.world.players["Ada"].home_area
 
+            # A colonist is selected, so a click that reached the map would show in the log.
+            first_area = server.world.areas[home]
+            first_camera = Camera(first_area)
+            first, first_start, _ = colonist_set_to_walk(server, first_area, first_camera, "Ada")
+            await until_done(lambda: c.hand.click_at(*first_camera.centre(first_start)),
+                             lambda: f'[input] Selected: Some("{first.id}")' in log(), "the first selection",
+                             patience=3.0)
+
             # The world stops (and saves, as its process does when stopped).
             stopping = time.monotonic()
             await server.stop()
@@ -72,8 +80,12 @@ def test_the_world_goes_away_and_reconnect_brings_the_player_back(world_server, 
             again.serve_connection = serving
             await again.start("127.0.0.1", port)
             worlds.append(again)
+            before_click = len(log())
             await c.click_item("banner.reconnect")
             await wait_for(lambda: "[client] Reconnected" in log(), "the reconnect", timeout=30)
+            await wait_for(lambda: "banner" not in items.now(), "the banner gone")
+            # The click was the banner's: nothing on the map under the button was selected by it.
+            assert "[input] Selected" not in log()[before_click:], log()[before_click:]
             assert not items.texts("Connection lost: ")
             names = [n for n, _ in received_again]
             assert names[:4] == ["Connect", "CheckPlayer", "SubscribeToArea", "FetchAreaState"], names
