@@ -45,6 +45,7 @@ add_library(quillmere_ui STATIC
   src/ui/components/recipe.cpp
   src/ui/components/work_controls.cpp
   src/ui/components/toast.cpp
+  src/ui/widgets/destroying_button.cpp
   src/ui/components/notices.cpp
   src/ui/components/messages_window.cpp
   src/ui/components/tool_hint.cpp

@@ -17,6 +17,7 @@
 #include "ui/components/entity_summary.hpp"
 #include "ui/components/info_panel.hpp"
 #include "ui/components/work_controls.hpp"
+#include "ui/widgets/destroying_button.hpp"
 
 namespace qm {
 namespace {
@@ -514,6 +515,37 @@ TEST_F(InfoPanel, WorkTabOnlyForOwnColonistsAndFallsBackToInfo) {
   EXPECT_EQ(game.panels().info.tab, InfoTab::Debug);
   gui.frame(draw);
   EXPECT_NE(window_text().find("ID:mine"), std::string::npos);
+  EXPECT_TRUE(sent().empty());
+}
+
+// "Resume work" goes once the server resumes the work, and the panel is laid out anew: a second click
+// at the spot of the first cancels nothing, whatever has come to stand there.
+TEST_F(InfoPanel, ASecondClickWhereResumeWorkWasCancelsNothing) {
+  const std::function<void()> chrome = [this] {
+    ui::watch_clicks();
+    draw();
+  };
+  SerializedEntity house = bare("house");
+  house.owner_id = "me";
+  house.suspended_work_order = SuspendedWorkOrder{3, "no path"};
+  house.under_construction = UnderConstruction{1.0, {}};
+  house.buildable = needing_work(4.0);
+  put(house);
+  gui.click("info.resume_work", chrome);
+  EXPECT_EQ(sent(), std::vector<ClientMessage>{msg::ResumeSuspendedWork{"house"}});
+  const ImVec2 spot = ImGui::GetIO().MousePos;
+  house.suspended_work_order.reset();
+  put(house);
+  gui.frame(chrome);
+  gui.frame(chrome);
+  EXPECT_FALSE(gui.has("info.resume_work"));
+  const ui::ItemRect cancel = gui.rect("info.cancel_construction");
+  EXPECT_FALSE(cancel.min.x <= spot.x && spot.x < cancel.max.x && cancel.min.y <= spot.y && spot.y < cancel.max.y)
+      << "Cancel Construction came to stand under the pointer";
+  ImGui::GetIO().MouseDown[0] = true;
+  gui.frame(chrome);
+  ImGui::GetIO().MouseDown[0] = false;
+  gui.frame(chrome);
   EXPECT_TRUE(sent().empty());
 }
 

@@ -9,6 +9,7 @@
 
 #include "support.hpp"
 #include "ui/gui.hpp"
+#include "ui/widgets/destroying_button.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm {
@@ -125,6 +126,49 @@ TEST_F(TextRows, TextHoldingIdMarkersIsShownWhole) {
     ImGui::End();
   });
   for (const char* mark : {"title", "row", "combo"}) EXPECT_EQ(gui.drawn_text(mark), "Ann##B###Cole") << mark;
+}
+
+// A click that makes a destroying button come to stand under the pointer: the button takes no click
+// there, also the second click at the same spot, until the pointer has left it.
+TEST(DestroyingButton, TakesNoClickWhereTheLastClickLandedUntilThePointerLeaves) {
+  test::HeadlessGui gui;
+  bool linked = false;
+  int offers = 0;
+  int breaks = 0;
+  const auto draw = [&] {
+    ui::watch_clicks();
+    ImGui::SetNextWindowPos({0.0f, 0.0f});
+    ImGui::Begin("portal", nullptr, ImGuiWindowFlags_NoSavedSettings);
+    // What the click asked for comes a few frames later, in the place of what was clicked.
+    if (!linked) {
+      if (ui::marked_button("Offer connection...", "offer")) ++offers;
+    } else if (ui::destroying_button("Disconnect", "disconnect")) {
+      ++breaks;
+    }
+    ImGui::End();
+  };
+  gui.click("offer", draw);
+  ASSERT_EQ(offers, 1);
+  linked = true;
+  for (int i = 0; i < 3; ++i) gui.frame(draw);
+  const ImVec2 spot = ImGui::GetIO().MousePos;
+  ASSERT_TRUE(gui.has("disconnect"));
+  ASSERT_TRUE(gui.rect("disconnect").min.x <= spot.x && spot.x <= gui.rect("disconnect").max.x);
+
+  // A double click's second half, and a third click, all at the spot: nothing breaks.
+  for (int click = 0; click < 2; ++click) {
+    ImGui::GetIO().MouseDown[0] = true;
+    gui.frame(draw);
+    ImGui::GetIO().MouseDown[0] = false;
+    gui.frame(draw);
+  }
+  EXPECT_EQ(breaks, 0);
+
+  // Once the pointer has been elsewhere, the button is the player's to click.
+  ImGui::GetIO().MousePos = {spot.x + 300.0f, spot.y + 300.0f};
+  gui.frame(draw);
+  gui.click("disconnect", draw);
+  EXPECT_EQ(breaks, 1);
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "ui/components/tool_flyout.hpp"
 #include "ui/components/tool_hint.hpp"
 #include "ui/components/toolbar.hpp"
+#include "ui/widgets/destroying_button.hpp"
 
 namespace qm::ui {
 namespace {
@@ -83,6 +84,7 @@ constexpr std::array kAboveSideWindows{"tool_flyout", "Rename map", "##tool_hint
 }  // namespace
 
 void draw_game_chrome(PanelContext& context, PanelState& panels, PanelViews& views) {
+  watch_clicks();
   for (const DrawPanel draw : kPanels) draw(context, panels, views);
   // ImGui stacks windows by focus: one that opens or is clicked comes to the front, so these are put
   // back above after every frame's windows. The order is the one the next frame's pointer meets too.

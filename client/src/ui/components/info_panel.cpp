@@ -17,6 +17,7 @@
 #include "ui/components/work_controls.hpp"
 #include "ui/widgets/atlas_sprite.hpp"
 #include "ui/widgets/labeled_bar.hpp"
+#include "ui/widgets/destroying_button.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::info_panel {
@@ -77,7 +78,7 @@ bool site_block(const std::optional<std::string>& progress, const Requirements& 
     label("Needs:");
     clipped_lines(missing);
   }
-  return marked_button(cancel, mark);
+  return destroying_button(cancel, mark);
 }
 
 // Every recipe takes the same height, whatever its row shows, so that only the rows in view are laid
@@ -137,13 +138,9 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
   if (can.pickup_radius) pickup_block(context, e, id);
   if (can.remove_zone) {
     ImGui::Separator();
-    if (marked_button("Remove zone", "info.remove_zone")) orders.send(msg::RemoveZone{id});
+    if (destroying_button("Remove zone", "info.remove_zone")) orders.send(msg::RemoveZone{id});
   }
   if (can.leisure) leisure_block(context, e, id);
-  if (can.resume_work) {
-    ImGui::Separator();
-    if (marked_button("Resume work", "info.resume_work")) orders.send(msg::ResumeSuspendedWork{id});
-  }
   if (can.construction) {
     const UnderConstruction& site = *e.under_construction;
     std::optional<std::string> progress;
@@ -157,6 +154,12 @@ void info_page(PanelContext& context, const SerializedEntity& e, const std::stri
     if (e.plantable) progress = progress_line("Plant progress:", site.work_done, e.plantable->work_required);
     if (site_block(progress, site.needed, "Cancel Planting", "info.cancel_planting"))
       orders.send(msg::CancelPlanting{id});
+  }
+  // Below the sites' buttons: it goes once the server resumes the work, and what stood below it
+  // would move up under the pointer that clicked it.
+  if (can.resume_work) {
+    ImGui::Separator();
+    if (marked_button("Resume work", "info.resume_work")) orders.send(msg::ResumeSuspendedWork{id});
   }
   if (can.crafting) crafting_block(context, e, id);
   if (can.portal) portals_panel::draw(context, e, own.portal_picker_open);

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/text.hpp"
+#include "ui/widgets/destroying_button.hpp"
 #include "ui/widgets/text_rows.hpp"
 
 namespace qm::ui::portals_panel {
@@ -172,9 +173,9 @@ void block(PanelContext& context, const SerializedEntity& e, bool& picker_open) 
       orders.send(msg::SetPortalOpen{id, !open});
     }
     ImGui::SameLine();
-    if (marked_button("Disconnect", "portal.disconnect")) orders.send(msg::BreakPortalLink{id});
+    if (destroying_button("Disconnect", "portal.disconnect")) orders.send(msg::BreakPortalLink{id});
   } else if (e.pending_portal_offers && e.pending_portal_offers->outgoing) {
-    if (marked_button("Cancel offer", "portal.cancel_offer")) orders.send(msg::CancelPortalOffer{id});
+    if (destroying_button("Cancel offer", "portal.cancel_offer")) orders.send(msg::CancelPortalOffer{id});
   } else {
     picker(context, id, picker_open);
   }
