@@ -124,6 +124,31 @@ TEST(Errors, WhilePlayingTheyReachTheLogANoticeTheMessagesTheSaveToastAndTheGoal
   EXPECT_EQ(log.text(), "[client] Server error: disk full\n");
 }
 
+// An offer of a link to one of the player's portals is announced once, as it arrives; offers already
+// known, and offers to other players' portals, are not.
+TEST(Playing, AnIncomingPortalOfferIsAnnouncedAsItArrives) {
+  Poll t;
+  mirror(t.app.game).my_player_id = "me";
+  SerializedEntity mine = entity("gate", "isle", 1, 1);
+  mine.owner_id = "me";
+  mine.pending_portal_offers = PendingPortalOffers{};
+  SerializedEntity theirs = entity("their-gate", "isle", 2, 2);
+  theirs.owner_id = "carol";
+  t.poll(Phase::Playing, {snapshot("isle", {mine, theirs})});
+  mine.pending_portal_offers->incoming = {{"p-bob", "bob"}};
+  theirs.pending_portal_offers = PendingPortalOffers{{{"p-dan", "dan"}}, std::nullopt};
+  test::StderrCapture log;
+  t.poll(Phase::Playing, {msg::StateUpdate{"isle", {{"gate", delta::Full{mine}}, {"their-gate", delta::Full{theirs}}}}},
+         20.0);
+  EXPECT_EQ(t.app.diagnostics.notices_at(20.0), std::vector<std::string_view>{"bob offers to link portals with you"});
+  EXPECT_EQ(log.text(), "[client] bob offers to link portals with you\n");
+  // The same offer again, with a second one: only the second is news.
+  mine.pending_portal_offers->incoming.push_back({"p-eve", "eve"});
+  t.poll(Phase::Playing, {msg::StateUpdate{"isle", {{"gate", delta::Full{mine}}}}}, 21.0);
+  EXPECT_EQ(t.app.diagnostics.notices_at(21.0),
+            (std::vector<std::string_view>{"bob offers to link portals with you", "eve offers to link portals with you"}));
+}
+
 TEST(Playing, SaveCompleteLogsAndShowsAToastForTwoSeconds) {
   Poll t;
   PanelAccess::of(t.app.game).save_pending = true;

@@ -67,6 +67,7 @@ TEST_F(Loop, EscapeWhileConnectingDropsTheNetworkUnlessTheDrainMovedOn) {
   const auto splash = app.title_splash;
   frame(escape());
   EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_EQ(app.status_line, "") << "nothing is under way any more";
   EXPECT_FALSE(app.network.has_value());
   EXPECT_FALSE(peers[0].deliver(msg::Pong{}));  // both queues closed with the handle
   EXPECT_NE(app.title_splash, splash);
@@ -242,7 +243,15 @@ TEST_F(Loop, EscapeOnTheEmbarkScreenLeavesForTheTitle) {
   ASSERT_TRUE(peers[0].deliver(msg::PlayerStatus{true, std::nullopt}));
   frame();
   ASSERT_EQ(loop.screen(), Screen::Embark);
-  ASSERT_TRUE(peers[0].deliver(msg::Error{"late"}));
+  frame(escape());
+  EXPECT_EQ(loop.screen(), Screen::Title);
+  EXPECT_EQ(app.status_line, "") << "\"Checking player...\" is no longer true";
+
+  connect_as("Ada");
+  ASSERT_TRUE(peers[1].deliver(msg::PlayerStatus{true, std::nullopt}));
+  frame();
+  ASSERT_EQ(loop.screen(), Screen::Embark);
+  ASSERT_TRUE(peers[1].deliver(msg::Error{"late"}));
   frame(escape());
   EXPECT_EQ(loop.screen(), Screen::Title);
   EXPECT_FALSE(app.embark.has_value());

@@ -18,6 +18,7 @@ void connecting_step(ScreenFrame& f, const FrameInput& input) {
   connecting_apply(f);
   if (!f.transition && input.pressed(key_of(Command::Back))) {
     app.drop_connection();
+    app.attempt_left();
     f.transition = transition::ToTitle{};
   }
   ui::title::ConnectionShown shown;

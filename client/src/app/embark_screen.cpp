@@ -24,6 +24,7 @@ void decide(ScreenFrame& f, bool back) {
     }
   } else if (back) {
     app.drop_connection();
+    app.attempt_left();
     f.transition = transition::ToTitle{};
   }
 }

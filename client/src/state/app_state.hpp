@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "base/random.hpp"
@@ -55,6 +56,12 @@ struct AppState {
   // The session's errors and ends, kept across reconnects and a return to the title screen.
   Diagnostics diagnostics;
   bool connect_requested = false;
+  // The player broke off connecting or embarking: the title's status line keeps why an attempt
+  // failed ("Error: ..."), but no longer says that something is under way.
+  void attempt_left() {
+    if (!status_line.starts_with(kErrorPrefix)) status_line.clear();
+  }
+  static constexpr std::string_view kErrorPrefix = "Error: ";
   bool embark_requested = false;
   Pcg32 rng;
 };

@@ -67,7 +67,38 @@ void mirrored(Batch& b, M& m) {
   mirror(b.game()).apply(m);
 }
 
-void state_update(Batch& b, msg::StateUpdate& m) { apply_state_update(b.game(), m); }
+// Offers of a link to one of the player's portals that this update brings: announced as they arrive,
+// for the portal's panel shows them only while it is open.
+std::vector<PortalOfferRef> new_portal_offers(const GameState& game, const msg::StateUpdate& update) {
+  std::vector<PortalOfferRef> arrived;
+  const auto area = game.world().areas.find(update.area_id);
+  for (const EntityDelta& event : update.events) {
+    const auto* full = std::get_if<delta::Full>(&event.delta);
+    if (!full || !full->entity.pending_portal_offers || full->entity.owner_id != game.world().my_player_id) continue;
+    const SerializedEntity* before = nullptr;
+    if (area != game.world().areas.end()) {
+      const auto it = area->second.entities.find(event.id);
+      if (it != area->second.entities.end()) before = &it->second;
+    }
+    for (const PortalOfferRef& offer : full->entity.pending_portal_offers->incoming) {
+      const bool known = before && before->pending_portal_offers &&
+                         std::ranges::find(before->pending_portal_offers->incoming, offer) !=
+                             before->pending_portal_offers->incoming.end();
+      if (!known) arrived.push_back(offer);
+    }
+  }
+  return arrived;
+}
+
+void state_update(Batch& b, msg::StateUpdate& m) {
+  const std::vector<PortalOfferRef> offers = new_portal_offers(b.game(), m);
+  apply_state_update(b.game(), m);
+  for (const PortalOfferRef& offer : offers) {
+    std::string text = fmt::format("{} offers to link portals with you", offer.player_id);
+    log_line("[client] " + text);
+    b.app.diagnostics.notify(std::move(text), b.now);
+  }
+}
 
 void save_complete(Batch& b, msg::SaveComplete&) {
   log_line("[client] Save complete");
@@ -198,7 +229,7 @@ void on_error(AppState& app, std::string message, bool server_error, double now)
   GameState& game = app.game;
   if (!server_error) {
     app.diagnostics.report(DiagnosticKind::ServerError, fmt::format("[client] Error: {}", message), wall_clock_time());
-    app.status_line = fmt::format("Error: {}", message);
+    app.status_line = fmt::format("{}{}", AppState::kErrorPrefix, message);
     return;
   }
   // Shown in the window as well as logged: a player started from the desktop never sees the log.
