@@ -140,7 +140,9 @@ struct ReplayLoop : ::testing::Test {
                             .in(0.1, msg::Welcome{"Ada"})
                             .out(0.11, msg::CheckPlayer{})
                             .in(0.2, msg::PlayerStatus{true, std::nullopt})
-                            .out(5.0, msg::InitializeNewPlayer{"Testholm", {}})
+                            .out(5.0, msg::InitializeNewPlayer{"Testholm",
+                                                               {{"Zo\u00eb", "Ash", appearance_cell(7).first,
+                                                                 appearance_cell(7).second}}})
                             .in(5.1, msg::PlayerInitialized{"home"})
                             .out(5.11, msg::SubscribeToArea{"home"})
                             .out(5.12, msg::FetchAreaState{"home"})
@@ -175,6 +177,12 @@ TEST_F(ReplayLoop, FollowsTheRecordedScreensAndSendsNothing) {
   frames_until([&] { return loop.screen() == Screen::Embark; });
   ASSERT_EQ(loop.screen(), Screen::Embark);
   EXPECT_EQ(app.game.world().my_player_id, "Ada");
+  // The island and colonist the recorded player sent, not a new roll.
+  ASSERT_TRUE(app.embark.has_value());
+  EXPECT_EQ(app.embark->island_name, "Testholm");
+  EXPECT_EQ(app.embark->colonists[0].first_name, "Zo\u00eb");
+  EXPECT_EQ(app.embark->colonists[0].last_name, "Ash");
+  EXPECT_EQ(app.embark->colonists[0].appearance, 7u);
 
   // The screen leaves in the frame in which the recording reaches the recorded "Embark!".
   frames_until([&] { return loop.screen() != Screen::Embark; });

@@ -117,6 +117,10 @@ void FrameLoop::apply(ScreenTransition transition) {
           playing_.game_left();
           begin_connection(t);
         } else if constexpr (std::is_same_v<T, transition::ToEmbark>) {
+          // A replay shows the island and colonists the recorded player sent, not a new roll.
+          if (const Replay* replay = replay_of(app_); replay && app_.embark) {
+            if (auto sent = replay->recorded_embark()) app_.embark = embark_sent(*sent, std::move(*app_.embark));
+          }
           screen_ = Screen::Embark;
         } else if constexpr (std::is_same_v<T, transition::ToPlaying>) {
           screen_ = Screen::Playing;

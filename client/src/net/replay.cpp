@@ -154,6 +154,39 @@ void Replay::step() {
   }
 }
 
+std::optional<msg::InitializeNewPlayer> Replay::recorded_embark() const {
+  enum class Seen { Other, Found, ConnectionOver };
+  std::optional<msg::InitializeNewPlayer> found;
+  const auto look = [&found](const recording::Record& record) {
+    if (record.kind == recording::Kind::Ended || record.kind == recording::Kind::Began) return Seen::ConnectionOver;
+    if (record.kind != recording::Kind::Out) return Seen::Other;
+    auto message = decode_client_message(record.bytes);
+    auto* embark = message ? std::get_if<msg::InitializeNewPlayer>(&*message) : nullptr;
+    if (!embark) return Seen::Other;
+    found = std::move(*embark);
+    return Seen::Found;
+  };
+  // From the record waiting to be played, through the rest of its block, then the blocks after it;
+  // never past the end of this connection.
+  if (!next_) return std::nullopt;
+  if (look(*next_) != Seen::Other) return found;
+  if (reader_) {
+    recording::Reader rest = *reader_;
+    while (const auto record = rest.next())
+      if (look(*record) != Seen::Other) return found;
+  }
+  std::vector<uint8_t> buffer;
+  const auto& blocks = file_->index().blocks;
+  for (size_t i = next_block_; i < blocks.size(); ++i) {
+    auto records = file_->file->records(i, buffer);
+    auto* reader = std::get_if<recording::Reader>(&records);
+    if (!reader) continue;
+    while (const auto record = reader->next())
+      if (look(*record) != Seen::Other) return found;
+  }
+  return std::nullopt;
+}
+
 void Replay::send(ClientMessage message) {
   if (!quiet_) log_line("[replay] not sent: " + json_codec::message_text(message));
 }

@@ -106,6 +106,9 @@ class Replay final : public Network::Link, public ReplayView {
   // screen then does as it did live. Until the next frame, no later message is handed out, so the
   // island's first messages reach the connecting screen, as they did.
   bool reached_recorded_embark() const { return embark_reached_; }
+  // What the recorded player sent with "Embark!" on the embark screen the replay is at: the next
+  // recorded InitializeNewPlayer of this connection; none when the player left it without embarking.
+  std::optional<msg::InitializeNewPlayer> recorded_embark() const;
 
  private:
   // The next record of the file, loading the blocks in turn; a block that cannot be read is skipped

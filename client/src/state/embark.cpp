@@ -110,4 +110,18 @@ std::array<Cell, 6> roll_title_splash(Pcg32& rng) {
   return cells;
 }
 
+EmbarkState embark_sent(const msg::InitializeNewPlayer& sent, EmbarkState rolled) {
+  rolled.island_name = sent.island_name;
+  for (size_t i = 0; i < rolled.colonists.size() && i < sent.colonists.size(); ++i) {
+    const ColonistSetup& c = sent.colonists[i];
+    ColonistInput& shown = rolled.colonists[i];
+    shown.first_name = c.name_first;
+    shown.last_name = c.name_last;
+    for (uint32_t a = 0; a < kAppearanceCount; ++a) {
+      if (appearance_cell(a) == Cell{c.sprite_x, c.sprite_y}) shown.appearance = a;
+    }
+  }
+  return rolled;
+}
+
 }  // namespace qm

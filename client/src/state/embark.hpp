@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "base/random.hpp"
+#include "shared/messages.hpp"
 
 namespace qm {
 
@@ -33,6 +34,10 @@ struct EmbarkState {
 // The island roll: a random island name and three random colonists, in that order.
 EmbarkState roll_embark(Pcg32& rng);
 std::string roll_island_name(Pcg32& rng);
+
+// The embark form as a recorded InitializeNewPlayer filled it, over `rolled` where the message says
+// less (fewer colonists, an appearance cell no appearance has).
+EmbarkState embark_sent(const msg::InitializeNewPlayer& sent, EmbarkState rolled);
 
 // The sheet cell of a colonist appearance.
 Cell appearance_cell(uint32_t appearance);
