@@ -324,7 +324,7 @@ struct Scene {
 
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    world.draw(calls, game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(calls, game, app.atlas, {kWindow, kWindow}, 1.0f, kMouse);
     painter.finish();
     ImGui::Render();
     size_t in_view = 0;
@@ -359,7 +359,7 @@ struct Scene {
   void world_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    world.draw(painter, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(painter, app.game, app.atlas, {kWindow, kWindow}, 1.0f, kMouse);
     painter.finish();
     ImGui::Render();
   }
@@ -401,14 +401,14 @@ struct Scene {
 
   void nothing_frame() {
     NullPainter nothing;
-    world.draw(nothing, app.game, app.atlas, {kWindow, kWindow}, kMouse);
+    world.draw(nothing, app.game, app.atlas, {kWindow, kWindow}, 1.0f, kMouse);
   }
 
   // As the frame loop runs the playing screen: the world, then the chrome in the same GUI pass.
   void playing_frame() {
     ImGui::NewFrame();
     painter.begin(ImGui::GetBackgroundDrawList());
-    world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height},
+    world.draw(painter, app.game, app.atlas, {input.window_width, input.window_height}, input.scale_factor,
                Vec2f{input.mouse_x, input.mouse_y});
     if (Network* orders = app.order_network()) {
       ui::AppAsks asked;

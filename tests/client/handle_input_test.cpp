@@ -40,18 +40,21 @@ struct Input : test::MapInput {
     run(in);
   }
   // A right press at `from`, moves through `path`, and a release where the path ends.
-  void right_drag(Vec2f from, std::vector<Vec2f> path = {}) {
+  void right_drag(Vec2f from, std::vector<Vec2f> path = {}, float scale = 1.0f) {
     FrameInput press = at(from);
+    press.scale_factor = scale;
     press.press(MouseButton::Right);
     run(press);
     Vec2f last = from;
     for (const Vec2f p : path) {
       FrameInput move = at(p);
+      move.scale_factor = scale;
       move.buttons_held.set(static_cast<size_t>(MouseButton::Right));
       run(move);
       last = p;
     }
     FrameInput release = at(last);
+    release.scale_factor = scale;
     release.release(MouseButton::Right);
     run(release);
   }
@@ -109,6 +112,33 @@ TEST_F(Input, RightDragPansTheMapUnderThePointer) {
   right_drag({400.0f, 400.0f}, {{448.0f, 376.0f}});
   EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").first, 6.0f);  // 48 points right = 2 tiles
   EXPECT_FLOAT_EQ(game.interaction().camera.centre_of("a").second, 9.0f);
+  EXPECT_TRUE(sent().empty());
+}
+
+// Tiles are drawn a whole number of pixels wide, not always the zoom's exact size: the map must move
+// by the tiles as drawn, or it slips from under the pointer a little more with every tile dragged.
+TEST_F(Input, RightDragKeepsThePointOfTheMapUnderThePointerAtAnyZoomAndScale) {
+  const Vec2f from{100.0f, 120.0f};
+  const std::vector<Vec2f> path{{300.0f, 250.0f}, {700.0f, 650.0f}};
+  for (const float zoom : {3.0f, 3.3f, 5.7f}) {
+    for (const float scale : {1.0f, 2.0f}) {
+      SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", scale " << scale);
+      game.camera().zoom_to(zoom);
+      game.camera().centre_on("a", {8.0f, 8.0f});
+      const auto map_point_at = [&](Vec2f p) {
+        const ScreenMapping m = ScreenMapping::of(game, {test::kInputWindow, test::kInputWindow}, scale);
+        return Vec2f{(p.x - m.origin_x) / m.tile_px, (p.y - m.origin_y) / m.tile_px};
+      };
+      const Vec2f before = map_point_at(from);
+      right_drag(from, path, scale);
+      const Vec2f after = map_point_at(path.back());
+      // Within the pixel by which the map's corner snaps at either end.
+      const float pixels_per_tile =
+          ScreenMapping::of(game, {test::kInputWindow, test::kInputWindow}, scale).tile_px * scale;
+      EXPECT_LE(std::abs(after.x - before.x) * pixels_per_tile, 1.0f);
+      EXPECT_LE(std::abs(after.y - before.y) * pixels_per_tile, 1.0f);
+    }
+  }
   EXPECT_TRUE(sent().empty());
 }
 

@@ -53,7 +53,7 @@ struct MapInput : ::testing::Test {
     return in;
   }
   Vec2f centre_of(TileCoord t) const {
-    const ScreenMapping m = ScreenMapping::of(game, {kInputWindow, kInputWindow});
+    const ScreenMapping m = ScreenMapping::of(game, {kInputWindow, kInputWindow}, 1.0f);
     return {m.tile_x(t.first) + m.tile_px / 2.0f, m.tile_y(t.second) + m.tile_px / 2.0f};
   }
   // A frame with the pointer over tile `t` and the left button as the last frame left it.

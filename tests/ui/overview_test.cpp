@@ -361,7 +361,7 @@ TEST_F(MapPanels, TheMapWindowMovesTheViewWhereItIsClickedOrDragged) {
 
 TEST_F(MapPanels, TheMapWindowShowsTheViewsRectangle) {
   // A 1200-point window at zoom 3 (24 points a tile) shows 50 tiles each way around (10, 10).
-  const RectF view = ui::overview_window::view_in_tiles(game, {1200.0f, 1200.0f});
+  const RectF view = ui::overview_window::view_in_tiles(game, {1200.0f, 1200.0f}, 1.0f);
   EXPECT_EQ(view, (RectF{-15.0f, -15.0f, 50.0f, 50.0f}));
   EXPECT_EQ(ui::overview_window::kept_on_map({200, 100, 1}, -3.0f, std::nanf("")), (std::pair{0.0f, 0.0f}));
 }

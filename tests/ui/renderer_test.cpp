@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <map>
 #include <random>
@@ -42,7 +43,7 @@ struct World : ::testing::Test {
     return e;
   }
   void add(SerializedEntity e) { mirror(game).areas["a"].entities.put(e.id, std::move(e)); }
-  void draw(Vec2f mouse = {-100.0f, -100.0f}) { world.draw(painter, game, sheet, {1200.0f, 1200.0f}, mouse); }
+  void draw(Vec2f mouse = {-100.0f, -100.0f}) { world.draw(painter, game, sheet, {1200.0f, 1200.0f}, 1.0f, mouse); }
 };
 
 TEST_F(World, TheMapIsCentredOnTheCameraAndGridLinesNeedZoomFour) {
@@ -155,6 +156,84 @@ TEST_F(World, ThePathShowsOnlyStepsInThisAreaFromTheCurrentOne) {
   EXPECT_TRUE(painter.of(test::Drawn::Line).empty());
 }
 
+// Whatever the window's size, the zoom, the display's scale and where the camera stands, each tile of
+// the ground meets its neighbours on a whole physical pixel, and the tile a point picks is the one
+// drawn under it. A window of odd size has its centre on a half pixel, where the tiles' edges used to
+// fall and show the sheet's neighbouring cells.
+TEST_F(World, GroundTilesMeetOnWholePixelsAndAPointPicksTheTileDrawnUnderIt) {
+  struct Size {
+    float width, height;
+  };
+  const Size sizes[] = {{1400, 900}, {1400, 901}, {1401, 899}, {1023, 767}};
+  const MapPoint centres[] = {{5.5f, 5.5f}, {5.37f, 4.81f}};  // a tile's middle; anywhere
+  for (const Size window : sizes) {
+    for (const float zoom : {3.0f, 3.3f, 5.0f}) {
+      for (const float scale : {1.0f, 2.0f}) {
+        for (const MapPoint& centre : centres) {
+          SCOPED_TRACE(testing::Message()
+                       << window.width << " x " << window.height << " points, zoom " << zoom << ", scale " << scale
+                       << ", centre " << centre.first << ", " << centre.second);
+          game.camera().zoom_to(zoom);
+          game.camera().centre_on("a", centre);
+          painter.calls.clear();
+          world.draw(painter, game, sheet, {window.width, window.height}, scale, std::nullopt);
+          // The whole 10 x 10 map is in view, row by row.
+          const auto tiles = painter.of(test::Drawn::Image);
+          ASSERT_EQ(tiles.size(), 100u);
+          const auto tile = [&](int tx, int ty) { return tiles[size_t(ty) * 10 + size_t(tx)].rect; };
+
+          // The edges of the first row and column; every tile's edges must be among them, its right and
+          // bottom ones its neighbour's left and top, and every one on a whole pixel.
+          std::vector<float> xs{tile(0, 0).x};
+          std::vector<float> ys{tile(0, 0).y};
+          for (int i = 0; i < 10; ++i) {
+            xs.push_back(tile(i, 0).x + tile(i, 0).w);
+            ys.push_back(tile(0, i).y + tile(0, i).h);
+          }
+          std::vector<TileCoord> apart;
+          for (int ty = 0; ty < 10; ++ty) {
+            for (int tx = 0; tx < 10; ++tx) {
+              const RectF r = tile(tx, ty);
+              if (r.x != xs[size_t(tx)] || r.y != ys[size_t(ty)] || r.x + r.w != xs[size_t(tx) + 1] ||
+                  r.y + r.h != ys[size_t(ty) + 1])
+                apart.emplace_back(tx, ty);
+            }
+          }
+          EXPECT_EQ(apart, std::vector<TileCoord>{}) << "tiles whose edges miss their neighbours'";
+          std::vector<float> between_pixels;
+          for (const auto& edges : {xs, ys}) {
+            for (const float edge : edges)
+              if (std::floor(edge * scale) != edge * scale) between_pixels.push_back(edge);
+          }
+          EXPECT_EQ(between_pixels, std::vector<float>{}) << "edges, in points, that fall inside a pixel";
+          // The zoom's tile size, to the pixel; the camera's point at the window's centre, to the pixel.
+          const float side = tile(0, 0).w;
+          EXPECT_LE(std::abs(side - 8.0f * zoom) * scale, 0.5f);
+          EXPECT_LE(std::abs(xs[0] + centre.first * side - window.width / 2.0f) * scale, 0.5f);
+          EXPECT_LE(std::abs(ys[0] + centre.second * side - window.height / 2.0f) * scale, 0.5f);
+
+          // Every half pixel across the map and a pixel past it, through a row and a column of tiles:
+          // the corners of pixels (where the pointer's whole points fall) and their centres.
+          const ScreenMapping m = ScreenMapping::of(game, {window.width, window.height}, scale);
+          const auto drawn_at = [](const std::vector<float>& edges, float p) {
+            return static_cast<int32_t>(std::upper_bound(edges.begin(), edges.end(), p) - edges.begin()) - 1;
+          };
+          const float mid_y = ys[4] + side / 2.0f;
+          for (float px = std::floor(xs.front() * scale) - 1.0f; px <= xs.back() * scale + 1.0f; px += 0.5f) {
+            const float x = px / scale;
+            ASSERT_EQ(m.tile_at({x, mid_y}), (TileCoord{drawn_at(xs, x), 4})) << "at x " << x;
+          }
+          const float mid_x = xs[6] + side / 2.0f;
+          for (float py = std::floor(ys.front() * scale) - 1.0f; py <= ys.back() * scale + 1.0f; py += 0.5f) {
+            const float y = py / scale;
+            ASSERT_EQ(m.tile_at({mid_x, y}), (TileCoord{6, drawn_at(ys, y)})) << "at y " << y;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST_F(World, LabelsSitCentredAboveWhatTheyName) {
   draw_label(painter, "Ash", {0, 0, 0, 140}, 100.0f, 200.0f, 24.0f, 24.0f);
   // size 10.8 measured as 10: 3 characters of 5 points, 10 high.
@@ -225,7 +304,7 @@ struct Kept : ::testing::Test {
 
   std::vector<test::Drawn> draw(WorldRenderer& renderer) {
     test::RecordingPainter painter;
-    renderer.draw(painter, game, sheet, {1200.0f, 1200.0f}, Vec2f{-100.0f, -100.0f});
+    renderer.draw(painter, game, sheet, {1200.0f, 1200.0f}, 1.0f, Vec2f{-100.0f, -100.0f});
     return painter.calls;
   }
   // The same state read afresh: a new renderer keeps nothing.
@@ -388,7 +467,7 @@ TEST_F(Kept, ANewGameDrawsItsOwnAreaOfTheSameId) {
 
 TEST(ScreenMapping, TilesLeftOfTheOriginAreNegativeAndHugeValuesSaturate) {
   GameState g;
-  const ScreenMapping m = ScreenMapping::of(g, {1200.0f, 1200.0f});
+  const ScreenMapping m = ScreenMapping::of(g, {1200.0f, 1200.0f}, 1.0f);
   EXPECT_EQ(m.tile_at({590.0f, 600.0f}), (TileCoord{-1, 0}));
   EXPECT_EQ(saturate_to_i32(3e9f), 2147483647);
   EXPECT_EQ(saturate_to_i32(-3e9f), -2147483647 - 1);

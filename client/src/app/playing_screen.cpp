@@ -36,7 +36,7 @@ ui::AppAsks PlayingScreen::step(ScreenFrame& f, const FrameInput& input, Painter
   if (!game.panels().layout.map_view) {
     std::optional<Vec2f> over_map;
     if (!input.pointer_over_gui) over_map = Vec2f{input.mouse_x, input.mouse_y};
-    world_.draw(painter, game, app.atlas, {input.window_width, input.window_height}, over_map);
+    world_.draw(painter, game, app.atlas, {input.window_width, input.window_height}, input.scale_factor, over_map);
   }
 
   ui::AppAsks asked;

@@ -29,7 +29,7 @@ struct Frame {
   Vec2f mouse() const { return {input.mouse_x, input.mouse_y}; }
   // Recomputed at each use: panning earlier in the frame moves the camera.
   TileCoord tile_under_pointer() const {
-    return ScreenMapping::of(game, {input.window_width, input.window_height}).tile_at(mouse());
+    return ScreenMapping::of(game, {input.window_width, input.window_height}, input.scale_factor).tile_at(mouse());
   }
 };
 
@@ -86,7 +86,7 @@ void right_button(Frame& f) {
   if (f.input.pressed(MouseButton::Right) && std::holds_alternative<mode::Normal>(game.interaction().tools.mode()) &&
       !f.input.pointer_over_gui)
     camera.start_drag(f.mouse());
-  if (camera.dragging()) camera.drag_to(f.mouse(), area_in_view(game));
+  if (camera.dragging()) camera.drag_to(f.mouse(), area_in_view(game), f.input.scale_factor);
   if (!f.input.released(MouseButton::Right) || !camera.dragging()) return;
   if (!(camera.end_drag() < kRightClickTravel) || f.input.pointer_over_gui) return;
   const TileCoord tile = f.tile_under_pointer();

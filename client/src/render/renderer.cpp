@@ -586,7 +586,7 @@ WorldRenderer::~WorldRenderer() = default;
 WorldRenderer::WorldRenderer(WorldRenderer&&) noexcept = default;
 WorldRenderer& WorldRenderer::operator=(WorldRenderer&&) noexcept = default;
 
-void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window,
+void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, float scale,
                          std::optional<Vec2f> pointer) {
   std::erase_if(kept_, [&](const auto& kept) { return !game.world().areas.contains(kept.first); });
   const AreaCache* area = game.active_area();
@@ -594,7 +594,7 @@ void WorldRenderer::draw(Painter& painter, const GameState& game, const SpriteSh
   std::unique_ptr<KeptArea>& kept = kept_[game.world().active_area_id];
   if (!kept) kept = std::make_unique<KeptArea>();
   labels_.clear();
-  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window), window, pointer, labels_};
+  const WorldView view{painter, game, *area, sheet, ScreenMapping::of(game, window, scale), window, pointer, labels_};
   const TileRange visible = visible_tiles(view);
   draw_terrain(view, visible);
   draw_grid(view, visible);

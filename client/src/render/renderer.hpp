@@ -45,9 +45,10 @@ class WorldRenderer {
 
   // Draws the active area in layers: terrain, grid, zone overlays, the selected workshop's pickup
   // radius, the drag rectangle, entities with their marks, the selected pawn's path, dragged tiles, the
-  // ghost. Forgets what it kept of areas that have left the cache. `pointer` is where the pointer is
-  // over the map; none while it is over a window.
-  void draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window,
+  // ghost. Forgets what it kept of areas that have left the cache. `window` is in points, `scale` the
+  // physical pixels per point (see ScreenMapping::of). `pointer` is where the pointer is over the map;
+  // none while it is over a window.
+  void draw(Painter& painter, const GameState& game, const SpriteSheet& sheet, Vec2f window, float scale,
             std::optional<Vec2f> pointer);
   // The areas whose drawing order it keeps.
   size_t kept_areas() const { return kept_.size(); }

@@ -8,6 +8,21 @@
 #include "state/game_state.hpp"
 
 namespace qm {
+namespace {
+
+float usable_scale(float scale) { return std::isfinite(scale) && scale > 0.0f ? scale : 1.0f; }
+
+// Whole physical pixels per tile at `zoom`.
+float tile_pixels(float zoom, float scale) {
+  return std::max(std::round(static_cast<float>(kCellPixels) * zoom * scale), 1.0f);
+}
+
+}  // namespace
+
+float Camera::tile_px(float scale) const {
+  const float s = usable_scale(scale);
+  return tile_pixels(zoom_, s) / s;
+}
 
 MapPoint Camera::centre_of(std::string_view area_id) const {
   const auto it = centres_.find(area_id);
@@ -45,13 +60,15 @@ void Camera::zoom_to(float zoom) {
 
 void Camera::start_drag(Vec2f pointer) { drag_ = Drag{pointer, 0.0f}; }
 
-void Camera::drag_to(Vec2f pointer, std::optional<std::string_view> area_id) {
+void Camera::drag_to(Vec2f pointer, std::optional<std::string_view> area_id, float scale) {
   if (!drag_) return;
   const float dx = pointer.x - drag_->last.x;
   const float dy = pointer.y - drag_->last.y;
   drag_->travel += std::abs(dx) + std::abs(dy);
   drag_->last = pointer;
-  if (area_id) pan_by(*area_id, -dx / tile_px(), -dy / tile_px());
+  // In the tiles as drawn, so the map keeps pace with the pointer at any zoom.
+  const float tp = tile_px(scale);
+  if (area_id) pan_by(*area_id, -dx / tp, -dy / tp);
 }
 
 float Camera::end_drag() {
@@ -77,13 +94,17 @@ int32_t saturate_to_i32(float value) {
   return static_cast<int32_t>(value);
 }
 
-ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window) {
-  ScreenMapping m;
+ScreenMapping ScreenMapping::of(const GameState& game, Vec2f window, float scale) {
+  const float s = usable_scale(scale);
   const Camera& view = game.interaction().camera;
-  m.tile_px = view.tile_px();
+  const float tile = tile_pixels(view.zoom(), s);
   const MapPoint camera = game.active_area() ? view.centre_of(game.world().active_area_id) : MapPoint{0.0f, 0.0f};
-  m.origin_x = window.x / 2.0f - camera.first * m.tile_px;
-  m.origin_y = window.y / 2.0f - camera.second * m.tile_px;
+  // Worked out in physical pixels: the window's centre is a half pixel when its size is odd, and the
+  // camera may stand anywhere in a tile, so the corner is moved to the nearest pixel corner.
+  ScreenMapping m;
+  m.tile_px = tile / s;
+  m.origin_x = std::round(window.x * s / 2.0f - camera.first * tile) / s;
+  m.origin_y = std::round(window.y * s / 2.0f - camera.second * tile) / s;
   return m;
 }
 

@@ -33,8 +33,9 @@ class Camera {
   static constexpr float kMaxZoom = 8.0f;
 
   float zoom() const { return zoom_; }
-  // Window points per tile.
-  float tile_px() const { return static_cast<float>(kCellPixels) * zoom_; }
+  // Window points per tile with `scale` physical pixels to a point: the zoom's, made a whole number of
+  // physical pixels (at least one), so that tiles meet on pixel boundaries.
+  float tile_px(float scale) const;
   // The area's centre; the map's corner for an area never shown.
   MapPoint centre_of(std::string_view area_id) const;
   // A right-button drag is panning the map.
@@ -58,8 +59,9 @@ class Camera {
   // pointer, and the release ends it, telling how far the pointer travelled in all (a short one is a
   // click, not a drag).
   void start_drag(Vec2f pointer);
-  // `area_id`: the area in view, whose map moves; none when no area is in view.
-  void drag_to(Vec2f pointer, std::optional<std::string_view> area_id);
+  // `area_id`: the area in view, whose map moves; none when no area is in view. `scale`: physical
+  // pixels per point, the same the map is drawn at.
+  void drag_to(Vec2f pointer, std::optional<std::string_view> area_id, float scale);
   float end_drag();
 
   // The area leaves the cache: where the player looked in it is forgotten.
@@ -80,13 +82,18 @@ class Camera {
   std::optional<Drag> drag_;
 };
 
-// Window points <-> tiles for the active area's camera and the zoom.
+// Window points <-> tiles for the active area's camera and the zoom. Tiles are a whole number of
+// physical pixels and tile (0, 0)'s corner lies on a pixel corner, so every tile edge falls between
+// two rows or columns of pixels: one through pixel centres samples the sprite sheet exactly on the
+// boundary between two cells, where the neighbouring cell shows as often as not.
 struct ScreenMapping {
   float tile_px = 24.0f;  // points per tile
   float origin_x = 0.0f;  // window position of tile (0, 0)'s corner
   float origin_y = 0.0f;
 
-  static ScreenMapping of(const GameState& game, Vec2f window);
+  // `window` in points, `scale` physical pixels per point (FrameInput::scale_factor); a scale that is
+  // not a positive number counts as 1. Drawing and picking tiles must pass the same.
+  static ScreenMapping of(const GameState& game, Vec2f window, float scale);
   float tile_x(int64_t tx) const { return static_cast<float>(tx) * tile_px + origin_x; }
   float tile_y(int64_t ty) const { return static_cast<float>(ty) * tile_px + origin_y; }
   // The tile under a window point, saturated to 32 bits.

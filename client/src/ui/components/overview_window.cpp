@@ -33,8 +33,8 @@ void legend() {
 
 }  // namespace
 
-RectF view_in_tiles(const GameState& game, Vec2f window) {
-  const ScreenMapping m = ScreenMapping::of(game, window);
+RectF view_in_tiles(const GameState& game, Vec2f window, float scale) {
+  const ScreenMapping m = ScreenMapping::of(game, window, scale);
   return {-m.origin_x / m.tile_px, -m.origin_y / m.tile_px, window.x / m.tile_px, window.y / m.tile_px};
 }
 
@@ -57,7 +57,8 @@ RectF draw_picture(ImDrawList* list, const PanelContext& context, const Overview
     list->AddImage(texture_id(*texture), {f.x, f.y}, {f.x + f.w, f.y + f.h}, {0.0f, 0.0f}, uv_max);
   }
   list->AddRect({f.x - 1.0f, f.y - 1.0f}, {f.x + f.w + 1.0f, f.y + f.h + 1.0f}, kFrameOutline);
-  const RectF view = view_in_tiles(context.game, {context.input.window_width, context.input.window_height});
+  const RectF view = view_in_tiles(context.game, {context.input.window_width, context.input.window_height},
+                                   context.input.scale_factor);
   const RectF v = mapping.rect_of(view.x, view.y, view.w, view.h);
   list->AddRect({v.x, v.y}, {v.x + v.w, v.y + v.h}, kViewOutline, 0.0f, 0, 1.5f);
   return v;

@@ -18,8 +18,9 @@ namespace qm::ui::overview_window {
 // The side of the square the picture is fitted into, in points: the sandbox's island a point a tile.
 inline constexpr float kPictureSide = 256.0f;
 
-// The tiles the map's view shows in a window of `window` points: (x, y, width, height).
-RectF view_in_tiles(const GameState& game, Vec2f window);
+// The tiles the map's view shows in a window of `window` points at `scale` physical pixels a point:
+// (x, y, width, height).
+RectF view_in_tiles(const GameState& game, Vec2f window, float scale);
 
 // The camera's centre for the map point (x, y), kept on the area of `size`.
 std::pair<float, float> kept_on_map(const OverviewSize& size, float x, float y);
