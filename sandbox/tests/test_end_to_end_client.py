@@ -170,6 +170,17 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await wait_for(lambda: all(any("under_construction" in e.c for e in area.entities_at(*w)) for w in walls),
                            "the wall sites in the world")
 
+            # One more wall on a tile a site already takes: the server refuses, and the window shows
+            # its words under the HUD, as the log does.
+            await key("b")
+            await click("build.wall")
+            await wait_for(lambda: client_log().count("[input] Build place mode: Wooden wall") >= 2, "the wall tool again")
+            await click_at(*camera.centre(walls[0]))
+            refusal = "({}, {}) is taken by ".format(*walls[0])
+            await wait_for(lambda: c.items.texts(refusal), "the refusal's notice")
+            assert "[client] Server error: " + refusal in client_log()
+            assert len(orders("CreateConstruction")) == 5, orders("CreateConstruction")
+
             # A house: its interior opens in the editor; the door moves to the left wall before
             # the building is placed.
             house_at = free_block(area, camera, 3, 2, busy + walls)
@@ -182,8 +193,8 @@ def test_first_session_and_play_in_the_real_client(world_server):
             await click("interior.cell_0_4")
             await run(display, "import", "-window", "root", INTERIOR)
             await click("interior.place")
-            await wait_for(lambda: len(orders("CreateConstruction")) == 5, "the house order")
-            house = orders("CreateConstruction")[4]
+            await wait_for(lambda: len(orders("CreateConstruction")) == 6, "the house order")
+            house = orders("CreateConstruction")[5]
             layout = house["interior_layout"]
             assert (house["building_type"], house["x"], house["y"]) == ("house", *house_at), house
             assert (layout["door_x"], layout["door_y"]) == (0, 4), layout
