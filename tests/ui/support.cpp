@@ -87,6 +87,15 @@ HeadlessGui::~HeadlessGui() {
 
 void HeadlessGui::frame(const std::function<void()>& draw) {
   log_.rects.clear();
+  // As the window does between frames: characters drawn last frame that the atlas lacked join it.
+  if (ui::refresh_glyphs()) {
+    ++atlas_rebuilds;
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(uintptr_t{1}));
+  }
   ImGui::NewFrame();
   draw();
   ImGui::Render();

@@ -97,6 +97,7 @@ class HeadlessGui {
 
   FakeTextures textures;
   ui::Gui gui;
+  int atlas_rebuilds = 0;  // between the frames so far, as ui::refresh_glyphs made them
 
  private:
   ImGuiContext* context_;

@@ -18,6 +18,7 @@
 #include "platform/gl_texture.hpp"
 #include "platform/imgui_painter.hpp"
 #include "platform/sdl_input.hpp"
+#include "ui/fonts.hpp"
 #include "ui/gui_draw.hpp"
 
 namespace qm::platform {
@@ -88,6 +89,14 @@ class SdlWindow final : public Window {
     // ratio of pixels to points of this window is what matters for drawing anyway.
     input.scale_factor = width > 0 && drawable_width > 0 ? float(drawable_width) / float(width) : 1.0f;
 
+    // Characters the last frame drew that the font atlas lacked: the atlas is built anew with them, and
+    // its texture goes up again before this frame draws from it. Before the first frame the backend
+    // has made no texture yet, and makes the first one itself.
+    const bool uploaded = ImGui::GetIO().Fonts->TexID != nullptr;
+    if (ui::refresh_glyphs() && uploaded) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     pointer_to_gui(tracker_.gui_pointer());
