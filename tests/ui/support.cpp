@@ -9,6 +9,7 @@
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
+#include "ui/text_fields.hpp"
 
 namespace qm::test {
 
@@ -170,7 +171,7 @@ void HeadlessGui::click(const std::string& name, const std::function<void()>& dr
 
 void HeadlessGui::type(const std::string& name, const std::string& text, const std::function<void()>& draw) {
   click(name, draw);
-  ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+  ui::add_typed_text(text);
   frame(draw);
   frame(draw);
 }

@@ -20,6 +20,7 @@
 #include "platform/sdl_input.hpp"
 #include "ui/fonts.hpp"
 #include "ui/gui_draw.hpp"
+#include "ui/text_fields.hpp"
 
 namespace qm::platform {
 namespace {
@@ -153,6 +154,12 @@ class SdlWindow final : public Window {
     // The pointer reaches the GUI through pointer_to_gui only.
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
         event.type == SDL_MOUSEWHEEL) {
+      return;
+    }
+    // Typed text goes through the fields' door, which refuses what they cannot hold while it still is
+    // what was typed: the backend would hand the GUI U+FFFD in its place.
+    if (event.type == SDL_TEXTINPUT) {
+      ui::add_typed_text(event.text.text);
       return;
     }
     ImGui_ImplSDL2_ProcessEvent(&event);
