@@ -1,11 +1,15 @@
 // The fallback faces for Chinese, Japanese and Korean, found through fontconfig.
 #include "ui/system_fonts.hpp"
 
+#include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <fstream>
+#include <vector>
 
 #include "base/log.hpp"
 
@@ -18,15 +22,18 @@ constexpr std::array<FcChar32, 4> kSamples{0x6771, 0x3042, 0x30A2, 0xAC00};
 // A system whose fonts cover the scripts only piecemeal gives a few faces, not every font it has.
 constexpr size_t kMaxFaces = 3;
 
-bool read_whole(const std::string& path, std::vector<unsigned char>& bytes) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) return false;
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  if (size <= 0) return false;
-  file.seekg(0);
-  bytes.resize(static_cast<size_t>(size));
-  return static_cast<bool>(file.read(reinterpret_cast<char*>(bytes.data()), size));
+// The whole file, mapped read-only and never unmapped; empty when it cannot be.
+std::span<const unsigned char> mapped(const std::string& path) {
+  const int file = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (file < 0) return {};
+  struct stat status {};
+  void* bytes = MAP_FAILED;
+  if (fstat(file, &status) == 0 && status.st_size > 0) {
+    bytes = mmap(nullptr, static_cast<size_t>(status.st_size), PROT_READ, MAP_PRIVATE, file, 0);
+  }
+  close(file);
+  if (bytes == MAP_FAILED) return {};
+  return {static_cast<const unsigned char*>(bytes), static_cast<size_t>(status.st_size)};
 }
 
 std::vector<SystemFace> look_up() {
@@ -59,7 +66,8 @@ std::vector<SystemFace> look_up() {
     for (size_t s = 0; s < kSamples.size(); ++s) adds |= !covered[s] && FcCharSetHasChar(has, kSamples[s]);
     if (!adds) continue;
     SystemFace face{reinterpret_cast<const char*>(file), index, {}};
-    if (!read_whole(face.path, face.bytes)) continue;
+    face.bytes = mapped(face.path);
+    if (face.bytes.empty()) continue;
     for (size_t s = 0; s < kSamples.size(); ++s) covered[s] = covered[s] || FcCharSetHasChar(has, kSamples[s]);
     faces.push_back(std::move(face));
     if (std::find(covered.begin(), covered.end(), false) == covered.end()) break;

@@ -3,15 +3,16 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 namespace qm::ui {
 
-// One face of a font file, read whole: FreeType reads it from memory for as long as the atlas exists.
+// One face of a font file, mapped into memory for the rest of the process: FreeType reads the face
+// from there for as long as an atlas exists, and only the parts of a large collection it touches are
+// ever read from the disk.
 struct SystemFace {
   std::string path;
   int index = 0;  // the face within a collection (.ttc)
-  std::vector<unsigned char> bytes;
+  std::span<const unsigned char> bytes;
 };
 
 // The faces that together hold Chinese ideographs, Japanese kana and Korean hangul, best first, found

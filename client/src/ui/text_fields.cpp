@@ -212,9 +212,10 @@ int cut_edit_to_limit(ImGuiInputTextCallbackData* data) {
   return 0;
 }
 
-// A line just under the last item, over whatever lies there, for as long as it shows: it comes and
-// goes with the typing, which must not move the form under the player's pointer. The field stays the
-// last item for the caller, who marks it and asks whether it was left.
+// A bubble just under the last item, over whatever lies there, for as long as it shows: it comes and
+// goes with the typing, which must not move the form under the player's pointer, and lets clicks
+// through to what it covers. The field stays the last item for the caller, who marks it and asks
+// whether it was left.
 void note_under_field(const std::string& text) {
   ImGuiContext& g = *ImGui::GetCurrentContext();
   const ImGuiLastItemData field = g.LastItemData;
@@ -222,9 +223,18 @@ void note_under_field(const std::string& text) {
   constexpr ImGuiWindowFlags kFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoInputs |
                                       ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoFocusOnAppearing |
                                       ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize;
-  if (ImGui::Begin("##field_note", nullptr, kFlags)) {
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, IM_COL32(28, 28, 28, 250));
+  ImGui::PushStyleColor(ImGuiCol_Border, IM_COL32(230, 180, 80, 255));
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6.0f, 3.0f});
+  const bool shown = ImGui::Begin("##field_note", nullptr, kFlags);
+  ImGui::PopStyleVar(2);
+  ImGui::PopStyleColor(2);
+  if (shown) {
     ImGui::BringWindowToDisplayFront(ImGui::GetCurrentWindow());
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(230, 180, 80, 255));
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
     mark_text(text);
   }
   ImGui::End();
