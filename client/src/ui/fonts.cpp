@@ -176,7 +176,7 @@ Fonts load_fonts(ImGuiIO& io) {
     glyphs->asked = base;
     glyphs->set_ranges();
     glyphs->font = face(ttf, 0, size, name, *glyphs, false);
-    // DejaVu Sans Mono lacks some of what DejaVu Sans holds (Arabic, for one).
+    // DejaVu Sans Mono lacks some of what DejaVu Sans holds (Braille and phonetic letters, for two).
     if (ttf.data() != embedded::dejavu_sans_ttf().data()) face(embedded::dejavu_sans_ttf(), 0, size, "", *glyphs, true);
     for (const SystemFace& system : cjk) face(system.bytes, system.index, size, "", *glyphs, true);
     glyphs->font->FallbackChar = kBoxGlyph;

@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,19 @@ std::span<const unsigned char> mapped(const std::string& path) {
   close(file);
   if (bytes == MAP_FAILED) return {};
   return {static_cast<const unsigned char*>(bytes), static_cast<size_t>(status.st_size)};
+}
+
+// A face the atlas's FreeType cannot open would fail the whole atlas, every font with it.
+bool opens(std::span<const unsigned char> bytes, int index) {
+  FT_Library library = nullptr;
+  if (FT_Init_FreeType(&library) != 0) return false;
+  FT_Face face = nullptr;
+  const bool opened =
+      FT_New_Memory_Face(library, bytes.data(), static_cast<FT_Long>(bytes.size()), index, &face) == 0;
+  const bool usable = opened && FT_IS_SCALABLE(face);
+  if (opened) FT_Done_Face(face);
+  FT_Done_FreeType(library);
+  return usable;
 }
 
 std::vector<SystemFace> look_up() {
@@ -68,6 +83,10 @@ std::vector<SystemFace> look_up() {
     SystemFace face{reinterpret_cast<const char*>(file), index, {}};
     face.bytes = mapped(face.path);
     if (face.bytes.empty()) continue;
+    if (!opens(face.bytes, index)) {
+      munmap(const_cast<unsigned char*>(face.bytes.data()), face.bytes.size());
+      continue;
+    }
     for (size_t s = 0; s < kSamples.size(); ++s) covered[s] = covered[s] || FcCharSetHasChar(has, kSamples[s]);
     faces.push_back(std::move(face));
     if (std::find(covered.begin(), covered.end(), false) == covered.end()) break;
