@@ -1,6 +1,7 @@
 # The GUI: style and fonts, the sprite atlas and its widgets, the screens. ImGui only (no window), so
 # tests run every screen on a headless ImGui context.
 find_package(ICU REQUIRED COMPONENTS uc)
+find_package(Fontconfig REQUIRED)
 
 foreach(font IN ITEMS DejaVuSans:dejavu_sans_ttf DejaVuSansMono:dejavu_sans_mono_ttf)
   string(REPLACE ":" ";" parts ${font})
@@ -21,6 +22,8 @@ add_library(quillmere_ui STATIC
   src/ui/gui.cpp
   src/ui/gui_draw.cpp
   src/ui/style.cpp
+  src/ui/fonts.cpp
+  src/ui/system_fonts.cpp
   src/ui/text_fields.cpp
   src/ui/spritesheet_atlas.cpp
   src/ui/overview.cpp
@@ -67,4 +70,19 @@ qm_export_folder(quillmere_ui ${CMAKE_CURRENT_SOURCE_DIR}/src/ui)
 # itself (the application, the tests).
 target_link_libraries(quillmere_ui
   PUBLIC quillmere_base PkgConfig::IMGUI fmt::fmt
-  PRIVATE quillmere_state quillmere_net_orders qm_warnings Freetype::Freetype ICU::uc nlohmann_json::nlohmann_json)
+  PRIVATE quillmere_state quillmere_net_orders qm_warnings Freetype::Freetype Fontconfig::Fontconfig ICU::uc
+          nlohmann_json::nlohmann_json)
+
+# The atlas learns which characters are drawn where every text is drawn: ImDrawList::AddText, both
+# overloads, which ImGui 1.86 offers no hook in. The link sends each call, ImGui's own widgets' among
+# them, through src/ui/fonts.cpp first (--wrap, as GNU ld and lld have it); --undefined makes the link
+# take that object even when nothing else asks for it, before the ImGui library that calls it.
+include(CheckLinkerFlag)
+check_linker_flag(CXX "LINKER:--wrap=qm_probe" QM_LINKER_WRAPS)
+if(NOT QM_LINKER_WRAPS)
+  message(FATAL_ERROR "The GUI needs a linker with --wrap (GNU ld, gold or lld) to see the text ImGui draws.")
+endif()
+foreach(symbol IN ITEMS _ZN10ImDrawList7AddTextEPK6ImFontfRK6ImVec2jPKcS7_fPK6ImVec4
+                        _ZN10ImDrawList7AddTextERK6ImVec2jPKcS4_)
+  target_link_options(quillmere_ui INTERFACE "LINKER:--wrap=${symbol}" "LINKER:--undefined=__wrap_${symbol}")
+endforeach()

@@ -6,7 +6,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config ccache
-  libsdl2-dev libimgui-dev libstb-dev libfreetype-dev fonts-dejavu-core libpng-dev
+  libsdl2-dev libimgui-dev libstb-dev libfreetype-dev libfontconfig-dev fonts-dejavu-core fonts-wqy-microhei
+  libpng-dev
   libboost1.81-dev libssl-dev openssl ca-certificates
   nlohmann-json3-dev libfmt-dev libicu-dev libzstd-dev zstd
   libgtest-dev libgmock-dev libbenchmark-dev libmsgpuck-dev

@@ -77,6 +77,9 @@ def check_fields(client_deb, sandbox_deb, version):
     # dpkg-shlibdeps wrote these: the window's library among them means it read the program.
     depends = field(client_deb, "Depends")
     assert "libsdl2-2.0-0" in depends and "libc6" in depends, f"the client's Depends: {depends!r}"
+    # Chinese, Japanese and Korean come from a system font, found through fontconfig at start-up.
+    assert "libfontconfig1" in depends, f"the client's Depends: {depends!r}"
+    assert field(client_deb, "Recommends") == "fonts-wqy-microhei | fonts-noto-cjk", field(client_deb, "Recommends")
     assert field(sandbox_deb, "Depends") == "python3, python3-websockets, python3-msgpack"
 
 

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/imgui_painter.hpp"
+#include "ui/fonts.hpp"
 #include "ui/gui_draw.hpp"
 
 namespace qm::platform {
@@ -252,6 +254,47 @@ TEST_F(PainterTest, PremultipliedImageSitsBetweenTheBlendSwitchAndTheReset) {
   EXPECT_EQ(cmds[3]->UserCallback, nullptr);
   // The tint reaches a premultiplied texture premultiplied.
   EXPECT_EQ(list->VtxBuffer[0].col, IM_COL32(128, 128, 128, 128));
+}
+
+// The characters a frame's world text drew, read back from where their glyphs sit in `font`'s part of
+// the atlas: a glyph of another font, or none, reads as nothing.
+std::u32string glyphs_of(const ImFont& font, const ImDrawList& list) {
+  std::u32string seen;
+  for (int i = 0; i + 3 < list.VtxBuffer.Size; i += 4) {
+    const ImDrawVert& top_left = list.VtxBuffer[i];
+    for (const ImFontGlyph& g : font.Glyphs) {
+      if (g.Visible && g.U0 == top_left.uv.x && g.V0 == top_left.uv.y) seen += static_cast<char32_t>(g.Codepoint);
+    }
+  }
+  return seen;
+}
+
+TEST(WorldText, EveryScriptComesFromTheFontBakedForTheWorld) {
+  ImGui::CreateContext();
+  ImGuiIO& io = ImGui::GetIO();
+  io.IniFilename = nullptr;
+  io.DisplaySize = ImVec2(800, 600);
+  io.DeltaTime = 1.0f / 60.0f;
+  const ui::Fonts fonts = ui::load_fonts(io);
+  ImguiPainter painter;
+  const auto frame = [&] {
+    // As the window does between frames.
+    if (ui::refresh_glyphs() || io.Fonts->TexID == nullptr) {
+      unsigned char* pixels = nullptr;
+      int w = 0, h = 0;
+      io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+      io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(kFontTexture));
+    }
+    ImGui::NewFrame();
+    painter.begin(ImGui::GetBackgroundDrawList());
+    painter.text(10, 50, 29.0f, kWhite, "Ελένη 東京 Зоя Zoë😀");
+    painter.finish();
+    ImGui::Render();
+    return glyphs_of(*fonts.world, *ImGui::GetBackgroundDrawList());
+  };
+  frame();
+  EXPECT_EQ(frame(), U"Ελένη東京ЗояZoë\u25A1");
+  ImGui::DestroyContext();
 }
 
 TEST(Premultiply, ChannelsScaledByAlphaRounded) {

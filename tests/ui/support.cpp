@@ -11,6 +11,7 @@
 #include "ui/gui_draw.hpp"
 #include "ui/spritesheet_atlas.hpp"
 #include "ui/style.hpp"
+#include "ui/text_fields.hpp"
 
 namespace qm::test {
 
@@ -89,6 +90,15 @@ HeadlessGui::~HeadlessGui() {
 
 void HeadlessGui::frame(const std::function<void()>& draw) {
   log_.rects.clear();
+  // As the window does between frames: characters drawn last frame that the atlas lacked join it.
+  if (ui::refresh_glyphs()) {
+    ++atlas_rebuilds;
+    unsigned char* pixels = nullptr;
+    int w = 0;
+    int h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
+    ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(uintptr_t{1}));
+  }
   ImGui::NewFrame();
   draw();
   ImGui::Render();
@@ -177,7 +187,7 @@ void HeadlessGui::click(const std::string& name, const std::function<void()>& dr
 
 void HeadlessGui::type(const std::string& name, const std::string& text, const std::function<void()>& draw) {
   click(name, draw);
-  ImGui::GetIO().AddInputCharactersUTF8(text.c_str());
+  ui::add_typed_text(text);
   frame(draw);
   frame(draw);
 }

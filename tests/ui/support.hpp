@@ -85,7 +85,7 @@ class HeadlessGui {
   void click(const std::string& name, const std::function<void()>& draw);
   // Wheels the scrollable region under `at` to its end, over a few frames.
   void scroll_to_end(ImVec2 at, const std::function<void()>& draw);
-  // Clicks the text field marked `name`, then types `text` into it.
+  // Clicks the text field marked `name`, then types `text` into it, as the window hands typing over.
   void type(const std::string& name, const std::string& text, const std::function<void()>& draw);
   // The rectangle of a marked widget in the last frame.
   bool has(const std::string& name) const { return log_.rects.contains(name); }
@@ -100,6 +100,7 @@ class HeadlessGui {
 
   FakeTextures textures;
   ui::Gui gui;
+  int atlas_rebuilds = 0;  // between the frames so far, as ui::refresh_glyphs made them
 
  private:
   ImGuiContext* context_;

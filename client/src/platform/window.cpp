@@ -18,7 +18,9 @@
 #include "platform/gl_texture.hpp"
 #include "platform/imgui_painter.hpp"
 #include "platform/sdl_input.hpp"
+#include "ui/fonts.hpp"
 #include "ui/gui_draw.hpp"
+#include "ui/text_fields.hpp"
 
 namespace qm::platform {
 namespace {
@@ -88,6 +90,14 @@ class SdlWindow final : public Window {
     // ratio of pixels to points of this window is what matters for drawing anyway.
     input.scale_factor = width > 0 && drawable_width > 0 ? float(drawable_width) / float(width) : 1.0f;
 
+    // Characters the last frame drew that the font atlas lacked: the atlas is built anew with them, and
+    // its texture goes up again before this frame draws from it. Before the first frame the backend
+    // has made no texture yet, and makes the first one itself.
+    const bool uploaded = ImGui::GetIO().Fonts->TexID != nullptr;
+    if (ui::refresh_glyphs() && uploaded) {
+      ImGui_ImplOpenGL3_DestroyFontsTexture();
+      ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     pointer_to_gui(tracker_.gui_pointer());
@@ -144,6 +154,12 @@ class SdlWindow final : public Window {
     // The pointer reaches the GUI through pointer_to_gui only.
     if (event.type == SDL_MOUSEMOTION || event.type == SDL_MOUSEBUTTONDOWN || event.type == SDL_MOUSEBUTTONUP ||
         event.type == SDL_MOUSEWHEEL) {
+      return;
+    }
+    // Typed text goes through the fields' door, which refuses what they cannot hold while it still is
+    // what was typed: the backend would hand the GUI U+FFFD in its place.
+    if (event.type == SDL_TEXTINPUT) {
+      ui::add_typed_text(event.text.text);
       return;
     }
     ImGui_ImplSDL2_ProcessEvent(&event);

@@ -1,43 +1,9 @@
-// The one GUI style and its fonts.
+// The one GUI style.
 #include "ui/style.hpp"
 
-#include <imgui_freetype.h>
-
-#include <cstdio>
-
-#include "ui/embedded_fonts.hpp"
-#include "ui/gui_draw.hpp"
+#include <algorithm>
 
 namespace qm::ui {
-namespace {
-
-// Latin with its accents (names like Mérose or Île-Boréale), punctuation such as the em dash, arrows.
-constexpr ImWchar kGlyphRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF, 0x2026, 0x2026, 0};
-
-ImFont* add_font(ImGuiIO& io, std::span<const unsigned char> ttf, float size, const char* name = "") {
-  ImFontConfig config;
-  config.FontDataOwnedByAtlas = false;  // the bytes are compiled into the program
-  config.OversampleH = 1;
-  config.OversampleV = 1;
-  std::snprintf(config.Name, sizeof config.Name, "%s", name);
-  return io.Fonts->AddFontFromMemoryTTF(const_cast<unsigned char*>(ttf.data()), static_cast<int>(ttf.size()), size,
-                                        &config, kGlyphRanges);
-}
-
-}  // namespace
-
-Fonts load_fonts(ImGuiIO& io) {
-  io.Fonts->FontBuilderIO = ImGuiFreeType::GetBuilderForFreeType();
-  Fonts fonts;
-  fonts.body = add_font(io, embedded::dejavu_sans_ttf(), kBodySize);
-  fonts.small = add_font(io, embedded::dejavu_sans_ttf(), kSmallSize);
-  fonts.heading = add_font(io, embedded::dejavu_sans_ttf(), kHeadingSize);
-  fonts.monospace = add_font(io, embedded::dejavu_sans_mono_ttf(), kMonospaceSize);
-  fonts.title = add_font(io, embedded::dejavu_sans_ttf(), kTitleSize);
-  fonts.world = add_font(io, embedded::dejavu_sans_ttf(), kWorldTextSize, kWorldFontName);
-  io.FontDefault = fonts.body;
-  return fonts;
-}
 
 ImVec4 from_premultiplied(int r, int g, int b, int a) {
   if (a == 0) return {0, 0, 0, 0};

@@ -3,13 +3,10 @@
 
 #include <imgui.h>
 
+#include "ui/fonts.hpp"
 #include "ui/gui.hpp"
 
 namespace qm::ui {
-
-// Adds the embedded DejaVu fonts at the style's sizes (FreeType rasteriser) and makes the body font
-// the default. The caller builds the atlas (the GL backend does so on its first frame).
-Fonts load_fonts(ImGuiIO& io);
 
 // The toolkit's dark style with the game's spacing, padding, rounding and colours.
 void apply_style(ImGuiStyle& style);

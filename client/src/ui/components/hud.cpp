@@ -116,6 +116,7 @@ void draw(PanelContext& context) {
     const float area_width = ImGui::CalcTextSize(area.c_str()).x;
     ImGui::SetCursorPos({kPadLeft + column + (column - area_width) / 2.0f, text_y});
     ImGui::TextUnformatted(area.c_str());
+    mark_item("hud.area");
 
     const AreaCache* active = game.active_area();
     const std::string statistics = statistics_label(active ? active->entities.size() : 0,
